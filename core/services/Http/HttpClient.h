@@ -1,0 +1,77 @@
+#pragma once
+// A small synchronous HTTP client for the JSON services of the shop.
+//
+// One client is made for one operation and dropped at its end; it owns its
+// own network manager, so nothing lingers between operations. A call blocks
+// its caller until the reply is in, but keeps the thread's event loop turning
+// without user input: the window repaints while the till waits, and a second
+// click cannot re-enter the handler that is waiting.
+//
+// Relative references resolve against the base address as RFC 3986 says
+// (QUrl::resolved): "/x" replaces the base path, "x" its last segment. Bodies
+// go out in UTF-8; replies are decoded by the charset they name, else UTF-8.
+// Every failure is an HttpError.
+
+#include "services/Http/HttpError.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace ZOLT::Win10::Core::Services {
+
+class HttpClient
+{
+public:
+    // A dead service must not hold the till for ever; a slow one gets as long
+    // as a person would reasonably wait at a counter.
+    static constexpr std::chrono::milliseconds DefaultTimeout{std::chrono::seconds(100)};
+
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // The address relative references resolve against. It is checked when a
+    // request needs it: empty or not absolute fails that request, unsent.
+    void setBaseAddress(const QString& base) { m_base = base; }
+    QString baseAddress() const { return m_base; }
+
+    // Sent with every request of this client (a later value for the same
+    // name replaces the earlier one).
+    void setHeader(const QByteArray& name, const QByteArray& value);
+
+    void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+
+    // uri is an absolute address or a reference relative to the base address.
+    // The result is the decoded reply text.
+    QString get(const QString& uri);
+    QString post(const QString& uri, const QString& body);
+    QString put(const QString& uri, const QString& body);
+    QString deleteResource(const QString& uri, const QString& body = {});
+
+    // The address a reference reaches; throws HttpError(InvalidAddress).
+    QUrl resolve(const QString& uri) const;
+
+    // Decodes a reply body by the charset of its Content-Type (UTF-8 when it
+    // names none); throws HttpError(Decoding) for a charset we cannot read.
+    static QString decodeBody(const QByteArray& body, const QByteArray& contentType);
+
+private:
+    QString send(const QByteArray& verb, const QString& uri, const std::optional<QString>& body);
+
+    QString m_base;
+    QList<QPair<QByteArray, QByteArray>> m_headers;
+    std::chrono::milliseconds m_timeout = DefaultTimeout;
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+};
+
+} // namespace ZOLT::Win10::Core::Services

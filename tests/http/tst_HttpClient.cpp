@@ -1,0 +1,273 @@
+// The HTTP client layer against the data service stand-in over real sockets.
+
+#include "services/Http/HttpClient.h"
+
+#include "support/FakeWebService.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTest>
+#include <QTimer>
+
+using namespace ZOLT::Win10::Core::Services;
+using ZoltTest::ScriptedReply;
+
+class TestHttpClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void resolvesAgainstTheBase_data();
+    void resolvesAgainstTheBase();
+    void sendsVerbHeadersAndUtf8Body_data();
+    void sendsVerbHeadersAndUtf8Body();
+    void decodesByTheNamedCharset_data();
+    void decodesByTheNamedCharset();
+    void unreadableCharsetFails();
+    void failureStatusNamesTheStatus_data();
+    void failureStatusNamesTheStatus();
+    void badBaseSendsNothing_data();
+    void badBaseSendsNothing();
+    void absoluteAddressNeedsNoBase();
+    void refusedConnectionFails();
+    void deadServiceTimesOut();
+    void eventLoopTurnsWhileWaiting();
+
+private:
+    HttpError expectError(const std::function<void()>& call);
+
+    ZoltTest::FakeWebService m_fake;
+};
+
+void TestHttpClient::initTestCase()
+{
+    QVERIFY2(m_fake.start(QStringLiteral("data_service.py")), qPrintable(m_fake.error()));
+}
+
+void TestHttpClient::init()
+{
+    QVERIFY(m_fake.reset());
+}
+
+HttpError TestHttpClient::expectError(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const HttpError& error) {
+        return error;
+    }
+    QTest::qFail("the call did not fail", __FILE__, __LINE__);
+    return HttpError(HttpError::Kind::Network, QString());
+}
+
+void TestHttpClient::resolvesAgainstTheBase_data()
+{
+    QTest::addColumn<QString>("basePath");
+    QTest::addColumn<QString>("reference");
+    QTest::addColumn<QString>("sentTarget");
+
+    QTest::newRow("leading slash replaces the base path") << "/svc/" << "/Categories" << "/Categories";
+    QTest::newRow("no leading slash replaces the last segment") << "/svc/" << "DeleteCategory/5" << "/svc/DeleteCategory/5";
+    QTest::newRow("base without trailing slash loses its last segment") << "/svc" << "DeleteCategory/5" << "/DeleteCategory/5";
+    QTest::newRow("encoded slash stays one segment") << "/" << "/AddCategory/Soft%2FDrinks/0" << "/AddCategory/Soft%2FDrinks/0";
+    QTest::newRow("encoded question mark, hash and percent stay") << "/" << "/p/a%3Fb%23c%25d" << "/p/a%3Fb%23c%25d";
+    QTest::newRow("decimal comma") << "/" << "/Products/1,13/True" << "/Products/1,13/True";
+}
+
+void TestHttpClient::resolvesAgainstTheBase()
+{
+    QFETCH(QString, basePath);
+    QFETCH(QString, reference);
+    QFETCH(QString, sentTarget);
+
+    QVERIFY(m_fake.script(ScriptedReply{200, QStringLiteral("\"ok\"")}));
+    HttpClient client;
+    client.setBaseAddress(m_fake.baseUrl(basePath));
+    QCOMPARE(client.get(reference), QStringLiteral("\"ok\""));
+
+    const auto sent = m_fake.requests();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].target, sentTarget);
+}
+
+void TestHttpClient::sendsVerbHeadersAndUtf8Body_data()
+{
+    QTest::addColumn<QString>("verb");
+    QTest::addColumn<QString>("body");
+
+    QTest::newRow("GET") << "GET" << QString();
+    QTest::newRow("POST") << "POST" << QStringLiteral("{\"Name\":\"Crème brûlée 5€ 寿司\"}");
+    QTest::newRow("PUT") << "PUT" << QStringLiteral("{\"id\":3}");
+    QTest::newRow("DELETE with the empty text") << "DELETE" << QString();
+}
+
+void TestHttpClient::sendsVerbHeadersAndUtf8Body()
+{
+    QFETCH(QString, verb);
+    QFETCH(QString, body);
+
+    QVERIFY(m_fake.script(ScriptedReply{200, QStringLiteral("17")}));
+    HttpClient client;
+    client.setBaseAddress(m_fake.baseUrl());
+    client.setHeader("accept", "application/json");
+    client.setHeader("content-type", "application/json");
+
+    QString reply;
+    if (verb == QLatin1String("GET"))
+        reply = client.get(QStringLiteral("/Things"));
+    else if (verb == QLatin1String("POST"))
+        reply = client.post(QStringLiteral("/Things"), body);
+    else if (verb == QLatin1String("PUT"))
+        reply = client.put(QStringLiteral("/Things"), body);
+    else
+        reply = client.deleteResource(QStringLiteral("/Things"), body);
+    QCOMPARE(reply, QStringLiteral("17"));
+
+    const auto sent = m_fake.requests();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].method, verb);
+    QCOMPARE(sent[0].target, QStringLiteral("/Things"));
+    QCOMPARE(sent[0].header("accept"), QByteArray("application/json"));
+    QCOMPARE(sent[0].header("content-type"), QByteArray("application/json"));
+    QCOMPARE(sent[0].body, body.toUtf8());
+}
+
+void TestHttpClient::decodesByTheNamedCharset_data()
+{
+    QTest::addColumn<std::optional<QString>>("charset");
+    QTest::addColumn<QString>("text");
+
+    const QString accents = QStringLiteral("\"Café crème\"");
+    QTest::newRow("utf-8") << std::optional<QString>(QStringLiteral("utf-8")) << QStringLiteral("\"Café 5€ 寿司\"");
+    QTest::newRow("no charset reads as utf-8") << std::optional<QString>() << QStringLiteral("\"Café 5€\"");
+    QTest::newRow("iso-8859-1") << std::optional<QString>(QStringLiteral("iso-8859-1")) << accents;
+    QTest::newRow("upper case name") << std::optional<QString>(QStringLiteral("ISO-8859-1")) << accents;
+    QTest::newRow("utf-16") << std::optional<QString>(QStringLiteral("utf-16")) << QStringLiteral("\"Café 寿司\"");
+}
+
+void TestHttpClient::decodesByTheNamedCharset()
+{
+    QFETCH(std::optional<QString>, charset);
+    QFETCH(QString, text);
+
+    ScriptedReply reply{200, text};
+    reply.charset = charset;
+    QVERIFY(m_fake.script(reply));
+    HttpClient client;
+    client.setBaseAddress(m_fake.baseUrl());
+    QCOMPARE(client.get(QStringLiteral("/Text")), text);
+}
+
+void TestHttpClient::unreadableCharsetFails()
+{
+    const HttpError error = expectError([] {
+        HttpClient::decodeBody("abc", "application/json; charset=\"x-no-such-set\"");
+    });
+    QCOMPARE(error.kind(), HttpError::Kind::Decoding);
+    QVERIFY2(error.message().contains(QLatin1String("x-no-such-set")), qPrintable(error.message()));
+}
+
+void TestHttpClient::failureStatusNamesTheStatus_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::newRow("404") << 404;
+    QTest::newRow("500") << 500;
+    QTest::newRow("302 without a location") << 302;
+}
+
+void TestHttpClient::failureStatusNamesTheStatus()
+{
+    QFETCH(int, status);
+
+    QVERIFY(m_fake.script(ScriptedReply{status, QStringLiteral("\"trouble\"")}));
+    HttpClient client;
+    client.setBaseAddress(m_fake.baseUrl());
+    const HttpError error = expectError([&] { client.post(QStringLiteral("/SubmitOrder"), QStringLiteral("{}")); });
+    QCOMPARE(error.kind(), HttpError::Kind::Status);
+    QCOMPARE(error.status(), status);
+    QVERIFY2(error.message().contains(QString::number(status)), qPrintable(error.message()));
+    QCOMPARE(m_fake.requests().size(), 1);
+}
+
+void TestHttpClient::badBaseSendsNothing_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("blank") << QStringLiteral("   ");
+    QTest::newRow("relative path") << QStringLiteral("svc/");
+    QTest::newRow("rooted path") << QStringLiteral("/svc/");
+    QTest::newRow("bare word") << QStringLiteral("localhost");
+    QTest::newRow("not http") << QStringLiteral("file:///tmp/");
+}
+
+void TestHttpClient::badBaseSendsNothing()
+{
+    QFETCH(QString, base);
+
+    HttpClient client;
+    client.setBaseAddress(base);
+    const HttpError error = expectError([&] { client.get(QStringLiteral("/Categories")); });
+    QCOMPARE(error.kind(), HttpError::Kind::InvalidAddress);
+    QVERIFY(m_fake.requests().isEmpty());
+}
+
+void TestHttpClient::absoluteAddressNeedsNoBase()
+{
+    HttpClient client;
+    QCOMPARE(client.get(m_fake.baseUrl(QStringLiteral("/ConnectTest"))), QStringLiteral("\"Data service is running\""));
+}
+
+void TestHttpClient::refusedConnectionFails()
+{
+    QTcpServer server;  // take a free port, then give it back so nobody listens there
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const quint16 port = server.serverPort();
+    server.close();
+
+    HttpClient client;
+    client.setBaseAddress(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    const HttpError error = expectError([&] { client.get(QStringLiteral("/Categories")); });
+    QCOMPARE(error.kind(), HttpError::Kind::Network);
+    QVERIFY2(error.message().contains(QStringLiteral("127.0.0.1:%1").arg(port)), qPrintable(error.message()));
+}
+
+void TestHttpClient::deadServiceTimesOut()
+{
+    ScriptedReply slow{200, QStringLiteral("1")};
+    slow.delayMs = 3000;
+    QVERIFY(m_fake.script(slow));
+
+    HttpClient client;
+    client.setBaseAddress(m_fake.baseUrl());
+    client.setTimeout(std::chrono::milliseconds(300));
+    QElapsedTimer clock;
+    clock.start();
+    const HttpError error = expectError([&] { client.get(QStringLiteral("/Products/1/True")); });
+    QCOMPARE(error.kind(), HttpError::Kind::Network);
+    QVERIFY(clock.elapsed() < 2500);
+}
+
+void TestHttpClient::eventLoopTurnsWhileWaiting()
+{
+    // Repaints are timer and posted events: they must still run while a
+    // call waits for its reply.
+    ScriptedReply slow{200, QStringLiteral("1")};
+    slow.delayMs = 400;
+    QVERIFY(m_fake.script(slow));
+
+    bool ranDuringCall = false;
+    bool inCall = true;
+    QTimer::singleShot(50, this, [&] { ranDuringCall = inCall; });
+
+    HttpClient client;
+    client.setBaseAddress(m_fake.baseUrl());
+    QCOMPARE(client.get(QStringLiteral("/Slow")), QStringLiteral("1"));
+    inCall = false;
+    QVERIFY(ranDuringCall);
+}
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "tst_HttpClient.moc"
