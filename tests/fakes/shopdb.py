@@ -12,6 +12,7 @@ Standard library only. Run it directly to write a seeded database file:
     python3 shopdb.py --seed shop.sqlite
 """
 
+import base64
 import datetime as _dt
 import random
 import re
@@ -20,7 +21,7 @@ import threading
 from decimal import Decimal, ROUND_HALF_EVEN, InvalidOperation
 
 __all__ = ["ShopDatabase", "Column", "ResultSet", "Outcome", "TableArg",
-           "SqlError", "seed", "normalize_procedure"]
+           "SqlError", "ShopBackend", "seed", "normalize_procedure"]
 
 SCALE4 = Decimal("0.0001")
 
@@ -357,9 +358,6 @@ CREATE TABLE OrderPayment (
     Debit INTEGER, Visa INTEGER, MasterCard INTEGER, Discover INTEGER, Amex INTEGER, Other INTEGER
 );
 """
-
-ROUTINES = sorted(entry[0].split(".")[1] for entry in [])  # filled after registration below
-
 
 def _adapt_decimal(d):
     return str(d.quantize(SCALE4, rounding=ROUND_HALF_EVEN))
@@ -868,14 +866,13 @@ def _update_customer(db, FirstName, LastName, Email, Company, Business, custId):
            ("@Country", "nvarchar(max)"), ("@adrId", "int"))
 def _save_address(db, FirstName, LastName, Email, Company, Phone, Fax, Address1, Address2, City, PostalZip,
                   ProvinceState, Country, adrId):
-    values = (FirstName, LastName, Email, Company, PhoneNumber := Phone, Fax, Address1, Address2, City, PostalZip,
+    values = (FirstName, LastName, Email, Company, Phone, Fax, Address1, Address2, City, PostalZip,
               ProvinceState, Country)
     if adrId is not None and adrId > 0 and db.q("SELECT 1 FROM Address WHERE Id = ?", (adrId,)):
         db.ex("UPDATE Address SET FirstName = ?, LastName = ?, Email = ?, Company = ?, PhoneNumber = ?, FaxNumber = ?, "
               "Address1 = ?, Address2 = ?, City = ?, ZipPostalCode = ?, ProvinceState = ?, Country = ? WHERE Id = ?",
               values + (adrId,))
         return _scalar("Id", adrId)
-    del PhoneNumber
     cur = db.ex("INSERT INTO Address (FirstName, LastName, Email, Company, PhoneNumber, FaxNumber, Address1, Address2, "
                 "City, ZipPostalCode, ProvinceState, Country) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", values)
     return _scalar("Id", cur.lastrowid)
@@ -884,6 +881,73 @@ def _save_address(db, FirstName, LastName, Email, Company, Phone, Fax, Address1,
 @procedure("DRUFT.AddCustomerAddress", ("@adrid", "int"), ("@custid", "int"))
 def _link_address(db, adrid, custid):
     db.ex("INSERT OR IGNORE INTO CustomerAddresses (Customer_Id, Address_Id) VALUES (?, ?)", (custid, adrid))
+
+
+# ---------------------------------------------------------------------------
+# The fake SQL Server's backend in shop-database mode
+
+def _from_wire(sqltype, value):
+    """A received value back from its JSON form, by its declared SQL type."""
+    if value is None:
+        return None
+    t = (sqltype or "").lower()
+    if t.startswith(("decimal", "numeric", "money")) and isinstance(value, str):
+        return Decimal(value)
+    if t.startswith(("datetime", "date", "smalldatetime")) and isinstance(value, str):
+        return _dt.datetime.fromisoformat(value)
+    if t.startswith(("varbinary", "binary", "image")) and isinstance(value, str):
+        return base64.b64decode(value)
+    if t == "bit":
+        return bool(value)
+    return value
+
+
+class ShopBackend:
+    """Answers the fake's calls from a ShopDatabase. Replies that a test
+    scripts for a procedure or a text still win, for the odd edge case."""
+
+    def __init__(self, path=None, seeded=False):
+        self.db = ShopDatabase(path or ":memory:")
+        if seeded and not self.db.q("SELECT 1 FROM Product LIMIT 1"):
+            seed(self.db)
+        self.scripts = {}
+
+    def script(self, msg):
+        key = ("proc", normalize_procedure(msg["proc"])) if "proc" in msg else ("text", " ".join(msg["text"].lower().split()))
+        self.scripts[key] = msg.get("reply") or {}
+
+    def clear(self):
+        self.scripts.clear()
+
+    def handle(self, call):
+        if call["kind"] == "proc":
+            scripted = self.scripts.get(("proc", normalize_procedure(call["name"])))
+        else:
+            scripted = self.scripts.get(("text", " ".join(call["text"].lower().split())))
+        if scripted is not None:
+            return scripted
+        try:
+            if call["kind"] == "proc":
+                params = []
+                for p in call["params"]:
+                    if p.get("type") == "table":
+                        rows = [[_from_wire(c.get("type"), c.get("value")) for c in row] for row in p["rows"]]
+                        params.append((p["name"], TableArg(p.get("typeName", ""), rows)))
+                    elif p.get("output"):
+                        params.append((p["name"], OUTPUT))
+                    else:
+                        params.append((p["name"], _from_wire(p.get("type"), p.get("value"))))
+                outcome = self.db.call(call["name"], params)
+            else:
+                outcome = self.db.query(call["text"])
+        except SqlError as e:
+            return {"error": {"number": e.number, "message": e.message, "severity": e.severity}}
+        reply = {"results": [{"columns": [{"name": c.name, "type": c.sqltype} for c in rs.columns],
+                              "rows": [list(r) for r in rs.rows]} for rs in outcome.result_sets],
+                 "returnStatus": outcome.return_status}
+        if outcome.outputs:
+            reply["output"] = next(iter(outcome.outputs.values()))[0]
+        return reply
 
 
 # ---------------------------------------------------------------------------
@@ -1006,28 +1070,29 @@ def seed(db, rng_seed=2026, products=300, orders=0):
             for item, makers, sizes, base in items:
                 for mi, maker in enumerate(makers):
                     for si, size in enumerate(sizes):
-                        plan.append((ctg_id, exempt, by_weight, item, maker, size, base * (1 + si * 0.85) * (1 + mi * 0.08)))
+                        plan.append((ctg_id, exempt, by_weight, "", item, maker, size, base * (1 + si * 0.85) * (1 + mi * 0.08)))
         extra_kinds = ["Organic", "Family Size", "Value", "Premium", "Light", "Original", "Unsalted", "Extra"]
         base_plan = list(plan)
         k = 0
         while len(plan) < products:
-            ctg_id, exempt, by_weight, item, maker, size, price = base_plan[k % len(base_plan)]
-            kind = extra_kinds[(k // len(base_plan)) % len(extra_kinds)]
-            plan.append((ctg_id, exempt, by_weight, kind + " " + item, maker, size, price * rng.uniform(1.05, 1.4)))
+            ctg_id, exempt, by_weight, _, item, maker, size, price = base_plan[k % len(base_plan)]
+            kind = extra_kinds[(k // len(base_plan)) % len(extra_kinds)] + " "
+            plan.append((ctg_id, exempt, by_weight, kind, item, maker, size, price * rng.uniform(1.05, 1.4)))
             k += 1
         plan = plan[:products]
+        makers_of = {}
+        for p in base_plan:
+            makers_of.setdefault(p[4], set()).add(p[5])
         used_gtins = set()
-        for n, (ctg_id, exempt, by_weight, item, maker, size, price) in enumerate(plan, start=1):
-            name = item if by_weight or not size else "%s %s" % (item, size)
-            if not by_weight and len({p[4] for p in base_plan if p[3] == item.split(" ", 1)[-1]}) > 1:
-                name = "%s %s" % (maker.split()[0], name)
+        for n, (ctg_id, exempt, by_weight, kind, item, maker, size, price) in enumerate(plan, start=1):
+            brand = maker.split()[0] + " " if len(makers_of[item]) > 1 else ""
+            name = kind + brand + item + (" " + size if size else "")
             gtin = None
             while gtin is None or gtin in used_gtins:
                 gtin = _ean13("06" + "%05d" % (mfg_ids[maker] * 137 % 99991) + "%05d" % rng.randrange(100000))
             used_gtins.add(gtin)
-            price = Decimal(str(round(price, 2)))
-            if str(price)[-1] not in "59":
-                price = (price - Decimal("0.01")).quantize(Decimal("0.01"))
+            # Shelf prices end in 9.
+            price = (Decimal(str(round(price, 1))) + Decimal("0.09")).quantize(Decimal("0.01"))
             old = price + Decimal(str(rng.choice([1, 1.5, 2]))) if rng.random() < 0.08 else Decimal(0)
             created = now - _dt.timedelta(days=rng.randrange(30, 400))
             pid = conn.execute(
