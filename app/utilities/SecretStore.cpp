@@ -1,0 +1,140 @@
+#include "utilities/SecretStore.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <qt6keychain/keychain.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace ZOLT::Win10::Helpers {
+
+namespace {
+
+// Long enough for the desktop to ask the user to unlock the keyring, short
+// enough that a secret store that never answers does not hold the till.
+constexpr std::chrono::seconds KeychainWait{20};
+
+// Runs a keychain job to its end on this thread and hands it back, or nothing
+// when it did not finish in time; an abandoned job deletes itself once done.
+template <class JobType>
+std::unique_ptr<JobType> runJob(JobType* job)
+{
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    QEventLoop loop;
+    bool finished = false;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
+        finished = true;
+        loop.quit();
+    });
+    QTimer::singleShot(KeychainWait, &loop, &QEventLoop::quit);
+    job->start();
+    if (!finished)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!finished) {
+        QObject::disconnect(job, nullptr, &loop, nullptr);
+        job->setAutoDelete(true);
+        return nullptr;
+    }
+    return std::unique_ptr<JobType>(job);
+}
+
+void checkKey(const QString& key)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_]+$"));
+    if (!plain.match(key).hasMatch())
+        throw std::invalid_argument("protected setting keys are plain names");
+}
+
+} // namespace
+
+SecretStore::SecretStore(QString service, QString folder)
+    : m_service(std::move(service)), m_folder(std::move(folder))
+{
+}
+
+bool SecretStore::secretServiceReachable()
+{
+    return !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
+}
+
+QString SecretStore::fallbackFile(const QString& key) const
+{
+    return QDir(m_folder).filePath(key);
+}
+
+SecretStore::Location SecretStore::write(const QString& key, const QString& secret) const
+{
+    checkKey(key);
+    if (secretServiceReachable()) {
+        auto* job = new QKeychain::WritePasswordJob(m_service);
+        job->setKey(key);
+        job->setTextData(secret);
+        auto done = runJob(job);
+        if (done && done->error() == QKeychain::NoError) {
+            // The secret moved into the keyring: no copy may stay behind on disk.
+            QFile::remove(fallbackFile(key));
+            return Location::Keychain;
+        }
+    }
+
+    QDir dir(m_folder);
+    if (!dir.mkpath(QStringLiteral(".")))
+        throw std::runtime_error("cannot create the folder for protected settings");
+    QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QSaveFile file(fallbackFile(key));
+    if (!file.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write a protected setting: " + file.errorString().toStdString());
+    // Restrict the file before the secret is in it.
+    if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
+        file.cancelWriting();
+        throw std::runtime_error("cannot restrict the file of a protected setting");
+    }
+    const QByteArray bytes = secret.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw std::runtime_error("cannot write a protected setting: " + file.errorString().toStdString());
+    return Location::File;
+}
+
+std::optional<QString> SecretStore::read(const QString& key, Location location) const
+{
+    checkKey(key);
+    if (location == Location::Keychain) {
+        if (!secretServiceReachable())
+            return std::nullopt;
+        auto* job = new QKeychain::ReadPasswordJob(m_service);
+        job->setKey(key);
+        auto done = runJob(job);
+        if (!done || done->error() != QKeychain::NoError)
+            return std::nullopt;
+        return done->textData();
+    }
+
+    QFile file(fallbackFile(key));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return QString::fromUtf8(file.readAll());
+}
+
+QString SecretStore::locationName(Location location)
+{
+    return location == Location::Keychain ? QStringLiteral("keychain") : QStringLiteral("file");
+}
+
+std::optional<SecretStore::Location> SecretStore::locationFromName(const QString& name)
+{
+    if (name == QLatin1String("keychain"))
+        return Location::Keychain;
+    if (name == QLatin1String("file"))
+        return Location::File;
+    return std::nullopt;
+}
+
+} // namespace ZOLT::Win10::Helpers
