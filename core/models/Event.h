@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ZOLT::Win10::Core::Models {
+
+using SubscriptionToken = quint64;
+
+namespace detail {
+inline SubscriptionToken nextSubscriptionToken()
+{
+    static std::atomic<SubscriptionToken> counter{0};
+    return ++counter;
+}
+} // namespace detail
+
+// A notification that its Owner raises and anyone may subscribe to. Subscribing
+// and unsubscribing swap in a new subscriber list with a compare-and-swap loop,
+// so both are safe from any thread; raising calls a snapshot of the list
+// synchronously on the raising thread.
+template<class Owner, class... Args>
+class Event
+{
+public:
+    using Handler = std::function<void(Args...)>;
+
+    Event() = default;
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+
+    SubscriptionToken subscribe(Handler handler)
+    {
+        const SubscriptionToken token = detail::nextSubscriptionToken();
+        m_count.fetch_add(1); // before the swap: never below the list's size
+        auto current = m_subscribers.load();
+        for (;;) {
+            auto next = std::make_shared<std::vector<Subscriber>>();
+            if (current)
+                *next = *current;
+            next->push_back({token, handler});
+            if (m_subscribers.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next))))
+                return token;
+        }
+    }
+
+    void unsubscribe(SubscriptionToken token)
+    {
+        auto current = m_subscribers.load();
+        for (;;) {
+            if (!current)
+                return;
+            auto next = std::make_shared<std::vector<Subscriber>>();
+            for (const Subscriber& s : *current) {
+                if (s.token != token)
+                    next->push_back(s);
+            }
+            if (next->size() == current->size())
+                return;
+            std::shared_ptr<const List> replacement;
+            if (!next->empty())
+                replacement = std::move(next);
+            if (m_subscribers.compare_exchange_weak(current, replacement)) {
+                m_count.fetch_sub(1);
+                return;
+            }
+        }
+    }
+
+    bool hasSubscribers() const { return m_count.load(std::memory_order_acquire) != 0; }
+
+private:
+    friend Owner;
+
+    struct Subscriber
+    {
+        SubscriptionToken token;
+        Handler handler;
+    };
+    using List = std::vector<Subscriber>;
+
+    void raise(Args... args) const
+    {
+        if (!hasSubscribers())
+            return;
+        const auto snapshot = m_subscribers.load();
+        if (!snapshot)
+            return;
+        for (const Subscriber& s : *snapshot)
+            s.handler(args...);
+    }
+
+    // Null when nobody listens. The count lets a raise with nobody listening
+    // (every record while it is being read) skip the shared pointer's lock.
+    std::atomic<std::shared_ptr<const List>> m_subscribers;
+    std::atomic<std::size_t> m_count{0};
+};
+
+} // namespace ZOLT::Win10::Core::Models

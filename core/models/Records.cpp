@@ -1,0 +1,155 @@
+#include "models/CartItem.h"
+#include "models/CustomerAdress.h"
+#include "models/ZOLT_Customer.h"
+#include "models/TierPrice.h"
+#include "models/ZOLT_Product.h"
+#include "models/Rounding.h"
+
+#include <cmath>
+
+namespace ZOLT::Win10::Core::Models {
+
+// ---- TierPrice
+
+void TierPrice::SetQty(int value)
+{
+    SetProperty(m_Qty, value, QStringLiteral("Qty"));
+    NotifyTotals();
+}
+
+void TierPrice::SetPrice(double value)
+{
+    SetProperty(m_Price, value, QStringLiteral("Price"));
+    NotifyTotals();
+}
+
+void TierPrice::NotifyTotals()
+{
+    OnPropertyChanged(QStringLiteral("Total"));
+    OnPropertyChanged(QStringLiteral("PriceWithTax"));
+}
+
+double TierPrice::Total() const
+{
+    return Round2(double(m_Qty) * m_Price * Tax);
+}
+
+double TierPrice::PriceWithTax() const
+{
+    return Round2(Tax * m_Price);
+}
+
+// ---- ZOLT_Product
+
+ZOLT_Product::ZOLT_Product()
+    : m_TierPrices(std::make_shared<ObservableList<TierPrice>>())
+{
+}
+
+void ZOLT_Product::SetPrice(double value)
+{
+    SetProperty(m_Price, value, QStringLiteral("Price"));
+    OnPropertyChanged(QStringLiteral("Discounted"));
+}
+
+void ZOLT_Product::SetOldPrice(double value)
+{
+    SetProperty(m_OldPrice, value, QStringLiteral("OldPrice"));
+    OnPropertyChanged(QStringLiteral("Discounted"));
+}
+
+void ZOLT_Product::SetSoldByWeightUoM(const QString& value)
+{
+    SetProperty(m_SoldByWeightUoM, value, QStringLiteral("SoldByWeightUoM"));
+    OnPropertyChanged(QStringLiteral("SoldByWeightUoM"));
+}
+
+// ---- CartItem
+
+void CartItem::SetName(const QString& value)
+{
+    SetProperty(m_Name, value, QStringLiteral("Name"));
+    OnPropertyChanged(QStringLiteral("Name"));
+}
+
+void CartItem::SetQty(int value)
+{
+    SetProperty(m_Qty, value, QStringLiteral("Qty"));
+    NotifyChanges();
+}
+
+void CartItem::SetPrice(double value)
+{
+    SetProperty(m_Price, value, QStringLiteral("Price"));
+    NotifyChanges();
+}
+
+void CartItem::SetIsTaxable(bool value)
+{
+    SetProperty(m_IsTaxable, value, QStringLiteral("IsTaxable"));
+    NotifyChanges();
+}
+
+void CartItem::NotifyChanges()
+{
+    OnPropertyChanged(QStringLiteral("Total"));
+    OnPropertyChanged(QStringLiteral("TierPriceApplied"));
+    OnPropertyChanged(QStringLiteral("TaxAmount"));
+    OnPropertyChanged(QStringLiteral("TierPrices"));
+    OnPropertyChanged(QStringLiteral("HasTierPrices"));
+}
+
+double CartItem::Total() const
+{
+    const double qty = m_Qty;
+    m_TierPriceApplied = m_Price;
+    m_TaxAmount = m_IsTaxable ? std::abs((1 - m_TaxRate) * m_Price * qty) : 0.0;
+
+    // The tier with the greatest quantity that the line reaches; the first
+    // of equals.
+    const TierPrice* tier = nullptr;
+    if (m_TierPrices) {
+        for (const auto& candidate : *m_TierPrices) {
+            if (candidate && candidate->Qty() <= m_Qty && (!tier || candidate->Qty() > tier->Qty()))
+                tier = candidate.get();
+        }
+    }
+    if (!tier)
+        return m_TaxRate * m_Price * qty;
+
+    // The tier never raises the price.
+    const double t = tier->Price() <= m_Price ? tier->Price() : m_Price;
+    m_TierPriceApplied = Round2(t);
+
+    // Whole multiples of the tier quantity at t, the rest at the unit price.
+    // A tier of quantity 0 applies from the first unit: every unit at t.
+    const long long tierQty = tier->Qty();
+    const long long rem = tierQty == 0 ? 0 : static_cast<long long>(m_Qty) % tierQty;
+    const long long full = static_cast<long long>(m_Qty) - rem;
+    const double remD = double(rem);
+    const double fullD = double(full);
+
+    m_TaxAmount = m_IsTaxable
+        ? std::abs(((1 - m_TaxRate) * m_Price) * remD + ((1 - m_TaxRate) * t) * fullD)
+        : 0.0;
+    return (remD * m_Price + fullD * t) * m_TaxRate;
+}
+
+// ---- ZOLT_Customer, CustomerAdress
+
+ZOLT_Customer::ZOLT_Customer()
+    : m_FirstName(QLatin1String("")), m_LastName(QLatin1String("")), m_Company(QLatin1String("")),
+      m_Email(QLatin1String(""))
+{
+}
+
+CustomerAdress::CustomerAdress()
+    : m_AddressId(-1), m_FirstName(QLatin1String("")), m_LastName(QLatin1String("")),
+      m_Company(QLatin1String("")), m_Email(QLatin1String("")), m_Phone(QLatin1String("")),
+      m_Fax(QLatin1String("")), m_Address1(QLatin1String("")), m_Address2(QLatin1String("")),
+      m_PostalCode(QLatin1String("")), m_City(QLatin1String("")), m_ProvinceState(QLatin1String("")),
+      m_Country(QLatin1String(""))
+{
+}
+
+} // namespace ZOLT::Win10::Core::Models
