@@ -1,0 +1,512 @@
+#include "data-access/SqlClient/SqlCommand.h"
+
+#include "data-access/SqlClient/OdbcSupport.h"
+#include "data-access/SqlClient/SqlException.h"
+
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <vector>
+
+namespace ZOLT::Win10::Core::Helpers {
+
+namespace {
+
+constexpr int MaxValuesPerCall = 2100;  // the server's limit of parameters in one call
+constexpr int MaxRowsPerInsert = 1000;  // the server's limit of rows in one VALUES list
+constexpr int MaxShortText = 4000;      // longer text goes as nvarchar(max), else the driver cuts it
+constexpr int MaxShortBinary = 8000;    // likewise varbinary(max)
+
+const QRegularExpression& identifierPattern()
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re;
+}
+
+// "DRUFT.Proc" or "[DRUFT].[Proc]" -> "[DRUFT].[Proc]"; anything else is refused.
+QString quotedName(const QString& name, const char* what)
+{
+    QStringList parts = name.split(u'.');
+    for (QString& part : parts) {
+        if (part.startsWith(u'[') && part.endsWith(u']'))
+            part = part.mid(1, part.size() - 2);
+        if (!identifierPattern().match(part).hasMatch())
+            throw SqlException(QStringLiteral("'%1' is not a valid %2 name.").arg(name, QLatin1String(what)));
+        part = u'[' + part + u']';
+    }
+    return parts.join(u'.');
+}
+
+QString parameterName(const QString& name)
+{
+    const QString withAt = name.startsWith(u'@') ? name : u'@' + name;
+    if (!identifierPattern().match(withAt.mid(1)).hasMatch())
+        throw SqlException(QStringLiteral("'%1' is not a valid parameter name.").arg(name));
+    return withAt;
+}
+
+QString declaredType(SqlType type)
+{
+    switch (type) {
+    case SqlType::Int: return QStringLiteral("int");
+    case SqlType::BigInt: return QStringLiteral("bigint");
+    case SqlType::NVarChar: return QStringLiteral("nvarchar(max)");
+    case SqlType::Bit: return QStringLiteral("bit");
+    case SqlType::Float: return QStringLiteral("float");
+    case SqlType::Decimal: return QStringLiteral("decimal(38,10)");
+    case SqlType::DateTime: return QStringLiteral("datetime");
+    case SqlType::VarBinary: return QStringLiteral("varbinary(max)");
+    }
+    return {};
+}
+
+// One bound value; its buffer lives until the statement has run.
+struct Binding
+{
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    SQLSMALLINT sqlType = SQL_WVARCHAR;
+    SQLULEN size = 1;
+    SQLSMALLINT digits = 0;
+    QByteArray buffer;
+    SQLLEN indicator = 0;
+};
+
+template <typename T>
+QByteArray bytesOf(const T& v)
+{
+    return QByteArray(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+Binding bind(const SqlValue& value)
+{
+    Binding b;
+    const bool null = value.isNull();
+    switch (value.type()) {
+    case SqlType::Int:
+        b.cType = SQL_C_SLONG, b.sqlType = SQL_INTEGER, b.size = 10;
+        b.buffer = bytesOf(null ? qint32(0) : value.toInt());
+        break;
+    case SqlType::BigInt:
+        b.cType = SQL_C_SBIGINT, b.sqlType = SQL_BIGINT, b.size = 19;
+        b.buffer = bytesOf(null ? qint64(0) : value.toInt64());
+        break;
+    case SqlType::Bit:
+        b.cType = SQL_C_BIT, b.sqlType = SQL_BIT, b.size = 1;
+        b.buffer = bytesOf(static_cast<unsigned char>(!null && value.toBool()));
+        break;
+    case SqlType::Float:
+        b.cType = SQL_C_DOUBLE, b.sqlType = SQL_FLOAT, b.size = 53;
+        b.buffer = bytesOf(null ? 0.0 : value.toDouble());
+        break;
+    case SqlType::Decimal: {
+        b.cType = SQL_C_CHAR, b.sqlType = SQL_DECIMAL;
+        SqlDecimal d{QStringLiteral("0"), 18, 0};
+        if (!null) {
+            d = value.toDecimal();
+            SqlDecimal checked;
+            if (!SqlDecimal::fromText(d.digits, &checked))
+                throw SqlException(QStringLiteral("'%1' is not a decimal number.").arg(d.digits));
+            d.precision = qBound(checked.precision, d.precision, 38);
+            d.scale = qBound(checked.scale, d.scale, d.precision);
+            d.digits = checked.digits;
+        }
+        b.size = SQLULEN(d.precision), b.digits = SQLSMALLINT(d.scale);
+        b.buffer = d.digits.toLatin1();
+        break;
+    }
+    case SqlType::DateTime: {
+        b.cType = SQL_C_TYPE_TIMESTAMP, b.sqlType = SQL_TYPE_TIMESTAMP, b.size = 23, b.digits = 3;
+        SQL_TIMESTAMP_STRUCT ts{};
+        if (!null) {
+            const QDateTime dt = value.toDateTime();
+            if (!dt.isValid())
+                throw SqlException(QStringLiteral("An invalid date cannot be sent to the database."));
+            const QDate date = dt.date();
+            const QTime time = dt.time();
+            ts = {SQLSMALLINT(date.year()), SQLUSMALLINT(date.month()), SQLUSMALLINT(date.day()),
+                  SQLUSMALLINT(time.hour()), SQLUSMALLINT(time.minute()), SQLUSMALLINT(time.second()),
+                  SQLUINTEGER(time.msec()) * 1000000u};
+        }
+        b.buffer = bytesOf(ts);
+        break;
+    }
+    case SqlType::NVarChar: {
+        const QString text = null ? QString() : value.toText();
+        b.cType = SQL_C_WCHAR;
+        b.sqlType = text.size() > MaxShortText ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+        b.size = SQLULEN(qMax<qsizetype>(1, text.size()));
+        b.buffer = QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+        break;
+    }
+    case SqlType::VarBinary: {
+        b.cType = SQL_C_BINARY;
+        b.buffer = null ? QByteArray() : value.toBytes();
+        b.sqlType = b.buffer.size() > MaxShortBinary ? SQL_LONGVARBINARY : SQL_VARBINARY;
+        b.size = SQLULEN(qMax<qsizetype>(1, b.buffer.size()));
+        break;
+    }
+    }
+    b.indicator = null ? SQL_NULL_DATA : SQLLEN(b.buffer.size());
+    if (b.buffer.isEmpty())
+        b.buffer = QByteArray(1, '\0');  // the driver wants a real address even for empty values
+    return b;
+}
+
+// A table-valued parameter's cell takes the type of its column.
+SqlValue asColumnType(const SqlValue& v, SqlType type)
+{
+    if (v.type() == type)
+        return v;
+    if (v.isNull())
+        return SqlValue::null(type);
+    switch (type) {
+    case SqlType::Int: return SqlValue(v.toInt());
+    case SqlType::BigInt: return SqlValue::bigInt(v.toInt64());
+    case SqlType::NVarChar: return SqlValue(v.toText());
+    case SqlType::Bit: return SqlValue(v.toBool());
+    case SqlType::Float: return SqlValue(v.toDouble());
+    case SqlType::Decimal: return SqlValue(v.toDecimal());
+    case SqlType::DateTime: return SqlValue(v.toDateTime());
+    case SqlType::VarBinary: return SqlValue(v.toBytes());
+    }
+    return v;
+}
+
+SqlType typeOfColumn(SQLSMALLINT sqlType)
+{
+    switch (sqlType) {
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+        return SqlType::Int;
+    case SQL_BIGINT:
+        return SqlType::BigInt;
+    case SQL_BIT:
+        return SqlType::Bit;
+    case SQL_FLOAT:
+    case SQL_REAL:
+    case SQL_DOUBLE:
+        return SqlType::Float;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+        return SqlType::Decimal;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_TIMESTAMP:
+    case SQL_DATE:
+        return SqlType::DateTime;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return SqlType::VarBinary;
+    default:
+        return SqlType::NVarChar;  // every other kind arrives as its text
+    }
+}
+
+// Reads a long value piece by piece until the driver has given all of it.
+QByteArray readLong(const Odbc::Handle& stmt, SQLUSMALLINT col, SQLSMALLINT cType, bool* null)
+{
+    const int terminator = cType == SQL_C_WCHAR ? 2 : 0;
+    QByteArray out;
+    char buffer[16384];
+    *null = false;
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = SQLGetData(stmt.get(), col, cType, buffer, sizeof buffer, &indicator);
+        if (rc == SQL_NO_DATA)
+            return out;
+        Odbc::check(rc, stmt, "A value could not be read.");
+        if (indicator == SQL_NULL_DATA) {
+            *null = true;
+            return {};
+        }
+        const bool partial = rc == SQL_SUCCESS_WITH_INFO
+            && (indicator == SQL_NO_TOTAL || indicator > SQLLEN(sizeof buffer) - terminator);
+        out.append(buffer, partial ? qsizetype(sizeof buffer) - terminator : qsizetype(indicator));
+        if (!partial)
+            return out;
+    }
+}
+
+SqlValue readCell(const Odbc::Handle& stmt, SQLUSMALLINT col, const SqlColumn& column)
+{
+    SQLLEN indicator = 0;
+    switch (column.type) {
+    case SqlType::Int:
+    case SqlType::BigInt: {
+        qint64 v = 0;
+        Odbc::check(SQLGetData(stmt.get(), col, SQL_C_SBIGINT, &v, 0, &indicator), stmt, "A number could not be read.");
+        if (indicator == SQL_NULL_DATA)
+            return SqlValue::null(column.type);
+        return column.type == SqlType::Int ? SqlValue(qint32(v)) : SqlValue::bigInt(v);
+    }
+    case SqlType::Bit: {
+        unsigned char v = 0;
+        Odbc::check(SQLGetData(stmt.get(), col, SQL_C_BIT, &v, 0, &indicator), stmt, "A flag could not be read.");
+        return indicator == SQL_NULL_DATA ? SqlValue::null(SqlType::Bit) : SqlValue(v != 0);
+    }
+    case SqlType::Float: {
+        double v = 0;
+        Odbc::check(SQLGetData(stmt.get(), col, SQL_C_DOUBLE, &v, 0, &indicator), stmt, "A number could not be read.");
+        return indicator == SQL_NULL_DATA ? SqlValue::null(SqlType::Float) : SqlValue(v);
+    }
+    case SqlType::Decimal: {
+        char text[64] = {};
+        Odbc::check(SQLGetData(stmt.get(), col, SQL_C_CHAR, text, sizeof text, &indicator), stmt,
+                    "A decimal could not be read.");
+        if (indicator == SQL_NULL_DATA)
+            return SqlValue::null(SqlType::Decimal);
+        SqlDecimal d;
+        if (!SqlDecimal::fromText(QString::fromLatin1(text), &d))
+            throw SqlException(QStringLiteral("The decimal '%1' could not be read.").arg(QString::fromLatin1(text)));
+        d.precision = column.size > 0 ? column.size : d.precision;
+        d.scale = column.scale;
+        return SqlValue(d);
+    }
+    case SqlType::DateTime: {
+        SQL_TIMESTAMP_STRUCT ts{};
+        Odbc::check(SQLGetData(stmt.get(), col, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &indicator), stmt,
+                    "A date could not be read.");
+        if (indicator == SQL_NULL_DATA)
+            return SqlValue::null(SqlType::DateTime);
+        return SqlValue(QDateTime(QDate(ts.year, ts.month, ts.day),
+                                  QTime(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000u))));
+    }
+    case SqlType::VarBinary: {
+        bool null = false;
+        const QByteArray bytes = readLong(stmt, col, SQL_C_BINARY, &null);
+        return null ? SqlValue::null(SqlType::VarBinary) : SqlValue(bytes);
+    }
+    case SqlType::NVarChar: {
+        bool null = false;
+        const QByteArray raw = readLong(stmt, col, SQL_C_WCHAR, &null);
+        if (null)
+            return SqlValue::null(SqlType::NVarChar);
+        return SqlValue(QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2));
+    }
+    }
+    return {};
+}
+
+SqlTable readTable(const Odbc::Handle& stmt, SQLSMALLINT count)
+{
+    SqlTable table;
+    for (SQLUSMALLINT col = 1; col <= count; ++col) {
+        SQLWCHAR name[256] = {};
+        SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        Odbc::check(SQLDescribeColW(stmt.get(), col, name, SQLSMALLINT(std::size(name)), &nameLength, &sqlType,
+                                    &size, &digits, &nullable),
+                    stmt, "A result column could not be described.");
+        SQLWCHAR typeName[64] = {};
+        SQLSMALLINT typeNameBytes = 0;
+        SQLColAttributeW(stmt.get(), col, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &typeNameBytes, nullptr);
+        SqlColumn c;
+        c.name = QString::fromUtf16(reinterpret_cast<const char16_t*>(name), qMin<int>(nameLength, 255));
+        c.type = typeOfColumn(sqlType);
+        c.typeName = QString::fromUtf16(reinterpret_cast<const char16_t*>(typeName),
+                                        qMin<int>(typeNameBytes / 2, 63));
+        c.size = int(qMin<SQLULEN>(size, INT32_MAX));
+        c.scale = digits;
+        table.columns.append(c);
+    }
+    for (;;) {
+        const SQLRETURN rc = SQLFetch(stmt.get());
+        if (rc == SQL_NO_DATA)
+            break;
+        Odbc::check(rc, stmt, "A result row could not be read.");
+        QList<SqlValue> row;
+        row.reserve(count);
+        for (SQLUSMALLINT col = 1; col <= count; ++col)
+            row.append(readCell(stmt, col, table.columns[col - 1]));
+        table.rows.append(std::move(row));
+    }
+    return table;
+}
+
+} // namespace
+
+SqlCommand::SqlCommand(const QString& text, SqlConnection* connection, SqlCommandType type)
+    : m_text(text), m_connection(connection), m_type(type)
+{
+}
+
+SqlParameter& SqlCommand::addWithValue(const QString& name, const SqlValue& value)
+{
+    m_parameters.append(SqlParameter{parameterName(name), value, false, {}, {}});
+    return m_parameters.last();
+}
+
+SqlParameter& SqlCommand::addTable(const QString& name, const QString& tableTypeName, const SqlTable& table)
+{
+    quotedName(tableTypeName, "table type");
+    m_parameters.append(SqlParameter{parameterName(name), SqlValue(), false, tableTypeName, table});
+    return m_parameters.last();
+}
+
+SqlParameter& SqlCommand::addOutput(const QString& name, SqlType type)
+{
+    m_parameters.append(SqlParameter{parameterName(name), SqlValue::null(type), true, {}, {}});
+    return m_parameters.last();
+}
+
+const SqlParameter& SqlCommand::parameter(const QString& name) const
+{
+    const QString wanted = name.startsWith(u'@') ? name : u'@' + name;
+    for (const SqlParameter& p : m_parameters)
+        if (p.name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return p;
+    throw SqlException(QStringLiteral("The command has no parameter '%1'.").arg(wanted));
+}
+
+QString SqlCommand::batchText() const
+{
+    if (m_type == SqlCommandType::Text) {
+        if (!m_parameters.isEmpty())
+            throw SqlException(QStringLiteral("Parameters are only sent with stored-procedure calls."));
+        return m_text;
+    }
+    QStringList head;
+    QStringList arguments;
+    QStringList outputs;
+    bool hasTables = false;
+    int table = 0, output = 0;
+    for (const SqlParameter& p : m_parameters) {
+        if (!p.tableTypeName.isEmpty()) {
+            hasTables = true;
+            const QString var = QStringLiteral("@zt%1").arg(++table);
+            head << QStringLiteral("DECLARE %1 %2;").arg(var, quotedName(p.tableTypeName, "table type"));
+            const QString tuple = u'(' + QStringList(p.table.columnCount(), QStringLiteral("?")).join(u',') + u')';
+            for (int start = 0; start < p.table.rowCount(); start += MaxRowsPerInsert) {
+                const int rows = qMin(MaxRowsPerInsert, p.table.rowCount() - start);
+                head << QStringLiteral("INSERT INTO %1 VALUES %2;").arg(var, QStringList(rows, tuple).join(u','));
+            }
+            arguments << QStringLiteral("%1=%2").arg(p.name, var);
+        } else if (p.output) {
+            const QString var = QStringLiteral("@zo%1").arg(++output);
+            head << QStringLiteral("DECLARE %1 %2;").arg(var, declaredType(p.value.type()));
+            arguments << QStringLiteral("%1=%2 OUTPUT").arg(p.name, var);
+            outputs << QStringLiteral("%1 AS [%2]").arg(var, p.name.mid(1));
+        } else {
+            arguments << p.name + QStringLiteral("=?");
+        }
+    }
+    QString text;
+    if (hasTables)  // the table fills report no counts of their own
+        text = QStringLiteral("SET NOCOUNT ON; ") + head.join(u' ') + QStringLiteral(" SET NOCOUNT OFF; ");
+    else if (!head.isEmpty())
+        text = head.join(u' ') + u' ';
+    text += QStringLiteral("EXEC ") + quotedName(m_text, "procedure");
+    if (!arguments.isEmpty())
+        text += u' ' + arguments.join(QStringLiteral(", "));
+    text += u';';
+    if (!outputs.isEmpty())
+        text += QStringLiteral(" SELECT ") + outputs.join(QStringLiteral(", ")) + u';';
+    return text;
+}
+
+SqlCommand::Outcome SqlCommand::run()
+{
+    if (!m_connection || !m_connection->isOpen())
+        throw SqlException(QStringLiteral("The command needs an open connection."));
+    QString text = batchText();
+
+    // The values in the order of the '?' markers: table rows first, then the arguments.
+    std::vector<Binding> bindings;
+    if (m_type == SqlCommandType::StoredProcedure) {
+        qsizetype count = 0;
+        for (const SqlParameter& p : m_parameters)
+            count += p.tableTypeName.isEmpty() ? (p.output ? 0 : 1) : p.table.rowCount() * p.table.columnCount();
+        if (count > MaxValuesPerCall)
+            throw SqlException(QStringLiteral("The call carries %1 values; the server takes at most %2 in one call.")
+                                   .arg(count).arg(MaxValuesPerCall));
+        bindings.reserve(size_t(count));
+        for (const SqlParameter& p : m_parameters) {
+            if (p.tableTypeName.isEmpty())
+                continue;
+            for (const QList<SqlValue>& row : p.table.rows) {
+                if (row.size() != p.table.columnCount())
+                    throw SqlException(QStringLiteral("A row of %1 does not match its columns.").arg(p.name));
+                for (int c = 0; c < row.size(); ++c)
+                    bindings.push_back(bind(asColumnType(row[c], p.table.columns[c].type)));
+            }
+        }
+        for (const SqlParameter& p : m_parameters)
+            if (p.tableTypeName.isEmpty() && !p.output)
+                bindings.push_back(bind(p.value));
+    }
+
+    Odbc::Handle stmt(SQL_HANDLE_STMT, m_connection->nativeHandle());
+    SQLSetStmtAttr(stmt.get(), SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_timeout)), 0);
+    for (size_t i = 0; i < bindings.size(); ++i) {
+        Binding& b = bindings[i];
+        Odbc::check(SQLBindParameter(stmt.get(), SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, b.cType, b.sqlType, b.size,
+                                     b.digits, b.buffer.data(), SQLLEN(b.buffer.size()), &b.indicator),
+                    stmt, "A parameter could not be bound.");
+    }
+
+    Odbc::check(SQLExecDirectW(stmt.get(), reinterpret_cast<SQLWCHAR*>(text.data()), SQLINTEGER(text.size())), stmt,
+                "The command failed.");
+    Outcome out;
+    for (;;) {
+        SQLSMALLINT columns = 0;
+        SQLNumResultCols(stmt.get(), &columns);
+        if (columns > 0) {
+            out.tables.append(readTable(stmt, columns));
+        } else {
+            SQLLEN rows = -1;
+            if (Odbc::succeeded(SQLRowCount(stmt.get(), &rows)) && rows >= 0)
+                out.rowsAffected = qMax<qint64>(out.rowsAffected, 0) + rows;
+        }
+        const SQLRETURN rc = SQLMoreResults(stmt.get());
+        if (rc == SQL_NO_DATA)
+            break;
+        Odbc::check(rc, stmt, "The command failed.");
+    }
+
+    // The output values come back as the batch's last result set.
+    QList<SqlParameter*> outputs;
+    for (SqlParameter& p : m_parameters)
+        if (p.output)
+            outputs.append(&p);
+    if (!outputs.isEmpty()) {
+        if (out.tables.isEmpty() || out.tables.last().rowCount() != 1 || out.tables.last().columnCount() != outputs.size())
+            throw SqlException(QStringLiteral("The output values of the call did not arrive."));
+        const SqlTable values = out.tables.takeLast();
+        for (int i = 0; i < outputs.size(); ++i)
+            outputs[i]->value = asColumnType(values.rows[0][i], outputs[i]->value.type());
+    }
+    return out;
+}
+
+int SqlCommand::executeNonQuery()
+{
+    const qint64 rows = run().rowsAffected;
+    return rows < 0 ? -1 : int(qMin<qint64>(rows, INT32_MAX));
+}
+
+std::optional<SqlValue> SqlCommand::executeScalar()
+{
+    const Outcome out = run();
+    if (out.tables.isEmpty() || out.tables.first().rows.isEmpty() || out.tables.first().columns.isEmpty())
+        return std::nullopt;
+    return out.tables.first().rows.first().first();
+}
+
+QList<SqlTable> SqlCommand::fill()
+{
+    if (m_connection && m_connection->isOpen())
+        return run().tables;
+    if (!m_connection)
+        throw SqlException(QStringLiteral("The command has no connection."));
+    m_connection->open();
+    struct Closer
+    {
+        SqlConnection* c;
+        ~Closer() { c->close(); }
+    } closer{m_connection};
+    return run().tables;
+}
+
+} // namespace ZOLT::Win10::Core::Helpers

@@ -1,0 +1,67 @@
+#include "data-access/SqlClient/SqlConnection.h"
+
+#include "data-access/SqlClient/OdbcSupport.h"
+#include "data-access/SqlClient/SqlException.h"
+
+namespace ZOLT::Win10::Core::Helpers {
+
+struct SqlConnection::Private
+{
+    SqlConnectionString settings;
+    Odbc::Handle env;
+    Odbc::Handle dbc;
+};
+
+SqlConnection::SqlConnection(const QString& connectionString) : d(std::make_unique<Private>())
+{
+    d->settings = SqlConnectionString::parse(connectionString);
+}
+
+SqlConnection::~SqlConnection() = default;
+
+void SqlConnection::open()
+{
+    if (isOpen())
+        throw SqlException(QStringLiteral("The connection is already open."));
+
+    Odbc::Handle env(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
+    SQLSetEnvAttr(env.get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    Odbc::Handle dbc(SQL_HANDLE_DBC, env.get());
+    // The driver ignores time-out keywords in the string; only this attribute
+    // stops a silent server from holding the till for ever.
+    SQLSetConnectAttr(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(d->settings.connectTimeout)), 0);
+
+    QString odbc = d->settings.toOdbc();
+    const SQLRETURN rc = SQLDriverConnectW(dbc.get(), nullptr,
+                                           reinterpret_cast<SQLWCHAR*>(odbc.data()), SQLSMALLINT(odbc.size()),
+                                           nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    odbc.fill(u'\0');  // the password does not linger in this buffer
+    if (!Odbc::succeeded(rc))
+        Odbc::raise(dbc, QStringLiteral("Could not connect to the server."));
+    d->env = std::move(env);
+    d->dbc = std::move(dbc);
+}
+
+void SqlConnection::close()
+{
+    d->dbc.reset();
+    d->env.reset();
+}
+
+bool SqlConnection::isOpen() const
+{
+    return bool(d->dbc);
+}
+
+const SqlConnectionString& SqlConnection::settings() const
+{
+    return d->settings;
+}
+
+void* SqlConnection::nativeHandle() const
+{
+    return d->dbc.get();
+}
+
+} // namespace ZOLT::Win10::Core::Helpers

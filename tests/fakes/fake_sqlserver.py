@@ -1,0 +1,431 @@
+#!/usr/bin/env python3
+"""A stand-in for SQL Server that speaks TDS 7.4 to the real ODBC driver.
+
+    fake_sqlserver.py [--user U --password P] [--database DB]
+
+Prints "LISTENING <tds port> <control port>" once both listen on 127.0.0.1.
+
+The control port takes one JSON object per line and answers one per line:
+  {"cmd": "script", "proc": "DRUFT.Name", "reply": REPLY}   reply of a procedure
+  {"cmd": "script", "text": "Select ...", "reply": REPLY}    reply of a text command
+  {"cmd": "calls"}                    -> {"ok": true, "calls": [CALL, ...]}
+  {"cmd": "clear"}                    forgets calls and scripts
+  {"cmd": "silent", "on": true}       accept connections and never answer
+  {"cmd": "login", "user": U, "password": P}
+REPLY = {"results": [{"columns": [{"name": N, "type": "int"}, ...], "rows": [[...], ...]}],
+         "rowCount": n, "error": {"number": n, "message": M, "severity": 16},
+         "returnStatus": 0, "output": value}
+Value types in rows: int, bigint, bit, float, decimal(p,s) (value as digit text or number),
+datetime (ISO text), nvarchar[(max)], varbinary[(max)] (value as Base64), null as null.
+CALL = {"kind": "proc"|"text", "name": "DRUFT.Name", "text": batch text,
+        "params": [{"name": "@X", "type": declared SQL type, "value": ...}
+                   | {"name": "@T", "type": "table", "typeName": "DRUFT.T", "rows": [[{"type", "value"}]]}
+                   | {"name": "@O", "type": "int", "output": true}]}
+
+Replies come from a backend object with one method, handle(call) -> REPLY;
+ScriptedBackend answers from the scripts above. Another backend (a database of
+its own) can be put in its place without touching the wire code.
+"""
+
+import argparse
+import json
+import re
+import socket
+import sys
+import threading
+
+import sqlserver_tds as tds
+
+
+class SqlError(Exception):
+    def __init__(self, number, message, severity=16):
+        super().__init__(message)
+        self.number, self.message, self.severity = number, message, severity
+
+
+def normalize_name(name):
+    return ".".join(p.strip("[]") for p in name.split("."))
+
+
+def normalize_text(text):
+    return " ".join(text.replace(";", " ").split()).lower()
+
+
+class ScriptedBackend:
+    """Answers each call from the replies that a test scripted."""
+
+    def __init__(self):
+        self.procs, self.texts = {}, {}
+
+    def script(self, msg):
+        reply = msg.get("reply") or {}
+        for rs in reply.get("results", []):
+            tds.validate_result_set(rs.get("columns", []), rs.get("rows", []))
+        if "proc" in msg:
+            self.procs[normalize_name(msg["proc"]).lower()] = reply
+        elif "text" in msg:
+            self.texts[normalize_text(msg["text"])] = reply
+        else:
+            raise ValueError("script needs proc or text")
+
+    def clear(self):
+        self.procs.clear()
+        self.texts.clear()
+
+    def handle(self, call):
+        if call["kind"] == "proc":
+            reply = self.procs.get(call["name"].lower())
+            if reply is None:
+                raise SqlError(2812, "Could not find stored procedure '%s'." % call["name"])
+            return reply
+        reply = self.texts.get(normalize_text(call["text"]))
+        if reply is None:
+            raise SqlError(208, "Invalid object name in statement '%s'." % call["text"].strip())
+        return reply
+
+
+# ---------------------------------------------------------------- statement shapes
+
+_IDENT = r"(?:\[[^\]]+\]|[A-Za-z_][\w]*)"
+_NAME_RE = re.compile(r"^%s(?:\.%s)*$" % (_IDENT, _IDENT))
+_DECLARE_RE = re.compile(r"^DECLARE\s+(@\w+)\s+(.+)$", re.I | re.S)
+_INSERT_RE = re.compile(r"^INSERT\s+INTO\s+(@\w+)\s+VALUES\s*(.+)$", re.I | re.S)
+_EXEC_RE = re.compile(r"^EXEC(?:UTE)?\s+(\S+)\s*(.*)$", re.I | re.S)
+_ARG_RE = re.compile(r"^(@\w+)\s*=\s*(@\w+)(\s+OUT(?:PUT)?)?$", re.I)
+_SELECT_VARS_RE = re.compile(r"^SELECT\s+(@\w+(?:\s+AS\s+\[[^\]]+\])?(?:\s*,\s*@\w+(?:\s+AS\s+\[[^\]]+\])?)*)$", re.I | re.S)
+_SCALAR_TYPES = {"int", "bigint", "smallint", "tinyint", "bit", "float", "real", "decimal", "numeric",
+                 "datetime", "datetime2", "date", "nvarchar", "varchar", "varbinary", "money"}
+
+
+def split_top(text, sep):
+    """Splits on sep outside quotes, brackets and parentheses."""
+    parts, cur, depth, quote = [], [], 0, None
+    for ch in text:
+        if quote:
+            cur.append(ch)
+            if ch == quote:
+                quote = None
+            continue
+        if ch in "'[":
+            quote = "'" if ch == "'" else "]"
+        elif ch == "(":
+            depth += 1
+        elif ch == ")":
+            depth -= 1
+        elif ch == sep and depth == 0:
+            parts.append("".join(cur).strip())
+            cur = []
+            continue
+        cur.append(ch)
+    parts.append("".join(cur).strip())
+    return [p for p in parts if p]
+
+
+def syntax_error(near):
+    return SqlError(102, "Incorrect syntax near '%s'." % near[:40])
+
+
+class Batch:
+    """What one batch or sp_executesql call asks for, in terms of our client's shapes."""
+
+    def __init__(self, text, params):
+        self.text = text
+        self.params = params          # "@P1" -> {"type", "value"}
+        self.variables = {}           # "@t1" -> {"type": ..., "rows": [...]} or scalar variables
+        self.call = None
+        self.output_select = []       # [(variable, column name)]
+
+    def parse(self):
+        statements = split_top(self.text, ";")
+        shaped = [s for s in statements if re.match(r"^(SET|DECLARE|INSERT|EXEC|EXECUTE|SELECT\s+@)\b", s, re.I)]
+        if not any(re.match(r"^EXEC", s, re.I) for s in statements) and not any(re.match(r"^DECLARE", s, re.I) for s in statements):
+            if all(re.match(r"^(SET|USE)\b", s, re.I) for s in statements):
+                return None  # session settings: nothing to answer but DONE
+            self.call = {"kind": "text", "name": "", "text": self.text, "params": self._plain_params()}
+            return self.call
+        if len(shaped) != len(statements):
+            raise syntax_error(next(s for s in statements if s not in shaped))
+        for s in statements:
+            if re.match(r"^SET\b", s, re.I):
+                continue
+            m = _DECLARE_RE.match(s)
+            if m:
+                self._declare(m.group(1), m.group(2).strip())
+                continue
+            m = _INSERT_RE.match(s)
+            if m:
+                self._insert(m.group(1), m.group(2))
+                continue
+            m = _EXEC_RE.match(s)
+            if m:
+                if self.call:
+                    raise syntax_error(s)
+                self._exec(m.group(1), m.group(2))
+                continue
+            m = _SELECT_VARS_RE.match(s)
+            if m:
+                for item in split_top(m.group(1), ","):
+                    var, _, alias = item.partition(" ")
+                    alias = alias.strip()
+                    column = re.sub(r"^AS\s+", "", alias, flags=re.I).strip("[]") if alias else ""
+                    if var not in self.variables:
+                        raise SqlError(137, 'Must declare the scalar variable "%s".' % var)
+                    self.output_select.append((var, column))
+                continue
+            raise syntax_error(s)
+        return self.call
+
+    def _plain_params(self):
+        return [{"name": n, **v} for n, v in self.params.items()]
+
+    def _declare(self, var, type_text):
+        base = re.match(r"^(\w+)", type_text)
+        if base and base.group(1).lower() in _SCALAR_TYPES and "." not in type_text:
+            self.variables[var] = {"type": type_text.lower(), "scalar": True}
+            return
+        if not _NAME_RE.match(type_text):
+            raise syntax_error(type_text)
+        self.variables[var] = {"type": "table", "typeName": normalize_name(type_text), "rows": []}
+
+    def _insert(self, var, values):
+        table = self.variables.get(var)
+        if not table or table.get("scalar"):
+            raise SqlError(1087, 'Must declare the table variable "%s".' % var)
+        for tup in split_top(values, ","):
+            if not (tup.startswith("(") and tup.endswith(")")):
+                raise syntax_error(tup)
+            row = []
+            for item in split_top(tup[1:-1], ","):
+                if item not in self.params:
+                    raise syntax_error(item)
+                row.append(dict(self.params[item]))
+            table["rows"].append(row)
+
+    def _exec(self, name, args):
+        if not _NAME_RE.match(name):
+            raise syntax_error(name)
+        params = []
+        for arg in split_top(args, ","):
+            m = _ARG_RE.match(arg)
+            if not m:
+                raise syntax_error(arg)
+            pname, source, out = m.group(1), m.group(2), bool(m.group(3))
+            if source in self.params:
+                params.append({"name": pname, **self.params[source]})
+            elif source in self.variables:
+                var = self.variables[source]
+                if var.get("scalar"):
+                    params.append({"name": pname, "type": var["type"], "value": None, "output": out, "variable": source})
+                else:
+                    params.append({"name": pname, "type": "table", "typeName": var["typeName"], "rows": var["rows"]})
+            else:
+                raise SqlError(137, 'Must declare the scalar variable "%s".' % source)
+        self.call = {"kind": "proc", "name": normalize_name(name), "text": self.text, "params": params}
+
+
+def parse_declarations(decl):
+    out = []
+    for item in split_top(decl or "", ","):
+        name, _, type_text = item.partition(" ")
+        out.append((name.strip(), type_text.strip().lower()))
+    return out
+
+
+# ---------------------------------------------------------------- sessions
+
+class Server:
+    def __init__(self, backend, user, password, database):
+        self.backend = backend
+        self.user, self.password, self.database = user, password, database
+        self.lock = threading.Lock()
+        self.calls = []
+        self.silent = False
+
+    # ---- control channel
+    def control(self, msg):
+        cmd = msg.get("cmd")
+        with self.lock:
+            if cmd == "script":
+                self.backend.script(msg)
+            elif cmd == "calls":
+                return {"ok": True, "calls": self.calls}
+            elif cmd == "clear":
+                self.calls = []
+                self.backend.clear()
+            elif cmd == "silent":
+                self.silent = bool(msg.get("on", True))
+            elif cmd == "login":
+                self.user, self.password = msg.get("user"), msg.get("password")
+            else:
+                raise ValueError("unknown command %r" % cmd)
+        return {"ok": True}
+
+    def serve_control(self, conn):
+        with conn, conn.makefile("rwb") as f:
+            for line in f:
+                try:
+                    reply = self.control(json.loads(line))
+                except Exception as e:  # the test sees what it got wrong
+                    reply = {"ok": False, "error": str(e)}
+                f.write(json.dumps(reply).encode() + b"\n")
+                f.flush()
+
+    # ---- TDS
+    def serve_tds(self, conn):
+        try:
+            with conn:
+                self._session(conn)
+        except (EOFError, ConnectionError, OSError):
+            pass
+
+    def _session(self, conn):
+        logged_in = False
+        while True:
+            ptype, payload = tds.read_message(conn)
+            with self.lock:
+                silent = self.silent
+            if silent:
+                continue
+            if ptype == tds.PKT_PRELOGIN:
+                tds.send_message(conn, tds.prelogin_reply())
+            elif ptype == tds.PKT_LOGIN7:
+                login = tds.parse_login7(payload)
+                with self.lock:
+                    ok = self.user is None or (login["user"] == self.user and login["password"] == self.password)
+                if ok:
+                    tds.send_message(conn, tds.login_ok(login["tds_version"], login["database"] or self.database))
+                    logged_in = True
+                else:
+                    tds.send_message(conn, tds.login_failed(login["user"]))
+                    return
+            elif ptype == tds.PKT_ATTENTION:
+                tds.send_message(conn, tds.done(tds.DONE_ATTN))
+            elif not logged_in:
+                return
+            elif ptype == tds.PKT_BATCH:
+                tds.send_message(conn, self._answer(tds.parse_batch(payload), {}, rpc=False))
+            elif ptype == tds.PKT_RPC:
+                tds.send_message(conn, self._rpc(payload))
+            elif ptype == tds.PKT_TRANSACTION:
+                tds.send_message(conn, tds.done())
+            else:
+                tds.send_message(conn, tds.error_token(16, "Unexpected packet type %d." % ptype) + tds.done(tds.DONE_ERROR))
+
+    def _rpc(self, payload):
+        proc, params = tds.parse_rpc(payload)
+        if proc != 10 and str(proc).lower() not in ("sp_executesql", "[sp_executesql]"):
+            return tds.error_token(2812, "Could not find stored procedure '%s'." % proc) + tds.done(tds.DONE_ERROR, token=tds.TOKEN_DONEPROC)
+        if len(params) < 1:
+            return tds.error_token(201, "Procedure expects parameter '@statement'.") + tds.done(tds.DONE_ERROR, token=tds.TOKEN_DONEPROC)
+        text = params[0][3] or ""
+        declared = parse_declarations(params[1][3] if len(params) > 1 else "")
+        values = {}
+        for (name, decl_type), (_, _, info, value) in zip(declared, params[2:]):
+            values[name] = {"type": decl_type or tds.wire_type_name(info), "wire": tds.wire_type_name(info),
+                            "value": tds.to_json_value(value)}
+        return self._answer(text, values, rpc=True)
+
+    def _answer(self, text, values, rpc):
+        """Runs one batch against the backend and encodes its reply."""
+        inner = tds.TOKEN_DONEINPROC if rpc else tds.TOKEN_DONE
+        tokens = []  # bytes, or ("done", token, status, count) to finish later
+        failed = False
+        try:
+            batch = Batch(text, values)
+            call = batch.parse()
+            if call is not None:
+                with self.lock:
+                    self.calls.append(call)
+                    backend = self.backend
+                try:
+                    reply = backend.handle(call)
+                except SqlError as e:
+                    reply = {"error": {"number": e.number, "message": e.message, "severity": e.severity}}
+                failed = self._encode_reply(reply, call, batch, tokens, inner)
+        except SqlError as e:
+            tokens.append(tds.error_token(e.number, e.message, e.severity))
+            tokens.append(("done", tds.TOKEN_DONE if not rpc else tds.TOKEN_DONEINPROC, tds.DONE_ERROR, 0))
+            failed = True
+        if rpc:
+            tokens.append(tds.return_status(0))
+            tokens.append(("done", tds.TOKEN_DONEPROC, tds.DONE_ERROR if failed else 0, 0))
+        elif not tokens or not isinstance(tokens[-1], tuple):
+            tokens.append(("done", tds.TOKEN_DONE, 0, 0))
+        out = bytearray()
+        for i, t in enumerate(tokens):
+            if isinstance(t, tuple):
+                _, token, status, count = t
+                last_done = all(not isinstance(x, tuple) for x in tokens[i + 1:])
+                if last_done:
+                    status &= ~tds.DONE_MORE
+                else:
+                    status |= tds.DONE_MORE
+                out += tds.done(status, count, token)
+            else:
+                out += t
+        return bytes(out)
+
+    def _encode_reply(self, reply, call, batch, tokens, inner):
+        is_proc = call["kind"] == "proc"
+        for rs in reply.get("results", []):
+            tokens.append(tds.result_set(rs.get("columns", []), rs.get("rows", [])))
+            tokens.append(("done", tds.TOKEN_DONEINPROC if is_proc else inner, tds.DONE_COUNT, len(rs.get("rows", []))))
+        if reply.get("rowCount") is not None:
+            tokens.append(("done", tds.TOKEN_DONEINPROC if is_proc else inner, tds.DONE_COUNT, int(reply["rowCount"])))
+        error = reply.get("error")
+        if error:
+            tokens.append(tds.error_token(int(error.get("number", 50000)), error.get("message", ""),
+                                          int(error.get("severity", 16)), proc=call["name"]))
+        if is_proc:
+            tokens.append(tds.return_status(int(reply.get("returnStatus", 0))))
+            tokens.append(("done", tds.TOKEN_DONEPROC, tds.DONE_ERROR if error else 0, 0))
+        elif error:
+            tokens.append(("done", inner, tds.DONE_ERROR, 0))
+        if batch.output_select:
+            outputs = {p.get("variable"): p["name"] for p in call.get("params", []) if p.get("output")}
+            columns, row = [], []
+            for var, column in batch.output_select:
+                columns.append({"name": column, "type": "int"})
+                row.append(None if error or var not in outputs else reply.get("output"))
+            tokens.append(tds.result_set(columns, [row]))
+            tokens.append(("done", inner, tds.DONE_COUNT, 1))
+        return bool(error)
+
+
+def listen():
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind(("127.0.0.1", 0))
+    s.listen(16)
+    return s
+
+
+def accept_loop(sock, handler):
+    while True:
+        conn, _ = sock.accept()
+        threading.Thread(target=handler, args=(conn,), daemon=True).start()
+
+
+BACKENDS = {"scripted": ScriptedBackend}
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--user")
+    ap.add_argument("--password")
+    ap.add_argument("--database", default="shop")
+    ap.add_argument("--mode", choices=sorted(BACKENDS), default="scripted")
+    args = ap.parse_args()
+
+    server = Server(BACKENDS[args.mode](), args.user, args.password, args.database)
+    tds_sock, control_sock = listen(), listen()
+    threading.Thread(target=accept_loop, args=(control_sock, server.serve_control), daemon=True).start()
+    print("LISTENING %d %d" % (tds_sock.getsockname()[1], control_sock.getsockname()[1]), flush=True)
+    try:
+        accept_loop(tds_sock, server.serve_tds)
+    except KeyboardInterrupt:
+        pass
+
+
+if __name__ == "__main__":
+    sys.exit(main())

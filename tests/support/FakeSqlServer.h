@@ -1,0 +1,64 @@
+#pragma once
+// Drives tests/fakes/fake_sqlserver.py: a SQL Server stand-in that the real
+// ODBC driver talks to. A test scripts the reply of each procedure or text
+// command and reads back every call as the server received it.
+//
+// A reply is a JSON object:
+//   {"results": [resultSet(...), ...], "rowCount": n, "output": value,
+//    "error": {"number": n, "message": "...", "severity": 16}, "returnStatus": n}
+// A call is {"kind": "proc"|"text", "name": "DRUFT.Proc", "text": batch,
+//   "params": [{"name": "@X", "type": "int", "value": 1}, ...]}; a table-valued
+//   parameter has "type": "table", "typeName" and "rows" of {"type", "value"} cells,
+//   an output parameter "output": true. Decimals travel as digit text, dates as
+//   ISO text with milliseconds, bytes as Base64.
+
+#include "FakeService.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTcpSocket>
+
+namespace ZoltTest {
+
+struct FakeColumn
+{
+    QString name;
+    QString type;  // "int", "bigint", "bit", "float", "decimal(18,4)", "datetime", "nvarchar", "varbinary", ...(max)
+};
+
+class FakeSqlServer
+{
+public:
+    static constexpr const char* DefaultUser = "till";
+    static constexpr const char* DefaultPassword = "S3cret;pw";
+
+    // Starts the fake; it accepts only this user and password.
+    bool start(const QString& user = QLatin1String(DefaultUser), const QString& password = QLatin1String(DefaultPassword));
+    void stop();
+    quint16 port() const { return m_service.port(0); }
+    QString error() const { return m_error; }
+
+    // "Data Source=127.0.0.1,<port>;Initial Catalog=shop;User ID=...;Password=..." plus extra.
+    QString connectionString(const QString& extra = {}) const;
+
+    static QJsonObject resultSet(const QList<FakeColumn>& columns, const QList<QJsonArray>& rows);
+
+    bool scriptProc(const QString& procedure, const QJsonObject& reply);
+    bool scriptText(const QString& text, const QJsonObject& reply);
+    bool scriptResults(const QString& procedure, const QList<QJsonObject>& resultSets);
+    bool scriptError(const QString& procedure, int number, const QString& message);
+    bool setSilent(bool silent);
+    bool clear();  // forgets scripts and calls
+
+    QJsonArray calls();
+    QJsonObject lastCall();
+
+private:
+    QJsonObject request(const QJsonObject& message);
+
+    FakeService m_service;
+    QTcpSocket m_control;
+    QString m_user, m_password, m_error;
+};
+
+} // namespace ZoltTest
