@@ -35,7 +35,8 @@ private:
     class Name : public Base                                             \
     {                                                                    \
     public:                                                              \
-        using Base::Base;                                                \
+        using BaseError = Base;                                          \
+        using BaseError::BaseError;                                      \
         void raise() const override { throw *this; }                     \
         Name* clone() const override { return new Name(*this); }         \
     };
