@@ -28,12 +28,14 @@ its own) can be put in its place without touching the wire code.
 """
 
 import argparse
+import datetime
 import json
 import re
 import socket
 import sys
 import threading
 
+import shopdb
 import sqlserver_tds as tds
 
 
@@ -179,10 +181,18 @@ class Batch:
         return [{"name": n, **v} for n, v in self.params.items()]
 
     def _declare(self, var, type_text):
+        type_text, _, source = (t.strip() for t in type_text.partition("="))
         base = re.match(r"^(\w+)", type_text)
         if base and base.group(1).lower() in _SCALAR_TYPES and "." not in type_text:
-            self.variables[var] = {"type": type_text.lower(), "scalar": True}
+            variable = {"type": type_text.lower(), "scalar": True, "value": None}
+            if source:
+                if source not in self.params:
+                    raise syntax_error(source)
+                variable["value"] = convert_to(type_text.lower(), self.params[source]["value"])
+            self.variables[var] = variable
             return
+        if source:
+            raise syntax_error(source)
         if not _NAME_RE.match(type_text):
             raise syntax_error(type_text)
         self.variables[var] = {"type": "table", "typeName": normalize_name(type_text), "rows": []}
@@ -215,12 +225,25 @@ class Batch:
             elif source in self.variables:
                 var = self.variables[source]
                 if var.get("scalar"):
-                    params.append({"name": pname, "type": var["type"], "value": None, "output": out, "variable": source})
+                    param = {"name": pname, "type": var["type"], "value": var["value"]}
+                    if out:
+                        param.update(output=True, variable=source)
+                    params.append(param)
                 else:
                     params.append({"name": pname, "type": "table", "typeName": var["typeName"], "rows": var["rows"]})
             else:
                 raise SqlError(137, 'Must declare the scalar variable "%s".' % source)
         self.call = {"kind": "proc", "name": normalize_name(name), "text": self.text, "params": params}
+
+
+def convert_to(type_text, value):
+    """A received value assigned to a variable of another type, as the server converts it."""
+    if value is None or type_text != "datetime":
+        return value
+    dt = datetime.datetime.fromisoformat(value)
+    midnight = dt.replace(hour=0, minute=0, second=0, microsecond=0)
+    ticks = round((dt - midnight).total_seconds() * 300)  # datetime keeps 1/300 s
+    return (midnight + datetime.timedelta(milliseconds=round(ticks * 10 / 3))).isoformat(timespec="milliseconds")
 
 
 def parse_declarations(decl):
@@ -406,7 +429,7 @@ def accept_loop(sock, handler):
         threading.Thread(target=handler, args=(conn,), daemon=True).start()
 
 
-BACKENDS = {"scripted": ScriptedBackend}
+BACKENDS = {"scripted": ScriptedBackend, "shop": shopdb.ShopBackend}
 
 
 def main():
@@ -415,9 +438,12 @@ def main():
     ap.add_argument("--password")
     ap.add_argument("--database", default="shop")
     ap.add_argument("--mode", choices=sorted(BACKENDS), default="scripted")
+    ap.add_argument("--shop-file", help="shop mode: SQLite file of the shop database (default: in memory)")
+    ap.add_argument("--seed", action="store_true", help="shop mode: start with the demo catalogue")
     args = ap.parse_args()
 
-    server = Server(BACKENDS[args.mode](), args.user, args.password, args.database)
+    backend = shopdb.ShopBackend(args.shop_file, args.seed) if args.mode == "shop" else BACKENDS[args.mode]()
+    server = Server(backend, args.user, args.password, args.database)
     tds_sock, control_sock = listen(), listen()
     threading.Thread(target=accept_loop, args=(control_sock, server.serve_control), daemon=True).start()
     print("LISTENING %d %d" % (tds_sock.getsockname()[1], control_sock.getsockname()[1]), flush=True)

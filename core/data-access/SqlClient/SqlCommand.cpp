@@ -360,18 +360,19 @@ const SqlParameter& SqlCommand::parameter(const QString& name) const
     throw SqlException(QStringLiteral("The command has no parameter '%1'.").arg(wanted));
 }
 
-QString SqlCommand::batchText() const
+QString SqlCommand::buildBatch(QList<SqlValue>* values) const
 {
     if (m_type == SqlCommandType::Text) {
         if (!m_parameters.isEmpty())
             throw SqlException(QStringLiteral("Parameters are only sent with stored-procedure calls."));
         return m_text;
     }
+    QList<SqlValue> ordered;
     QStringList head;
     QStringList arguments;
     QStringList outputs;
     bool hasTables = false;
-    int table = 0, output = 0;
+    int table = 0, output = 0, date = 0;
     for (const SqlParameter& p : m_parameters) {
         if (!p.tableTypeName.isEmpty()) {
             hasTables = true;
@@ -382,16 +383,36 @@ QString SqlCommand::batchText() const
                 const int rows = qMin(MaxRowsPerInsert, p.table.rowCount() - start);
                 head << QStringLiteral("INSERT INTO %1 VALUES %2;").arg(var, QStringList(rows, tuple).join(u','));
             }
+            for (const QList<SqlValue>& row : p.table.rows) {
+                if (row.size() != p.table.columnCount())
+                    throw SqlException(QStringLiteral("A row of %1 does not match its columns.").arg(p.name));
+                for (int c = 0; c < row.size(); ++c)
+                    ordered.append(asColumnType(row[c], p.table.columns[c].type));
+            }
             arguments << QStringLiteral("%1=%2").arg(p.name, var);
         } else if (p.output) {
             const QString var = QStringLiteral("@zo%1").arg(++output);
             head << QStringLiteral("DECLARE %1 %2;").arg(var, declaredType(p.value.type()));
             arguments << QStringLiteral("%1=%2 OUTPUT").arg(p.name, var);
             outputs << QStringLiteral("%1 AS [%2]").arg(var, p.name.mid(1));
+        } else if (p.value.type() == SqlType::DateTime) {
+            // The driver sends dates as datetime2; this variable hands the procedure a datetime.
+            const QString var = QStringLiteral("@zd%1").arg(++date);
+            head << QStringLiteral("DECLARE %1 datetime = ?;").arg(var);
+            ordered.append(p.value);
+            arguments << QStringLiteral("%1=%2").arg(p.name, var);
         } else {
             arguments << p.name + QStringLiteral("=?");
         }
     }
+    for (const SqlParameter& p : m_parameters)
+        if (p.tableTypeName.isEmpty() && !p.output && p.value.type() != SqlType::DateTime)
+            ordered.append(p.value);
+    if (ordered.size() > MaxValuesPerCall)
+        throw SqlException(QStringLiteral("The call carries %1 values; the server takes at most %2 in one call.")
+                               .arg(ordered.size())
+                               .arg(MaxValuesPerCall));
+
     QString text;
     if (hasTables)  // the table fills report no counts of their own
         text = QStringLiteral("SET NOCOUNT ON; ") + head.join(u' ') + QStringLiteral(" SET NOCOUNT OFF; ");
@@ -403,6 +424,8 @@ QString SqlCommand::batchText() const
     text += u';';
     if (!outputs.isEmpty())
         text += QStringLiteral(" SELECT ") + outputs.join(QStringLiteral(", ")) + u';';
+    if (values)
+        *values = std::move(ordered);
     return text;
 }
 
@@ -410,32 +433,12 @@ SqlCommand::Outcome SqlCommand::run()
 {
     if (!m_connection || !m_connection->isOpen())
         throw SqlException(QStringLiteral("The command needs an open connection."));
-    QString text = batchText();
-
-    // The values in the order of the '?' markers: table rows first, then the arguments.
+    QList<SqlValue> values;
+    QString text = buildBatch(&values);
     std::vector<Binding> bindings;
-    if (m_type == SqlCommandType::StoredProcedure) {
-        qsizetype count = 0;
-        for (const SqlParameter& p : m_parameters)
-            count += p.tableTypeName.isEmpty() ? (p.output ? 0 : 1) : p.table.rowCount() * p.table.columnCount();
-        if (count > MaxValuesPerCall)
-            throw SqlException(QStringLiteral("The call carries %1 values; the server takes at most %2 in one call.")
-                                   .arg(count).arg(MaxValuesPerCall));
-        bindings.reserve(size_t(count));
-        for (const SqlParameter& p : m_parameters) {
-            if (p.tableTypeName.isEmpty())
-                continue;
-            for (const QList<SqlValue>& row : p.table.rows) {
-                if (row.size() != p.table.columnCount())
-                    throw SqlException(QStringLiteral("A row of %1 does not match its columns.").arg(p.name));
-                for (int c = 0; c < row.size(); ++c)
-                    bindings.push_back(bind(asColumnType(row[c], p.table.columns[c].type)));
-            }
-        }
-        for (const SqlParameter& p : m_parameters)
-            if (p.tableTypeName.isEmpty() && !p.output)
-                bindings.push_back(bind(p.value));
-    }
+    bindings.reserve(size_t(values.size()));  // no reallocation: the driver keeps the buffer addresses
+    for (const SqlValue& v : values)
+        bindings.push_back(bind(v));
 
     Odbc::Handle stmt(SQL_HANDLE_STMT, m_connection->nativeHandle());
     SQLSetStmtAttr(stmt.get(), SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_timeout)), 0);

@@ -57,9 +57,12 @@ public:
     QList<SqlTable> fill();
 
     // The SQL text that execution sends (with '?' markers for the values).
-    QString batchText() const;
+    QString batchText() const { return buildBatch(nullptr); }
 
 private:
+    // The batch text; values (when given) receives the value of each '?' in order.
+    QString buildBatch(QList<SqlValue>* values) const;
+
     struct Outcome
     {
         QList<SqlTable> tables;

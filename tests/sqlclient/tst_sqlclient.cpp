@@ -1,0 +1,437 @@
+// The SQL client against the fake SQL Server, through the real ODBC driver.
+
+#include "data-access/SqlClient/SqlCommand.h"
+#include "data-access/SqlClient/SqlException.h"
+#include "services/SqlServerDataService.h"
+
+#include "support/FakeSqlServer.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace ZOLT::Win10::Core::Helpers;
+using ZOLT::Win10::Core::Services::SqlServerDataService;
+using ZoltTest::FakeColumn;
+using ZoltTest::FakeSqlServer;
+
+namespace {
+
+const QString RoutineQuery =
+    QStringLiteral("Select top 1 ROUTINE_NAME from INFORMATION_SCHEMA.ROUTINES WHERE ROUTINE_SCHEMA = 'DRUFT'");
+
+SqlDecimal dec(const QString& digits)
+{
+    SqlDecimal d;
+    SqlDecimal::fromText(digits, &d);
+    return d;
+}
+
+} // namespace
+
+class TestSqlClient : public QObject
+{
+    Q_OBJECT
+
+private:
+    FakeSqlServer m_fake;
+
+    // Runs a procedure on a fresh connection and returns every result set.
+    QList<SqlTable> callProc(const QString& proc, const QList<std::pair<QString, SqlValue>>& params = {})
+    {
+        SqlConnection connection(m_fake.connectionString());
+        SqlCommand command(proc, &connection, SqlCommandType::StoredProcedure);
+        for (const auto& [name, value] : params)
+            command.addWithValue(name, value);
+        return command.fill();
+    }
+
+    // What the server received as the one parameter of the last call.
+    QJsonObject lastParam() { return m_fake.lastCall().value(u"params").toArray().first().toObject(); }
+
+private slots:
+    void initTestCase() { QVERIFY2(m_fake.start(), qPrintable(m_fake.error())); }
+    void init()
+    {
+        QVERIFY(m_fake.setSilent(false));
+        QVERIFY(m_fake.clear());
+    }
+    void cleanupTestCase() { m_fake.stop(); }
+
+    void parameterTypesAndValues_data()
+    {
+        QTest::addColumn<SqlValue>("value");
+        QTest::addColumn<QString>("type");  // as declared to the server
+        QTest::addColumn<QJsonValue>("received");
+
+        const QDateTime when(QDate(2026, 12, 16), QTime(18, 5, 7, 123));
+        QTest::newRow("int") << SqlValue(qint32(-42)) << "int" << QJsonValue(-42);
+        QTest::newRow("int null") << SqlValue::null(SqlType::Int) << "int" << QJsonValue();
+        QTest::newRow("nvarchar") << SqlValue(u"Grüße € 😀"_qs) << "nvarchar(10)" << QJsonValue(u"Grüße € 😀"_qs);
+        QTest::newRow("empty text stays text") << SqlValue(QString()) << "nvarchar(1)" << QJsonValue(u""_qs);
+        QTest::newRow("nvarchar null") << SqlValue::null(SqlType::NVarChar) << "nvarchar(1)" << QJsonValue();
+        QTest::newRow("bit true") << SqlValue(true) << "bit" << QJsonValue(true);
+        QTest::newRow("bit false") << SqlValue(false) << "bit" << QJsonValue(false);
+        QTest::newRow("float") << SqlValue(2.675) << "float" << QJsonValue(2.675);
+        QTest::newRow("decimal keeps digits") << SqlValue(dec(u"2.675"_qs)) << "decimal(4,3)" << QJsonValue(u"2.675"_qs);
+        QTest::newRow("negative decimal") << SqlValue(SqlDecimal{u"-1234.50"_qs, 18, 4}) << "decimal(18,4)"
+                                          << QJsonValue(u"-1234.5000"_qs);
+        QTest::newRow("decimal null") << SqlValue::null(SqlType::Decimal) << "decimal(18,0)" << QJsonValue();
+        QTest::newRow("datetime") << SqlValue(when) << "datetime" << QJsonValue(u"2026-12-16T18:05:07.123"_qs);
+        QTest::newRow("datetime null") << SqlValue::null(SqlType::DateTime) << "datetime" << QJsonValue();
+        QTest::newRow("varbinary") << SqlValue(QByteArray("\x00\x01\xff", 3)) << "varbinary(3)" << QJsonValue(u"AAH/"_qs);
+        QTest::newRow("varbinary null") << SqlValue::null(SqlType::VarBinary) << "varbinary(1)" << QJsonValue();
+    }
+
+    void parameterTypesAndValues()
+    {
+        QFETCH(SqlValue, value);
+        QVERIFY(m_fake.scriptProc(u"DRUFT.Echo"_qs, {}));
+        callProc(u"DRUFT.Echo"_qs, {{u"Value"_qs, value}});
+        const QJsonObject p = lastParam();
+        QCOMPARE(p.value(u"name").toString(), u"@Value"_qs);  // the client adds the '@'
+        QTEST(p.value(u"type").toString(), "type");
+        QTEST(p.value(u"value"), "received");
+    }
+
+    void resultColumnsAndNulls()
+    {
+        QVERIFY(m_fake.scriptResults(
+            u"DRUFT.All"_qs,
+            {FakeSqlServer::resultSet({{u"I"_qs, u"int"_qs}, {u"B"_qs, u"bigint"_qs}, {u"T"_qs, u"nvarchar"_qs},
+                                       {u"F"_qs, u"bit"_qs}, {u"D"_qs, u"float"_qs}, {u"M"_qs, u"decimal(18,4)"_qs},
+                                       {u"W"_qs, u"datetime"_qs}, {u"P"_qs, u"varbinary"_qs}},
+                                      {QJsonArray{7, 9000000000LL, u"Käse"_qs, true, 0.1, u"2.675"_qs,
+                                                  u"2026-01-02T03:04:05.120"_qs, u"AAH/"_qs},
+                                       QJsonArray{QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(),
+                                                  QJsonValue(), QJsonValue(), QJsonValue()}})}));
+        const QList<SqlTable> tables = callProc(u"DRUFT.All"_qs);
+        QCOMPARE(tables.size(), 1);
+        const SqlTable& t = tables.first();
+        const QList<SqlType> types{SqlType::Int,   SqlType::BigInt,  SqlType::NVarChar, SqlType::Bit,
+                                   SqlType::Float, SqlType::Decimal, SqlType::DateTime, SqlType::VarBinary};
+        QCOMPARE(t.columnCount(), types.size());
+        for (int c = 0; c < types.size(); ++c) {
+            QCOMPARE(t.columns[c].type, types[c]);
+            QVERIFY(t.rows[1][c].isNull());
+            QCOMPARE(t.rows[1][c].type(), types[c]);  // a null keeps its column's type
+        }
+        QCOMPARE(t.columns[5].typeName, u"decimal"_qs);
+        QCOMPARE(t.value(0, u"i"_qs).toInt(), 7);  // names match without regard to case
+        QCOMPARE(t.value(0, u"B"_qs).toInt64(), 9000000000LL);
+        QCOMPARE(t.value(0, u"T"_qs).toText(), u"Käse"_qs);
+        QCOMPARE(t.value(0, u"F"_qs).toBool(), true);
+        QCOMPARE(t.value(0, u"D"_qs).toDouble(), 0.1);
+        QCOMPARE(t.value(0, u"M"_qs).toDecimal(), (SqlDecimal{u"2.6750"_qs, 18, 4}));
+        QCOMPARE(t.value(0, u"W"_qs).toDateTime(), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 120)));
+        QCOMPARE(t.value(0, u"P"_qs).toBytes(), QByteArray("\x00\x01\xff", 3));
+        QVERIFY_THROWS_EXCEPTION(SqlException, t.value(1, u"I"_qs).toInt());
+        QCOMPARE(t.value(1, u"T"_qs).toText(), QString());
+    }
+
+    void longValuesArriveWhole()
+    {
+        QString text;
+        for (int i = 0; i < 10000; ++i)
+            text += QChar(u'a' + i % 26);
+        text[9999] = u'Ω';
+        QByteArray picture(1024 * 1024, '\0');
+        for (int i = 0; i < picture.size(); ++i)
+            picture[i] = char(i * 7 % 251);
+
+        QVERIFY(m_fake.scriptResults(u"DRUFT.Long"_qs,
+                                     {FakeSqlServer::resultSet({{u"T"_qs, u"nvarchar"_qs}, {u"P"_qs, u"varbinary"_qs}},
+                                                               {QJsonArray{text, QString::fromLatin1(picture.toBase64())}})}));
+        const QList<SqlTable> tables = callProc(u"DRUFT.Long"_qs, {{u"@text"_qs, text}, {u"@picbin"_qs, picture}});
+
+        const QJsonArray params = m_fake.lastCall().value(u"params").toArray();
+        QCOMPARE(params[0].toObject().value(u"type").toString(), u"nvarchar(max)"_qs);
+        QCOMPARE(params[0].toObject().value(u"value").toString(), text);
+        QCOMPARE(params[1].toObject().value(u"type").toString(), u"varbinary(max)"_qs);
+        QCOMPARE(QByteArray::fromBase64(params[1].toObject().value(u"value").toString().toLatin1()), picture);
+
+        QCOMPARE(tables.first().value(0, u"T"_qs).toText(), text);
+        QCOMPARE(tables.first().value(0, u"P"_qs).toBytes(), picture);
+    }
+
+    void tableValuedParametersAndOutput()
+    {
+        QVERIFY(m_fake.scriptProc(u"DRUFT.AddPOSOrder"_qs, {{u"output"_qs, 4711}}));
+        SqlTable lines;
+        lines.addColumn(u"Id"_qs, SqlType::Int);
+        lines.addColumn(u"Qty"_qs, SqlType::Int);
+        lines.addColumn(u"Price"_qs, SqlType::Decimal);
+        lines.addRow({qint32(12), qint32(3), 2.675});  // the double becomes a decimal by its column
+        lines.addRow({qint32(7), qint32(1), 10.0});
+        SqlTable payment;
+        payment.addColumn(u"Total"_qs, SqlType::Float);
+        payment.addColumn(u"Debit"_qs, SqlType::Bit);
+        payment.addRow({18.025, true});
+
+        SqlConnection connection(m_fake.connectionString());
+        connection.open();
+        SqlCommand command(u"DRUFT.AddPOSOrder"_qs, &connection, SqlCommandType::StoredProcedure);
+        command.addWithValue(u"@ordersubTotal"_qs, 18.025);
+        command.addTable(u"@OrdItems"_qs, u"DRUFT.OrderItems"_qs, lines);
+        command.addTable(u"@payment"_qs, u"DRUFT.Payment"_qs, payment);
+        command.addOutput(u"@OrdId"_qs, SqlType::Int);
+        command.executeNonQuery();
+        QCOMPARE(command.parameter(u"@OrdId"_qs).value.toInt(), 4711);
+
+        const QJsonObject call = m_fake.lastCall();
+        QCOMPARE(call.value(u"name").toString(), u"DRUFT.AddPOSOrder"_qs);
+        const QJsonArray params = call.value(u"params").toArray();
+        QCOMPARE(params.size(), 4);
+        QCOMPARE(params[0].toObject().value(u"value").toDouble(), 18.025);
+
+        const QJsonObject items = params[1].toObject();
+        QCOMPARE(items.value(u"name").toString(), u"@OrdItems"_qs);
+        QCOMPARE(items.value(u"typeName").toString(), u"DRUFT.OrderItems"_qs);
+        const QJsonArray rows = items.value(u"rows").toArray();
+        QCOMPARE(rows.size(), 2);
+        const QJsonArray first = rows[0].toArray();
+        QCOMPARE(first[0].toObject().value(u"value").toInt(), 12);
+        QCOMPARE(first[1].toObject().value(u"value").toInt(), 3);
+        QCOMPARE(first[2].toObject().value(u"type").toString(), u"decimal(4,3)"_qs);
+        QCOMPARE(first[2].toObject().value(u"value").toString(), u"2.675"_qs);
+        QCOMPARE(rows[1].toArray()[0].toObject().value(u"value").toInt(), 7);
+
+        const QJsonArray pay = params[2].toObject().value(u"rows").toArray().first().toArray();
+        QCOMPARE(pay[0].toObject().value(u"type").toString(), u"float"_qs);
+        QCOMPARE(pay[1].toObject().value(u"value").toBool(), true);
+        QVERIFY(params[3].toObject().value(u"output").toBool());
+
+        // Values travel as bound parameters only; the text holds none of them.
+        const QString text = call.value(u"text").toString();
+        QVERIFY(!text.contains(u"2.675") && !text.contains(u"18.025") && !text.contains(u"12"));
+    }
+
+    void emptyTableStillDeclared()
+    {
+        QVERIFY(m_fake.scriptProc(u"DRUFT.AddPOSOrder"_qs, {{u"output"_qs, 1}}));
+        SqlTable lines;
+        lines.addColumn(u"Id"_qs, SqlType::Int);
+        SqlConnection connection(m_fake.connectionString());
+        connection.open();
+        SqlCommand command(u"DRUFT.AddPOSOrder"_qs, &connection, SqlCommandType::StoredProcedure);
+        command.addTable(u"OrdItems"_qs, u"DRUFT.OrderItems"_qs, lines);
+        command.executeNonQuery();
+        const QJsonObject p = lastParam();
+        QCOMPARE(p.value(u"typeName").toString(), u"DRUFT.OrderItems"_qs);
+        QCOMPARE(p.value(u"rows").toArray().size(), 0);
+    }
+
+    void scalarTellsNoRowNullAndValue()
+    {
+        SqlConnection connection(m_fake.connectionString());
+        connection.open();
+        SqlCommand command(u"DRUFT.NewProduct"_qs, &connection, SqlCommandType::StoredProcedure);
+
+        QVERIFY(m_fake.scriptResults(u"DRUFT.NewProduct"_qs, {FakeSqlServer::resultSet({{u"Id"_qs, u"int"_qs}}, {})}));
+        QVERIFY(!command.executeScalar().has_value());
+
+        QVERIFY(m_fake.scriptProc(u"DRUFT.NewProduct"_qs, {}));  // no result set at all
+        QVERIFY(!command.executeScalar().has_value());
+
+        QVERIFY(m_fake.scriptResults(u"DRUFT.NewProduct"_qs,
+                                     {FakeSqlServer::resultSet({{u"Id"_qs, u"int"_qs}}, {QJsonArray{QJsonValue()}})}));
+        const auto null = command.executeScalar();
+        QVERIFY(null.has_value() && null->isNull());
+
+        QVERIFY(m_fake.scriptResults(u"DRUFT.NewProduct"_qs,
+                                     {FakeSqlServer::resultSet({{u"Id"_qs, u"int"_qs}}, {QJsonArray{31}, QJsonArray{32}})}));
+        QCOMPARE(command.executeScalar()->toInt(), 31);
+    }
+
+    void everyResultSetInOrder()
+    {
+        QVERIFY(m_fake.scriptResults(
+            u"DRUFT.ProductsForPOS"_qs,
+            {FakeSqlServer::resultSet({{u"ProductId"_qs, u"int"_qs}}, {QJsonArray{1}, QJsonArray{2}}),
+             FakeSqlServer::resultSet({{u"ProductId"_qs, u"int"_qs}, {u"Price"_qs, u"float"_qs}}, {}),
+             FakeSqlServer::resultSet({{u"ProductId"_qs, u"int"_qs}, {u"UoM"_qs, u"nvarchar"_qs}}, {QJsonArray{2, u"kg"_qs}})}));
+        SqlConnection connection(m_fake.connectionString());
+        SqlCommand command(u"DRUFT.ProductsForPOS"_qs, &connection, SqlCommandType::StoredProcedure);
+        const QList<SqlTable> tables = command.fill();
+        QVERIFY(!connection.isOpen());  // the fill opened and closed it
+        QCOMPARE(tables.size(), 3);
+        QCOMPARE(tables[0].rowCount(), 2);
+        QCOMPARE(tables[1].rowCount(), 0);
+        QCOMPARE(tables[1].columns[1].name, u"Price"_qs);  // an empty result keeps its columns
+        QCOMPARE(tables[2].value(0, u"UoM"_qs).toText(), u"kg"_qs);
+        QCOMPARE(m_fake.lastCall().value(u"params").toArray().size(), 0);
+    }
+
+    void serverErrorsKeepTheirMessage_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");
+        QTest::addColumn<int>("number");
+        QTest::addColumn<QString>("message");
+
+        const QString unique = u"Cannot insert duplicate key row in object 'DRUFT.Product' with unique index "
+                               u"'IX_Product_Gtin'. The duplicate key value is (123)."_qs;
+        QTest::newRow("unique index") << QJsonObject{{u"error"_qs, QJsonObject{{u"number"_qs, 2601}, {u"message"_qs, unique}}}}
+                                      << 2601 << unique;
+        QTest::newRow("after a result set")
+            << QJsonObject{{u"results"_qs, QJsonArray{FakeSqlServer::resultSet({{u"A"_qs, u"int"_qs}}, {QJsonArray{1}})}},
+                           {u"error"_qs, QJsonObject{{u"number"_qs, 50000}, {u"message"_qs, u"Order has no lines"_qs}}}}
+            << 50000 << u"Order has no lines"_qs;
+    }
+
+    void serverErrorsKeepTheirMessage()
+    {
+        QFETCH(QJsonObject, reply);
+        QVERIFY(m_fake.scriptProc(u"DRUFT.Fails"_qs, reply));
+        try {
+            callProc(u"DRUFT.Fails"_qs);
+            QFAIL("no error");
+        } catch (const SqlException& e) {
+            QTEST(e.number(), "number");
+            QTEST(e.message(), "message");
+        }
+    }
+
+    void unknownProcedureFails()
+    {
+        QVERIFY_THROWS_EXCEPTION(SqlException, callProc(u"DRUFT.Nowhere"_qs));
+        try {
+            callProc(u"DRUFT.Nowhere"_qs);
+        } catch (const SqlException& e) {
+            QCOMPARE(e.message(), u"Could not find stored procedure 'DRUFT.Nowhere'."_qs);
+        }
+    }
+
+    void badIdentifiersNeverReachTheServer_data()
+    {
+        QTest::addColumn<QString>("proc");
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<QString>("tableType");
+        QTest::newRow("procedure") << "DRUFT.X; DROP TABLE Product" << "@a" << "";
+        QTest::newRow("parameter") << "DRUFT.X" << "@a=1;--" << "";
+        QTest::newRow("table type") << "DRUFT.X" << "@t" << "DRUFT.T]; DROP TABLE Product; --";
+    }
+
+    void badIdentifiersNeverReachTheServer()
+    {
+        QFETCH(QString, proc);
+        QFETCH(QString, param);
+        QFETCH(QString, tableType);
+        SqlConnection connection(m_fake.connectionString());
+        SqlCommand command(proc, &connection, SqlCommandType::StoredProcedure);
+        QVERIFY_THROWS_EXCEPTION(SqlException, {
+            if (tableType.isEmpty())
+                command.addWithValue(param, qint32(1));
+            else
+                command.addTable(param, tableType, SqlTable());
+            command.fill();
+        });
+        QCOMPARE(m_fake.calls().size(), 0);
+    }
+
+    void wrongPasswordIsRefused()
+    {
+        SqlConnection connection(
+            u"Data Source=127.0.0.1,%1;User ID=till;Password=NotTheRightOne"_qs.arg(m_fake.port()));
+        try {
+            connection.open();
+            QFAIL("connected");
+        } catch (const SqlException& e) {
+            QCOMPARE(e.number(), 18456);
+            QVERIFY2(e.message().startsWith(u"Login failed for user 'till'."_qs), qPrintable(e.message()));
+            QVERIFY(!e.message().contains(u"NotTheRightOne"));
+        }
+        QVERIFY(!connection.isOpen());
+    }
+
+    void connectTimesOutAgainstSilentServer()
+    {
+        QVERIFY(m_fake.setSilent(true));
+        SqlConnection connection(m_fake.connectionString(u"Connect Timeout=3"_qs));
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY_THROWS_EXCEPTION(SqlException, connection.open());
+        QVERIFY2(timer.elapsed() >= 2500 && timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    void connectionStringFallback_data()
+    {
+        QTest::addColumn<QString>("app");
+        QTest::addColumn<QString>("expected");
+        const QString fallback =
+            u"Data Source=*server*\\*instance*;Initial Catalog=*dbname*;User ID=*userid*;Password=*pass*"_qs;
+        QTest::newRow("null") << QString() << fallback;
+        QTest::newRow("empty") << u""_qs << fallback;
+        QTest::newRow("blanks stay") << u"   "_qs << u"   "_qs;
+        QTest::newRow("set") << u"Server=db"_qs << u"Server=db"_qs;
+    }
+
+    void connectionStringFallback()
+    {
+        QFETCH(QString, app);
+        SqlServerDataService::AppConnectionString = app;
+        QTEST(SqlServerDataService::GetConnectionString(), "expected");
+        SqlServerDataService::AppConnectionString.clear();
+    }
+
+    void verifyConnection_data()
+    {
+        QTest::addColumn<QJsonObject>("reply");  // of the routine query
+        QTest::addColumn<QString>("expected");
+        const QString notSetUp = u"Connection is valid - Application SCHEMA and objects are not setup yet."_qs;
+        const auto routine = [](const QJsonValue& v) {
+            return QJsonObject{{u"results"_qs, QJsonArray{FakeSqlServer::resultSet({{u"ROUTINE_NAME"_qs, u"nvarchar"_qs}},
+                                                                                    {QJsonArray{v}})}}};
+        };
+        QTest::newRow("schema present") << routine(u"AddPOSOrder"_qs) << u"Connection Sucess"_qs;
+        QTest::newRow("no routine")
+            << QJsonObject{{u"results"_qs, QJsonArray{FakeSqlServer::resultSet({{u"ROUTINE_NAME"_qs, u"nvarchar"_qs}}, {})}}}
+            << notSetUp;
+        QTest::newRow("null routine") << routine(QJsonValue()) << notSetUp;
+        QTest::newRow("query fails")
+            << QJsonObject{{u"error"_qs, QJsonObject{{u"number"_qs, 229}, {u"message"_qs, u"The SELECT permission was denied."_qs}}}}
+            << u"The SELECT permission was denied."_qs;
+    }
+
+    void verifyConnection()
+    {
+        QFETCH(QJsonObject, reply);
+        QVERIFY(m_fake.scriptText(RoutineQuery, reply));
+        QTEST(SqlServerDataService::VerifyConnection(m_fake.connectionString()), "expected");
+        QCOMPARE(m_fake.lastCall().value(u"text").toString(), RoutineQuery);
+    }
+
+    void verifyConnectionFailures()
+    {
+        QCOMPARE(SqlServerDataService::VerifyConnection(QString()),
+                 u"The connection string names no server (Data Source)."_qs);
+        QCOMPARE(SqlServerDataService::VerifyConnection(u"Server=db;Colour=red"_qs), u"Keyword not supported: 'colour'."_qs);
+
+        const QString refused = SqlServerDataService::VerifyConnection(m_fake.connectionString().replace(
+            u"Password=\""_qs, u"Password=\"x"_qs));
+        QVERIFY2(refused.startsWith(u"Login failed for user 'till'."_qs), qPrintable(refused));
+
+        QTcpServer closed;  // a port where nobody listens
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const quint16 port = closed.serverPort();
+        closed.close();
+        QElapsedTimer timer;
+        timer.start();
+        const QString unreachable = SqlServerDataService::VerifyConnection(u"Data Source=127.0.0.1,%1;User ID=u;Password=p"_qs.arg(port));
+        QVERIFY(!unreachable.isEmpty() && unreachable != u"Connection Sucess"_qs);
+        QVERIFY(timer.elapsed() < 3500);
+    }
+
+    void verifyConnectionGivesUpAfterThreeSeconds()
+    {
+        QVERIFY(m_fake.setSilent(true));
+        QElapsedTimer timer;
+        timer.start();
+        const QString result = SqlServerDataService::VerifyConnection(m_fake.connectionString(u"Connect Timeout=60"_qs));
+        QVERIFY(result != u"Connection Sucess"_qs);
+        QVERIFY2(timer.elapsed() >= 2500 && timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSqlClient)
+#include "tst_sqlclient.moc"
