@@ -91,7 +91,7 @@ class ScriptedBackend:
 _IDENT = r"(?:\[[^\]]+\]|[A-Za-z_][\w]*)"
 _NAME_RE = re.compile(r"^%s(?:\.%s)*$" % (_IDENT, _IDENT))
 _DECLARE_RE = re.compile(r"^DECLARE\s+(@\w+)\s+(.+)$", re.I | re.S)
-_INSERT_RE = re.compile(r"^INSERT\s+INTO\s+(@\w+)\s+VALUES\s*(.+)$", re.I | re.S)
+_INSERT_RE = re.compile(r"^INSERT\s+INTO\s+([@#]\w+)\s+VALUES\s*(.+)$", re.I | re.S)
 _EXEC_RE = re.compile(r"^EXEC(?:UTE)?\s+(\S+)\s*(.*)$", re.I | re.S)
 _ARG_RE = re.compile(r"^(@\w+)\s*=\s*(@\w+)(\s+OUT(?:PUT)?)?$", re.I)
 _SELECT_VARS_RE = re.compile(r"^SELECT\s+(@\w+(?:\s+AS\s+\[[^\]]+\])?(?:\s*,\s*@\w+(?:\s+AS\s+\[[^\]]+\])?)*)$", re.I | re.S)
@@ -130,52 +130,73 @@ def syntax_error(near):
 class Batch:
     """What one batch or sp_executesql call asks for, in terms of our client's shapes."""
 
-    def __init__(self, text, params):
+    def __init__(self, text, params, temp_tables):
         self.text = text
-        self.params = params          # "@P1" -> {"type", "value"}
-        self.variables = {}           # "@t1" -> {"type": ..., "rows": [...]} or scalar variables
+        self.params = params            # "@P1" -> {"type", "value"}
+        self.variables = {}             # "@t1" -> {"type": ..., "rows": [...]} or scalar variables
+        self.temp_tables = temp_tables  # "#t1" -> {"typeName", "rows"}: lives as long as the session
         self.call = None
-        self.output_select = []       # [(variable, column name)]
+        self.output_select = []         # [(variable, column name)]
+        self.shapes = [
+            (re.compile(r"^SET\s+\w+\s+(ON|OFF)$", re.I), lambda m: None),
+            (_DECLARE_RE, lambda m: self._declare(m.group(1), m.group(2).strip())),
+            (_INSERT_RE, lambda m: self._insert(m.group(1), m.group(2))),
+            (re.compile(r"^INSERT\s+INTO\s+(@\w+)\s+SELECT\s+\*\s+FROM\s+(#\w+)$", re.I), self._copy_temp),
+            (re.compile(r"^IF\s+OBJECT_ID\('tempdb\.\.(#\w+)'\)\s+IS\s+NOT\s+NULL\s+DROP\s+TABLE\s+(#\w+)$", re.I),
+             lambda m: self.temp_tables.pop(m.group(2), None)),
+            (re.compile(r"^SELECT\s+\*\s+INTO\s+(#\w+)\s+FROM\s+(@\w+)$", re.I), self._select_into),
+            (re.compile(r"^DROP\s+TABLE\s+(#\w+)$", re.I), self._drop),
+            (_EXEC_RE, lambda m: self._exec(m.group(1), m.group(2))),
+            (_SELECT_VARS_RE, lambda m: self._select_vars(m.group(1))),
+        ]
 
     def parse(self):
         statements = split_top(self.text, ";")
-        shaped = [s for s in statements if re.match(r"^(SET|DECLARE|INSERT|EXEC|EXECUTE|SELECT\s+@)\b", s, re.I)]
-        if not any(re.match(r"^EXEC", s, re.I) for s in statements) and not any(re.match(r"^DECLARE", s, re.I) for s in statements):
-            if all(re.match(r"^(SET|USE)\b", s, re.I) for s in statements):
-                return None  # session settings: nothing to answer but DONE
-            self.call = {"kind": "text", "name": "", "text": self.text, "params": self._plain_params()}
-            return self.call
-        if len(shaped) != len(statements):
-            raise syntax_error(next(s for s in statements if s not in shaped))
+        if all(re.match(r"^(SET|USE)\b", s, re.I) for s in statements):
+            return None  # session settings: nothing to answer but DONE
+        matched = []
         for s in statements:
-            if re.match(r"^SET\b", s, re.I):
-                continue
-            m = _DECLARE_RE.match(s)
-            if m:
-                self._declare(m.group(1), m.group(2).strip())
-                continue
-            m = _INSERT_RE.match(s)
-            if m:
-                self._insert(m.group(1), m.group(2))
-                continue
-            m = _EXEC_RE.match(s)
-            if m:
-                if self.call:
-                    raise syntax_error(s)
-                self._exec(m.group(1), m.group(2))
-                continue
-            m = _SELECT_VARS_RE.match(s)
-            if m:
-                for item in split_top(m.group(1), ","):
-                    var, _, alias = item.partition(" ")
-                    alias = alias.strip()
-                    column = re.sub(r"^AS\s+", "", alias, flags=re.I).strip("[]") if alias else ""
-                    if var not in self.variables:
-                        raise SqlError(137, 'Must declare the scalar variable "%s".' % var)
-                    self.output_select.append((var, column))
-                continue
-            raise syntax_error(s)
+            m = next(((handler, m) for regex, handler in self.shapes for m in [regex.match(s)] if m), None)
+            matched.append(m)
+        if None in matched:
+            if len(statements) == 1:  # a text command of its own
+                self.call = {"kind": "text", "name": "", "text": self.text, "params": self._plain_params()}
+                return self.call
+            raise syntax_error(statements[matched.index(None)])
+        for handler, m in matched:
+            handler(m)
         return self.call
+
+    def _select_vars(self, items):
+        for item in split_top(items, ","):
+            var, _, alias = item.partition(" ")
+            alias = alias.strip()
+            column = re.sub(r"^AS\s+", "", alias, flags=re.I).strip("[]") if alias else ""
+            if var not in self.variables:
+                raise SqlError(137, 'Must declare the scalar variable "%s".' % var)
+            self.output_select.append((var, column))
+
+    def _select_into(self, m):
+        temp, var = m.group(1), m.group(2)
+        table = self.variables.get(var)
+        if not table or table.get("scalar"):
+            raise SqlError(1087, 'Must declare the table variable "%s".' % var)
+        if temp in self.temp_tables:
+            raise SqlError(2714, "There is already an object named '%s' in the database." % temp)
+        self.temp_tables[temp] = {"typeName": table["typeName"], "rows": list(table["rows"])}
+
+    def _copy_temp(self, m):
+        var, temp = m.group(1), m.group(2)
+        if temp not in self.temp_tables:
+            raise SqlError(208, "Invalid object name '%s'." % temp)
+        table = self.variables.get(var)
+        if not table or table.get("scalar"):
+            raise SqlError(1087, 'Must declare the table variable "%s".' % var)
+        table["rows"].extend(self.temp_tables[temp]["rows"])
+
+    def _drop(self, m):
+        if self.temp_tables.pop(m.group(1), None) is None:
+            raise SqlError(3701, "Cannot drop the table '%s', because it does not exist." % m.group(1))
 
     def _plain_params(self):
         return [{"name": n, **v} for n, v in self.params.items()]
@@ -198,10 +219,14 @@ class Batch:
         self.variables[var] = {"type": "table", "typeName": normalize_name(type_text), "rows": []}
 
     def _insert(self, var, values):
-        table = self.variables.get(var)
+        table = self.temp_tables.get(var) if var.startswith("#") else self.variables.get(var)
         if not table or table.get("scalar"):
             raise SqlError(1087, 'Must declare the table variable "%s".' % var)
-        for tup in split_top(values, ","):
+        tuples = split_top(values, ",")
+        if len(tuples) > 1000:
+            raise SqlError(10738, "The number of row value expressions in the INSERT statement exceeds the maximum "
+                                  "allowed number of 1000 row values.")
+        for tup in tuples:
             if not (tup.startswith("(") and tup.endswith(")")):
                 raise syntax_error(tup)
             row = []
@@ -303,6 +328,7 @@ class Server:
 
     def _session(self, conn):
         logged_in = False
+        temp_tables = {}
         while True:
             ptype, payload = tds.read_message(conn)
             with self.lock:
@@ -326,16 +352,20 @@ class Server:
             elif not logged_in:
                 return
             elif ptype == tds.PKT_BATCH:
-                tds.send_message(conn, self._answer(tds.parse_batch(payload), {}, rpc=False))
+                tds.send_message(conn, self._answer(tds.parse_batch(payload), {}, temp_tables, rpc=False))
             elif ptype == tds.PKT_RPC:
-                tds.send_message(conn, self._rpc(payload))
+                tds.send_message(conn, self._rpc(payload, temp_tables))
             elif ptype == tds.PKT_TRANSACTION:
                 tds.send_message(conn, tds.done())
             else:
                 tds.send_message(conn, tds.error_token(16, "Unexpected packet type %d." % ptype) + tds.done(tds.DONE_ERROR))
 
-    def _rpc(self, payload):
+    def _rpc(self, payload, temp_tables):
         proc, params = tds.parse_rpc(payload)
+        if len(params) > 2100:
+            return tds.error_token(8003, "The incoming request has too many parameters. The server supports a maximum of "
+                                   "2100 parameters. Reduce the number of parameters and resend the request.") \
+                + tds.done(tds.DONE_ERROR, token=tds.TOKEN_DONEPROC)
         if proc != 10 and str(proc).lower() not in ("sp_executesql", "[sp_executesql]"):
             return tds.error_token(2812, "Could not find stored procedure '%s'." % proc) + tds.done(tds.DONE_ERROR, token=tds.TOKEN_DONEPROC)
         if len(params) < 1:
@@ -346,15 +376,15 @@ class Server:
         for (name, decl_type), (_, _, info, value) in zip(declared, params[2:]):
             values[name] = {"type": decl_type or tds.wire_type_name(info), "wire": tds.wire_type_name(info),
                             "value": tds.to_json_value(value)}
-        return self._answer(text, values, rpc=True)
+        return self._answer(text, values, temp_tables, rpc=True)
 
-    def _answer(self, text, values, rpc):
+    def _answer(self, text, values, temp_tables, rpc):
         """Runs one batch against the backend and encodes its reply."""
         inner = tds.TOKEN_DONEINPROC if rpc else tds.TOKEN_DONE
         tokens = []  # bytes, or ("done", token, status, count) to finish later
         failed = False
         try:
-            batch = Batch(text, values)
+            batch = Batch(text, values, temp_tables)
             call = batch.parse()
             if call is not None:
                 with self.lock:

@@ -207,6 +207,57 @@ private slots:
         QVERIFY(!text.contains(u"2.675") && !text.contains(u"18.025") && !text.contains(u"12"));
     }
 
+    void largeTablesArriveWhole_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("over 1000 rows") << 1200 << 1;         // two INSERT statements in the call
+        QTest::newRow("over 2100 values") << 1500 << 3;       // staged through a temporary table
+        QTest::newRow("twice, two tables") << 800 << 3;       // 2 x 2400 values
+    }
+
+    void largeTablesArriveWhole()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, columns);
+        QVERIFY(m_fake.scriptProc(u"DRUFT.AddPOSOrder"_qs, {{u"output"_qs, 9}}));
+        SqlTable lines;
+        for (int c = 0; c < columns; ++c)
+            lines.addColumn(u"C%1"_qs.arg(c), SqlType::Int);
+        for (int r = 0; r < rows; ++r) {
+            QList<SqlValue> row;
+            for (int c = 0; c < columns; ++c)
+                row.append(qint32(r * 10 + c));
+            lines.addRow(row);
+        }
+        const bool twoTables = QByteArray(QTest::currentDataTag()).startsWith("twice");
+        SqlConnection connection(m_fake.connectionString());
+        connection.open();
+        for (int round = 0; round < 2; ++round) {  // a second call on the same session finds no leftovers
+            QVERIFY(m_fake.clear() && m_fake.scriptProc(u"DRUFT.AddPOSOrder"_qs, {{u"output"_qs, 9}}));
+            SqlCommand command(u"DRUFT.AddPOSOrder"_qs, &connection, SqlCommandType::StoredProcedure);
+            command.addWithValue(u"@tax"_qs, 1.13);
+            command.addTable(u"@OrdItems"_qs, u"DRUFT.OrderItems"_qs, lines);
+            if (twoTables)
+                command.addTable(u"@more"_qs, u"DRUFT.OrderItems"_qs, lines);
+            command.addOutput(u"@OrdId"_qs, SqlType::Int);
+            command.executeNonQuery();
+            QCOMPARE(command.parameter(u"OrdId"_qs).value.toInt(), 9);
+
+            const QJsonArray calls = m_fake.calls();
+            QCOMPARE(calls.size(), 1);
+            const QJsonArray params = calls[0].toObject().value(u"params").toArray();
+            QCOMPARE(params[0].toObject().value(u"value").toDouble(), 1.13);
+            for (int t = 1; t <= (twoTables ? 2 : 1); ++t) {
+                const QJsonArray received = params[t].toObject().value(u"rows").toArray();
+                QCOMPARE(received.size(), rows);
+                for (int r : {0, rows / 2, rows - 1})
+                    for (int c = 0; c < columns; ++c)
+                        QCOMPARE(received[r].toArray()[c].toObject().value(u"value").toInt(), r * 10 + c);
+            }
+        }
+    }
+
     void emptyTableStillDeclared()
     {
         QVERIFY(m_fake.scriptProc(u"DRUFT.AddPOSOrder"_qs, {{u"output"_qs, 1}}));

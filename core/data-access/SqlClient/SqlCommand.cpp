@@ -12,7 +12,7 @@ namespace ZOLT::Win10::Core::Helpers {
 
 namespace {
 
-constexpr int MaxValuesPerCall = 2100;  // the server's limit of parameters in one call
+constexpr int MaxValuesPerCall = 2098;  // the server takes 2100 parameters per call, two of them the text and its declarations
 constexpr int MaxRowsPerInsert = 1000;  // the server's limit of rows in one VALUES list
 constexpr int MaxShortText = 4000;      // longer text goes as nvarchar(max), else the driver cuts it
 constexpr int MaxShortBinary = 8000;    // likewise varbinary(max)
@@ -360,14 +360,21 @@ const SqlParameter& SqlCommand::parameter(const QString& name) const
     throw SqlException(QStringLiteral("The command has no parameter '%1'.").arg(wanted));
 }
 
-QString SqlCommand::buildBatch(QList<SqlValue>* values) const
+QList<SqlCommand::Batch> SqlCommand::plan() const
 {
     if (m_type == SqlCommandType::Text) {
         if (!m_parameters.isEmpty())
             throw SqlException(QStringLiteral("Parameters are only sent with stored-procedure calls."));
-        return m_text;
+        return {Batch{m_text, {}}};
     }
-    QList<SqlValue> ordered;
+
+    qsizetype total = 0;
+    for (const SqlParameter& p : m_parameters)
+        total += !p.tableTypeName.isEmpty() ? p.table.rowCount() * p.table.columnCount() : (p.output ? 0 : 1);
+    const bool staged = total > MaxValuesPerCall;
+
+    QList<Batch> batches;
+    Batch call;
     QStringList head;
     QStringList arguments;
     QStringList outputs;
@@ -377,17 +384,40 @@ QString SqlCommand::buildBatch(QList<SqlValue>* values) const
         if (!p.tableTypeName.isEmpty()) {
             hasTables = true;
             const QString var = QStringLiteral("@zt%1").arg(++table);
-            head << QStringLiteral("DECLARE %1 %2;").arg(var, quotedName(p.tableTypeName, "table type"));
-            const QString tuple = u'(' + QStringList(p.table.columnCount(), QStringLiteral("?")).join(u',') + u')';
-            for (int start = 0; start < p.table.rowCount(); start += MaxRowsPerInsert) {
-                const int rows = qMin(MaxRowsPerInsert, p.table.rowCount() - start);
-                head << QStringLiteral("INSERT INTO %1 VALUES %2;").arg(var, QStringList(rows, tuple).join(u','));
-            }
+            const QString type = quotedName(p.tableTypeName, "table type");
+            const int columns = qMax(1, p.table.columnCount());
+            QList<SqlValue> cells;
             for (const QList<SqlValue>& row : p.table.rows) {
                 if (row.size() != p.table.columnCount())
                     throw SqlException(QStringLiteral("A row of %1 does not match its columns.").arg(p.name));
                 for (int c = 0; c < row.size(); ++c)
-                    ordered.append(asColumnType(row[c], p.table.columns[c].type));
+                    cells.append(asColumnType(row[c], p.table.columns[c].type));
+            }
+            const QString tuple = u'(' + QStringList(p.table.columnCount(), QStringLiteral("?")).join(u',') + u')';
+            const auto inserts = [&](const QString& target, int rowsPerInsert, QList<Batch>* separate) {
+                for (int start = 0; start < p.table.rowCount(); start += rowsPerInsert) {
+                    const int rows = qMin(rowsPerInsert, p.table.rowCount() - start);
+                    const QString sql = QStringLiteral("INSERT INTO %1 VALUES %2;").arg(target, QStringList(rows, tuple).join(u','));
+                    if (separate)
+                        separate->append(Batch{sql, cells.mid(qsizetype(start) * columns, qsizetype(rows) * columns)});
+                    else
+                        head << sql;
+                }
+            };
+            head << QStringLiteral("DECLARE %1 %2;").arg(var, type);
+            if (!staged) {
+                inserts(var, MaxRowsPerInsert, nullptr);
+                call.values += cells;
+            } else {
+                // A session temporary table outlives the batches that fill it; the
+                // call then copies it into its table variable.
+                const QString temp = QStringLiteral("#zt%1").arg(table);
+                batches.append(Batch{QStringLiteral("IF OBJECT_ID('tempdb..%1') IS NOT NULL DROP TABLE %1; "
+                                                    "DECLARE %2 %3; SELECT * INTO %1 FROM %2;")
+                                         .arg(temp, var, type),
+                                     {}});
+                inserts(temp, qMin(MaxRowsPerInsert, qMax(1, MaxValuesPerCall / columns)), &batches);
+                head << QStringLiteral("INSERT INTO %1 SELECT * FROM %2; DROP TABLE %2;").arg(var, temp);
             }
             arguments << QStringLiteral("%1=%2").arg(p.name, var);
         } else if (p.output) {
@@ -399,7 +429,7 @@ QString SqlCommand::buildBatch(QList<SqlValue>* values) const
             // The driver sends dates as datetime2; this variable hands the procedure a datetime.
             const QString var = QStringLiteral("@zd%1").arg(++date);
             head << QStringLiteral("DECLARE %1 datetime = ?;").arg(var);
-            ordered.append(p.value);
+            call.values.append(p.value);
             arguments << QStringLiteral("%1=%2").arg(p.name, var);
         } else {
             arguments << p.name + QStringLiteral("=?");
@@ -407,37 +437,31 @@ QString SqlCommand::buildBatch(QList<SqlValue>* values) const
     }
     for (const SqlParameter& p : m_parameters)
         if (p.tableTypeName.isEmpty() && !p.output && p.value.type() != SqlType::DateTime)
-            ordered.append(p.value);
-    if (ordered.size() > MaxValuesPerCall)
+            call.values.append(p.value);
+    if (call.values.size() > MaxValuesPerCall)
         throw SqlException(QStringLiteral("The call carries %1 values; the server takes at most %2 in one call.")
-                               .arg(ordered.size())
+                               .arg(call.values.size())
                                .arg(MaxValuesPerCall));
 
-    QString text;
     if (hasTables)  // the table fills report no counts of their own
-        text = QStringLiteral("SET NOCOUNT ON; ") + head.join(u' ') + QStringLiteral(" SET NOCOUNT OFF; ");
+        call.text = QStringLiteral("SET NOCOUNT ON; ") + head.join(u' ') + QStringLiteral(" SET NOCOUNT OFF; ");
     else if (!head.isEmpty())
-        text = head.join(u' ') + u' ';
-    text += QStringLiteral("EXEC ") + quotedName(m_text, "procedure");
+        call.text = head.join(u' ') + u' ';
+    call.text += QStringLiteral("EXEC ") + quotedName(m_text, "procedure");
     if (!arguments.isEmpty())
-        text += u' ' + arguments.join(QStringLiteral(", "));
-    text += u';';
+        call.text += u' ' + arguments.join(QStringLiteral(", "));
+    call.text += u';';
     if (!outputs.isEmpty())
-        text += QStringLiteral(" SELECT ") + outputs.join(QStringLiteral(", ")) + u';';
-    if (values)
-        *values = std::move(ordered);
-    return text;
+        call.text += QStringLiteral(" SELECT ") + outputs.join(QStringLiteral(", ")) + u';';
+    batches.append(call);
+    return batches;
 }
 
-SqlCommand::Outcome SqlCommand::run()
+QList<SqlTable> SqlCommand::runBatch(const Batch& batch, qint64* rowsAffected) const
 {
-    if (!m_connection || !m_connection->isOpen())
-        throw SqlException(QStringLiteral("The command needs an open connection."));
-    QList<SqlValue> values;
-    QString text = buildBatch(&values);
     std::vector<Binding> bindings;
-    bindings.reserve(size_t(values.size()));  // no reallocation: the driver keeps the buffer addresses
-    for (const SqlValue& v : values)
+    bindings.reserve(size_t(batch.values.size()));  // no reallocation: the driver keeps the buffer addresses
+    for (const SqlValue& v : batch.values)
         bindings.push_back(bind(v));
 
     Odbc::Handle stmt(SQL_HANDLE_STMT, m_connection->nativeHandle());
@@ -449,24 +473,38 @@ SqlCommand::Outcome SqlCommand::run()
                     stmt, "A parameter could not be bound.");
     }
 
+    QString text = batch.text;
     Odbc::check(SQLExecDirectW(stmt.get(), reinterpret_cast<SQLWCHAR*>(text.data()), SQLINTEGER(text.size())), stmt,
                 "The command failed.");
-    Outcome out;
+    QList<SqlTable> tables;
     for (;;) {
         SQLSMALLINT columns = 0;
         SQLNumResultCols(stmt.get(), &columns);
         if (columns > 0) {
-            out.tables.append(readTable(stmt, columns));
+            tables.append(readTable(stmt, columns));
         } else {
             SQLLEN rows = -1;
             if (Odbc::succeeded(SQLRowCount(stmt.get(), &rows)) && rows >= 0)
-                out.rowsAffected = qMax<qint64>(out.rowsAffected, 0) + rows;
+                *rowsAffected = qMax<qint64>(*rowsAffected, 0) + rows;
         }
         const SQLRETURN rc = SQLMoreResults(stmt.get());
         if (rc == SQL_NO_DATA)
             break;
         Odbc::check(rc, stmt, "The command failed.");
     }
+    return tables;
+}
+
+SqlCommand::Outcome SqlCommand::run()
+{
+    if (!m_connection || !m_connection->isOpen())
+        throw SqlException(QStringLiteral("The command needs an open connection."));
+    const QList<Batch> batches = plan();
+    Outcome out;
+    qint64 stagingRows = -1;
+    for (qsizetype i = 0; i + 1 < batches.size(); ++i)
+        runBatch(batches[i], &stagingRows);
+    out.tables = runBatch(batches.last(), &out.rowsAffected);
 
     // The output values come back as the batch's last result set.
     QList<SqlParameter*> outputs;

@@ -56,12 +56,19 @@ public:
     // closed and closes it again afterwards (also when the fill fails).
     QList<SqlTable> fill();
 
-    // The SQL text that execution sends (with '?' markers for the values).
-    QString batchText() const { return buildBatch(nullptr); }
+    // The SQL text of the call (with '?' markers for the values).
+    QString batchText() const { return plan().last().text; }
 
 private:
-    // The batch text; values (when given) receives the value of each '?' in order.
-    QString buildBatch(QList<SqlValue>* values) const;
+    struct Batch
+    {
+        QString text;
+        QList<SqlValue> values;  // one per '?', in order
+    };
+    // The batches that execution sends; the last one is the call. Tables too big
+    // for the server's parameter limit are staged in temporary tables first.
+    QList<Batch> plan() const;
+    QList<SqlTable> runBatch(const Batch& batch, qint64* rowsAffected) const;
 
     struct Outcome
     {
