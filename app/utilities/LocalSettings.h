@@ -24,6 +24,29 @@ namespace ZOLT::Win10::Helpers {
 
 class SecretStore;
 
+// The keys of the app's settings.
+struct SettingKeys
+{
+    static inline const QString DbConnShop = QStringLiteral("dbConnShop");  // text, kept protected
+    static inline const QString DataUrl = QStringLiteral("DataUrl");        // text
+    static inline const QString UseAPI = QStringLiteral("UseAPI");          // boolean
+    static inline const QString PrintUrl = QStringLiteral("PrintUrl");      // text
+    static inline const QString TaxRate = QStringLiteral("TaxRate");        // text: per cent, current culture
+    static inline const QString CacheExpiry = QStringLiteral("CacheExpiry");  // 32-bit integer, hours
+};
+
+// What start-up and the app-wide state read when a key is absent. (The
+// settings screen shows defaults of its own.)
+struct StartupDefaults
+{
+    static inline const QString ConnectionString =
+        QStringLiteral("Data Source=*server*\\*instance*;Initial Catalog=*dbname*;User Id=*user*;Password=*password*");
+    static inline const QString DataUrl = QStringLiteral("http://localhost:5000/api/");
+    static constexpr bool UseAPI = true;
+    static constexpr double TaxRatePercent = 13;
+    static constexpr qint32 CacheExpiryHours = 18;
+};
+
 class LocalSettings
 {
 public:

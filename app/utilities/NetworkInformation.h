@@ -1,0 +1,27 @@
+#pragma once
+// The network facilities the connectivity probe stands on: whether the
+// machine has a network connection at all, and the public address the probe
+// asks. Tests put their own answers in place, so that the probe never leaves
+// 127.0.0.1 and does not depend on the machine's network.
+
+#include <QUrl>
+
+#include <optional>
+
+namespace ZOLT::Win10::Helpers {
+
+class NetworkInformation
+{
+public:
+    // False only when the system knows that no connection is up. Without a
+    // network information backend the answer is true and the probe decides.
+    static bool IsNetworkAvailable();
+
+    // A public page that answers 2xx when the internet can be reached.
+    static QUrl ProbeAddress();
+
+    // Replaces the answers above for this process (nullopt: the real one).
+    static void OverrideForTesting(std::optional<bool> networkAvailable, std::optional<QUrl> probeAddress);
+};
+
+} // namespace ZOLT::Win10::Helpers
