@@ -1,0 +1,384 @@
+#include "conversion/Json.h"
+#include "models/CartItem.h"
+#include "models/CustomerAdress.h"
+#include "models/POSOrder.h"
+#include "models/POSPrintOrder.h"
+#include "models/SalesReportTotal.h"
+#include "models/User.h"
+#include "models/ZOLT_Category.h"
+#include "models/ZOLT_Customer.h"
+#include "models/ZOLT_Manufacturer.h"
+#include "models/ZOLT_Product.h"
+
+#include <QtTest>
+
+#include <ctime>
+#include <limits>
+
+using namespace ZOLT::Win10::Core::Models;
+using ZOLT::Win10::Core::Helpers::Json;
+using ZOLT::Win10::Core::Helpers::JsonError;
+
+using ProductPtr = std::shared_ptr<ZOLT_Product>;
+using ProductList = QList<ProductPtr>;
+
+namespace {
+
+std::shared_ptr<TierPrice> tier(double tax, int id, int qty, double price)
+{
+    auto t = std::make_shared<TierPrice>();
+    t->Tax = tax;
+    t->SetId(id);
+    t->SetQty(qty);
+    t->SetPrice(price);
+    return t;
+}
+
+Decimal dec(const char* text) { return Decimal::Parse(QString::fromLatin1(text)); }
+
+ProductPtr sampleProduct()
+{
+    auto p = std::make_shared<ZOLT_Product>();
+    p->SetProductId(42);
+    p->SetName(QStringLiteral("Milk 2% \"fresh\""));
+    p->SetActive(true);
+    p->SetSku(QStringLiteral(""));
+    p->SetGtin(QStringLiteral("0123456789012"));
+    p->SetStockQuantity(-3);
+    p->SetPrice(2.0);
+    p->SetOldPrice(2.5);
+    p->SetIsTaxable(true);
+    p->SetHasTierPrices(true);
+    p->TierPrices()->append(tier(1.13, 7, 6, 1.5));
+    p->SetImageBinary(QByteArray("\x89PNG", 4));
+    return p;
+}
+
+} // namespace
+
+class TestJson : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // A fixed half-hour offset east of UTC, no daylight saving.
+        qputenv("TZ", "<+0530>-05:30");
+        tzset();
+    }
+
+    void tierPriceGolden()
+    {
+        QCOMPARE(Json::Stringify(tier(1.13, 7, 6, 1.5)),
+                 QStringLiteral(R"({"Tax":1.13,"Id":7,"Qty":6,"Price":1.5,"Total":10.17,"PriceWithTax":1.69})"));
+    }
+
+    void printOrderGolden()
+    {
+        auto order = std::make_shared<POSPrintOrder>();
+        auto item = std::make_shared<POSPrintItem>();
+        item->SetItemId(1);
+        item->SetTaxable(true);
+        item->SetItemDesc(QStringLiteral("Milk"));
+        item->SetQty(3);
+        item->SetPrice(dec("1.25"));
+        order->OrderItems()->append(item);
+        order->SetTotal(dec("12.50"));
+        order->SetTax(dec("1.30"));
+        QCOMPARE(Json::Stringify(order),
+                 QStringLiteral(R"({"OrderItems":[{"ItemId":1,"Taxable":true,"ItemDesc":"Milk","Qty":3,"Price":1.25}],)"
+                                R"("CashReceived":null,"Total":12.50,"Tax":1.30})"));
+        order->SetCashReceived(Decimal(20));
+        QVERIFY(Json::Stringify(order).contains(QStringLiteral(R"("CashReceived":20.0,)")));
+    }
+
+    void doubles_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("whole") << 2.0 << "2.0";
+        QTest::newRow("short") << 1.13 << "1.13";
+        QTest::newRow("17 digits") << 0.1 + 0.2 << "0.30000000000000004";
+        QTest::newRow("15 digits whole") << 123456789012345.0 << "123456789012345.0";
+        QTest::newRow("exponent") << 1e15 << "1E+15";
+        QTest::newRow("small exponent") << 1e-7 << "1E-07";
+        QTest::newRow("small fixed") << 0.0001 << "0.0001";
+        QTest::newRow("negative") << -12.5 << "-12.5";
+        QTest::newRow("zero") << 0.0 << "0.0";
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << "\"NaN\"";
+        QTest::newRow("Infinity") << inf << "\"Infinity\"";
+        QTest::newRow("-Infinity") << -inf << "\"-Infinity\"";
+    }
+
+    void doubles()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        auto item = std::make_shared<POSOrderItems>();
+        item->SetPrice(value);
+        const QString json = Json::Stringify(item);
+        QCOMPARE(json, QStringLiteral(R"({"Id":0,"Qty":0,"Price":%1})").arg(text));
+        const double back = Json::ToObject<std::shared_ptr<POSOrderItems>>(json)->Price();
+        QVERIFY(BaseModel::SameValue(back, value));
+    }
+
+    void decimalsKeepTheirDigits_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("trailing zero") << "12.50" << "12.50";
+        QTest::newRow("whole") << "12" << "12.0";
+        QTest::newRow("negative") << "-0.05" << "-0.05";
+    }
+
+    void decimalsKeepTheirDigits()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, text);
+        auto totals = std::make_shared<SalesReportTotal>();
+        totals->SetTotal(Decimal::Parse(stored));
+        const QString json = Json::Stringify(totals);
+        QCOMPARE(json, QStringLiteral(R"({"Total":%1,"Tax":0.0,"TotalSales":0.0})").arg(text));
+        const auto back = Json::ToObject<std::shared_ptr<SalesReportTotal>>(json);
+        QCOMPARE(back->Total().toString(), text); // the digits as read
+    }
+
+    void dateTimes_data()
+    {
+        QTest::addColumn<QDateTime>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("local with fraction")
+            << QDateTime(QDate(2026, 12, 16), QTime(23, 10, 5, 120), Qt::LocalTime)
+            << "2026-12-16T23:10:05.12+05:30";
+        QTest::newRow("local whole second")
+            << QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::LocalTime) << "2026-01-02T03:04:05+05:30";
+        QTest::newRow("utc") << QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 7), Qt::UTC) << "2026-01-02T03:04:05.007Z";
+        QTest::newRow("no date") << QDateTime() << "0001-01-01T00:00:00";
+    }
+
+    void dateTimes()
+    {
+        QFETCH(QDateTime, value);
+        QFETCH(QString, text);
+        auto order = std::make_shared<POSOrder>();
+        order->SetOrderDate(value);
+        const QString json = Json::Stringify(order);
+        QVERIFY2(json.contains(QStringLiteral(R"("OrderDate":"%1")").arg(text)), qPrintable(json));
+        const QDateTime back = Json::ToObject<std::shared_ptr<POSOrder>>(json)->OrderDate();
+        QCOMPARE(back, value);
+        QCOMPARE(back.timeSpec(), value.timeSpec());
+    }
+
+    void readDateTimeForms()
+    {
+        auto read = [](const char* text) {
+            return Json::ToObject<std::shared_ptr<POSOrder>>(
+                       QStringLiteral(R"({"OrderDate":"%1"})").arg(QLatin1String(text)))
+                ->OrderDate();
+        };
+        // Another offset arrives as the same instant in local time.
+        const QDateTime other = read("2026-12-16T10:00:00-05:00");
+        QCOMPARE(other.timeSpec(), Qt::LocalTime);
+        QCOMPARE(other, QDateTime(QDate(2026, 12, 16), QTime(20, 30), Qt::LocalTime));
+        // Seven places of fraction: the clock keeps milliseconds.
+        QCOMPARE(read("2026-12-16T10:00:00.1234567").time().msec(), 123);
+        QVERIFY_THROWS_EXCEPTION(JsonError, read("2026-13-16T10:00:00"));
+        QVERIFY_THROWS_EXCEPTION(JsonError, read("16/12/2026"));
+    }
+
+    void textsAndBytes()
+    {
+        auto item = std::make_shared<CartItem>();
+        item->SetName(QString::fromUtf8("a\"b\\c\n\t\x01 é€😀/"));
+        item->SetImage(QByteArray("\x00\xff\x10", 3));
+        const QString json = Json::Stringify(item);
+        QVERIFY2(json.contains(QString::fromUtf8("\"Name\":\"a\\\"b\\\\c\\n\\t\\u0001 é€😀/\"")), qPrintable(json));
+        QVERIFY(json.contains(QStringLiteral(R"("Image":"AP8Q")")));
+        QVERIFY(json.startsWith(QStringLiteral(R"({"PrdView":null,"ProductId":0,)")));
+        const auto back = Json::ToObject<std::shared_ptr<CartItem>>(json);
+        QCOMPARE(back->Name(), item->Name());
+        QCOMPARE(back->Image(), item->Image());
+        // Escaped forms and surrogate pairs read too.
+        const auto escaped = Json::ToObject<std::shared_ptr<CartItem>>(
+            QStringLiteral("{\"Name\":\"\\u00e9\\ud83d\\ude00\\/x\"}"));
+        QCOMPARE(escaped->Name(), QString::fromUtf8("é😀/x"));
+    }
+
+    void nullAndEmptyTextsStayApart()
+    {
+        auto product = std::make_shared<ZOLT_Product>();
+        product->SetSku(QStringLiteral(""));
+        const QString json = Json::Stringify(product);
+        QVERIFY(json.contains(QStringLiteral(R"("Name":null,"Active":false,"Sku":"",)")));
+        const auto back = Json::ToObject<ProductPtr>(json);
+        QVERIFY(back->Name().isNull());
+        QVERIFY(!back->Sku().isNull() && back->Sku().isEmpty());
+        QVERIFY(back->ImageBinary().isNull());
+    }
+
+    void productRoundTrip()
+    {
+        const auto product = sampleProduct();
+        const QByteArray json = Json::StringifyUtf8(product);
+        QCOMPARE(json.left(json.indexOf("\"TierPrices\"")),
+                 QByteArray("{\"ProductId\":42,\"Name\":\"Milk 2% \\\"fresh\\\"\",\"Active\":true,\"Sku\":\"\","
+                            R"("Gtin":"0123456789012","ShortDescription":null,"StockQuantity":-3,"MinStockQty":0,)"
+                            R"("MarkAsnew":false,"HasTierPrices":true,"Price":2.0,"OldPrice":2.5,)"
+                            R"("SoldByWeightUoM":null,"Discounted":true,"IsTaxable":true,)"));
+        const auto back = Json::ToObjectUtf8<ProductPtr>(json);
+        QCOMPARE(Json::StringifyUtf8(back), json);
+        QCOMPARE(back->TierPrices()->size(), 1);
+        QCOMPARE(back->TierPrices()->at(0)->Tax, 1.13);
+    }
+
+    void readingRules()
+    {
+        // Letter case second, unknown members skipped, computed members
+        // never set, constructor values kept.
+        const auto product = Json::ToObject<ProductPtr>(
+            QStringLiteral(R"({"productid":5,"Extra":{"a":[1,2,{"b":null}]},"Discounted":true,"Price":3})"));
+        QCOMPARE(product->ProductId(), 5);
+        QCOMPARE(product->Price(), 3.0);
+        QVERIFY(!product->Discounted());
+        QVERIFY(product->TierPrices() && product->TierPrices()->isEmpty());
+
+        QVERIFY(!Json::ToObject<std::shared_ptr<CartItem>>(QStringLiteral("{}"))->TierPrices());
+        QCOMPARE(Json::ToObject<std::shared_ptr<TierPrice>>(QStringLiteral(R"({"Qty":2})"))->Tax, 1.0);
+        QCOMPARE(Json::ToObject<std::shared_ptr<CustomerAdress>>(QStringLiteral("{}"))->AddressId(), -1);
+
+        // Exact name wins over a case-insensitive one.
+        const auto category = Json::ToObject<std::shared_ptr<ZOLT_Category>>(
+            QStringLiteral(R"({"ID":1,"id":2,"name":"Dairy"})"));
+        QCOMPARE(category->id(), 2);
+        QCOMPARE(category->Name(), QStringLiteral("Dairy"));
+
+        QVERIFY(!Json::ToObject<ProductPtr>(QStringLiteral(" null ")));
+        QVERIFY(!Json::ToObject<ObservableListPtr<ZOLT_Product>>(QStringLiteral("null")));
+        const auto customer = Json::ToObject<std::shared_ptr<ZOLT_Customer>>(
+            QStringLiteral(R"({"Adresses":[{"City":"Ottawa"}]})"));
+        QCOMPARE(customer->Adresses()->at(0)->City(), QStringLiteral("Ottawa"));
+    }
+
+    void misfitsFailTheRead_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not JSON") << "Milk";
+        QTest::newRow("empty") << "";
+        QTest::newRow("fraction for integer") << R"({"ProductId":1.5})";
+        QTest::newRow("null for integer") << R"({"ProductId":null})";
+        QTest::newRow("text for integer") << R"({"ProductId":"5"})";
+        QTest::newRow("integer too large") << R"({"ProductId":3000000000})";
+        QTest::newRow("null for double") << R"({"Price":null})";
+        QTest::newRow("number for flag") << R"({"Active":1})";
+        QTest::newRow("number for text") << R"({"Name":5})";
+        QTest::newRow("not Base64") << R"({"ImageBinary":"@@not base64"})";
+        QTest::newRow("object for list") << R"({"TierPrices":{}})";
+        QTest::newRow("bad tier inside list") << R"({"TierPrices":[{"Qty":0.5}]})";
+        QTest::newRow("trailing text") << R"({"ProductId":1} x)";
+        QTest::newRow("trailing comma") << R"({"ProductId":1,})";
+        QTest::newRow("unterminated") << "{\"Name\":\"abc";
+        QTest::newRow("too deep") << QString(R"({"x":)") + QString(200, QLatin1Char('[')) + QString(200, QLatin1Char(']')) + "}";
+    }
+
+    void misfitsFailTheRead()
+    {
+        QFETCH(QString, text);
+        try {
+            Json::ToObject<ProductPtr>(text);
+            QFAIL("read succeeded");
+        } catch (const JsonError& e) {
+            QVERIFY(e.message().contains(QStringLiteral("Line ")));
+        }
+    }
+
+    void cartLineRoundTripSplitsSharedList()
+    {
+        auto product = sampleProduct();
+        auto item = std::make_shared<CartItem>();
+        item->SetPrdView(product);
+        item->SetTierPrices(product->TierPrices());
+        item->SetQty(6);
+        item->SetPrice(2.0);
+        item->SetTaxRate(1.0);
+        const QString json = Json::Stringify(item);
+        QCOMPARE(json.count(QStringLiteral(R"("Tax":1.13,"Id":7)")), 2); // written in full at each place
+        QVERIFY(json.contains(QStringLiteral(R"("HasTierPrices":true,"TaxAmount":0.0,"TierPriceApplied":0.0,"Total":9.0,)")));
+
+        const auto back = Json::ToObject<std::shared_ptr<CartItem>>(json);
+        QVERIFY(back->TierPrices() != back->PrdView()->TierPrices());
+        QCOMPARE(back->TierPrices()->size(), 1);
+        QCOMPARE(back->PrdView()->TierPrices()->size(), 1);
+        QVERIFY(back->TierPrices()->at(0) != back->PrdView()->TierPrices()->at(0));
+        QCOMPARE(back->Total(), 9.0);
+    }
+
+    void listsAndMaps()
+    {
+        auto list = std::make_shared<ObservableList<ZOLT_Manufacturer>>();
+        auto m = std::make_shared<ZOLT_Manufacturer>();
+        m->SetId(3);
+        m->SetName(QStringLiteral("Acme"));
+        list->append(m);
+        const QString listJson = Json::Stringify(list);
+        QCOMPARE(listJson, QStringLiteral(R"([{"id":3,"Name":"Acme","DisplayOrder":0,"TotalCount":0,"PublishedCount":0}])"));
+        QCOMPARE(Json::ToObject<ObservableListPtr<ZOLT_Manufacturer>>(listJson)->at(0)->Name(), QStringLiteral("Acme"));
+
+        QMap<int, ProductList> byCategory;
+        byCategory[10] = {sampleProduct()};
+        byCategory[-2] = {};
+        const QString mapJson = Json::Stringify(byCategory);
+        QVERIFY(mapJson.startsWith(QStringLiteral(R"({"-2":[],"10":[{"ProductId":42,)")));
+        const auto back = Json::ToObject<QMap<int, ProductList>>(mapJson);
+        QCOMPARE(back.keys(), (QList<int>{-2, 10}));
+        QCOMPARE(back[10].at(0)->Gtin(), QStringLiteral("0123456789012"));
+        QVERIFY_THROWS_EXCEPTION(JsonError, Json::ToObject<QMap<int, ProductList>>(QStringLiteral(R"({"x":[]})")));
+
+        QCOMPARE(Json::ToObject<QString>(QStringLiteral(R"("Connected")")), QStringLiteral("Connected"));
+    }
+
+    void orderWithPayment()
+    {
+        auto order = std::make_shared<POSOrder>();
+        order->SetPayment(std::make_shared<POSPayment>());
+        order->Payment()->SetCash(20.0);
+        order->Payment()->SetVisa(true);
+        order->SetOrderItems(std::make_shared<RecordList<POSOrderItems>>());
+        order->OrderItems()->append(std::make_shared<POSOrderItems>());
+        const QString json = Json::Stringify(order);
+        QVERIFY(json.contains(QStringLiteral(
+            R"("Payment":{"Total":0.0,"Cash":20.0,"Change":0.0,"OnCard":0.0,"Visa":true,"MasterCard":false,)"
+            R"("Discover":false,"Amex":false,"Debit":false,"Other":false},"OrderItems":[{"Id":0,"Qty":0,"Price":0.0}]})")));
+        QCOMPARE(Json::Stringify(Json::ToObject<std::shared_ptr<POSOrder>>(json)), json);
+        QVERIFY(Json::Stringify(std::make_shared<POSOrder>()).endsWith(QStringLiteral(R"("Payment":null,"OrderItems":null})")));
+    }
+
+    void userAnyValues()
+    {
+        const QString text = QStringLiteral(
+            R"({"Id":"u1","BusinessPhones":["1","2"],"JobTitle":{"k":[1,2.5,true]},"OfficeLocation":7})");
+        const auto user = Json::ToObject<std::shared_ptr<User>>(text);
+        QCOMPARE(*user->BusinessPhones(), (QStringList{"1", "2"}));
+        QCOMPARE(user->OfficeLocation().toInteger(), 7);
+        const QString json = Json::Stringify(user);
+        QVERIFY2(json.contains(QStringLiteral(R"("JobTitle":{"k":[1,2.5,true]},"Mail":null,"MobilePhone":null,"OfficeLocation":7,)")),
+                 qPrintable(json));
+    }
+
+    void asyncDeliversResultsAndErrors()
+    {
+        auto stringified = Json::StringifyAsync(tier(1.0, 1, 1, 0.125));
+        QCOMPARE(stringified.result(),
+                 QStringLiteral(R"({"Tax":1.0,"Id":1,"Qty":1,"Price":0.125,"Total":0.12,"PriceWithTax":0.12})"));
+
+        auto read = Json::ToObjectAsync<ProductPtr>(QStringLiteral(R"({"ProductId":7})"));
+        QCOMPARE(read.result()->ProductId(), 7);
+
+        auto failed = Json::ToObjectAsync<ProductPtr>(QStringLiteral(R"({"ProductId":"x"})"));
+        QVERIFY_THROWS_EXCEPTION(JsonError, failed.waitForFinished());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJson)
+#include "tst_json.moc"
