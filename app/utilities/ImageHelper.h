@@ -3,29 +3,19 @@
 // it is stored, and turning stored picture bytes back into something to show.
 // The picture bytes are always an encoded file (JPEG or PNG), never raw pixels.
 
+#include "models/Errors.h"
+
 #include <QByteArray>
-#include <QException>
 #include <QFuture>
 #include <QImage>
 #include <QString>
 
 namespace ZOLT::Win10::Helpers {
 
-// A picture that could not be read, decoded or encoded. Carries a message that
+// A picture that could not be read, decoded or encoded. Its message is what
 // the editor shows in its message line.
-class ImageError : public QException
-{
-public:
-    explicit ImageError(QString message) : m_message(std::move(message)), m_what(m_message.toUtf8()) {}
-    const char* what() const noexcept override { return m_what.constData(); }
-    QString message() const { return m_message; }
-    void raise() const override { throw *this; }
-    ImageError* clone() const override { return new ImageError(*this); }
-
-private:
-    QString m_message;
-    QByteArray m_what;
-};
+using Core::Models::ZoltError;
+ZOLT_DECLARE_ERROR(ImageError, ZoltError)
 
 class ImageHelper
 {
