@@ -49,22 +49,21 @@ QJsonObject FakeSqlServer::resultSet(const QList<FakeColumn>& columns, const QLi
     return QJsonObject{{QStringLiteral("columns"), cols}, {QStringLiteral("rows"), data}};
 }
 
-bool FakeSqlServer::scriptProc(const QString& procedure, const QJsonObject& reply)
+bool FakeSqlServer::script(const QString& key, const QString& name, const QJsonObject& reply)
 {
-    return request({{QStringLiteral("cmd"), QStringLiteral("script")},
-                    {QStringLiteral("proc"), procedure},
-                    {QStringLiteral("reply"), reply}})
+    return request({{QStringLiteral("cmd"), QStringLiteral("script")}, {key, name}, {QStringLiteral("reply"), reply}})
         .value(QStringLiteral("ok"))
         .toBool();
 }
 
+bool FakeSqlServer::scriptProc(const QString& procedure, const QJsonObject& reply)
+{
+    return script(QStringLiteral("proc"), procedure, reply);
+}
+
 bool FakeSqlServer::scriptText(const QString& text, const QJsonObject& reply)
 {
-    return request({{QStringLiteral("cmd"), QStringLiteral("script")},
-                    {QStringLiteral("text"), text},
-                    {QStringLiteral("reply"), reply}})
-        .value(QStringLiteral("ok"))
-        .toBool();
+    return script(QStringLiteral("text"), text, reply);
 }
 
 bool FakeSqlServer::scriptResults(const QString& procedure, const QList<QJsonObject>& resultSets)

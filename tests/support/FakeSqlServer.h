@@ -54,6 +54,7 @@ public:
     QJsonObject lastCall();
 
 private:
+    bool script(const QString& key, const QString& name, const QJsonObject& reply);
     QJsonObject request(const QJsonObject& message);
 
     FakeService m_service;
