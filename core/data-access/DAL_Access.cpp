@@ -1,0 +1,227 @@
+#include "data-access/DAL_Access.h"
+
+#include "data-access/SqlClient/SqlException.h"
+#include "services/SqlServerDataService.h"
+
+#include <algorithm>
+
+namespace ZOLT::Win10::Core::Helpers::Dal {
+
+using Models::ObservableList;
+using Models::TierPrice;
+using Models::ZOLT_Product;
+using Services::SqlServerDataService;
+
+DbCall::DbCall(const QString& commandText, SqlCommandType type)
+    : m_connection(SqlServerDataService::GetConnectionString()), m_command(commandText, &m_connection, type)
+{
+}
+
+DbCall& DbCall::add(const QString& name, const SqlValue& value)
+{
+    m_command.addWithValue(name, value);
+    return *this;
+}
+
+void DbCall::nonQuery()
+{
+    m_connection.open();
+    m_command.executeNonQuery();
+    m_connection.close();
+}
+
+std::optional<SqlValue> DbCall::scalar()
+{
+    m_connection.open();
+    std::optional<SqlValue> value = m_command.executeScalar();
+    m_connection.close();
+    return value;
+}
+
+QList<SqlTable> DbCall::fill()
+{
+    return m_command.fill();
+}
+
+QString textOf(const SqlValue& value)
+{
+    QString text = value.toText();
+    if (text.isNull())
+        text = QStringLiteral("");
+    return text;
+}
+
+int intOrZero(const SqlValue& value)
+{
+    return value.isNull() ? 0 : value.toInt();
+}
+
+double doubleOrZero(const SqlValue& value)
+{
+    return value.isNull() ? 0.0 : value.toDouble();
+}
+
+int scalarInt(const std::optional<SqlValue>& scalar)
+{
+    return scalar ? scalar->toInt() : 0;
+}
+
+SqlValue decimalValue(double value)
+{
+    SqlDecimal d;
+    const QString digits = Models::Decimal::FromDouble(value).toString();
+    if (!SqlDecimal::fromText(digits, &d))
+        throw SqlException(QStringLiteral("The number %1 cannot be sent as a decimal.").arg(digits));
+    return SqlValue(d);
+}
+
+Models::Decimal decimalOrZero(const SqlValue& value)
+{
+    if (value.isNull())
+        return {};
+    return Models::Decimal::Parse(value.toDecimal().digits);
+}
+
+qsizetype characterCount(const QString& text)
+{
+    qsizetype n = 0;
+    for (const QChar c : text)
+        n += c.isLowSurrogate() ? 0 : 1;
+    return n;
+}
+
+void requireResultSets(const QList<SqlTable>& sets, int count, const QString& what)
+{
+    if (sets.size() < count)
+        throw SqlException(QStringLiteral("%1 needs %2 result sets; the database returned %3.")
+                               .arg(what)
+                               .arg(count)
+                               .arg(sets.size()));
+}
+
+int column(const SqlTable& table, const QString& name)
+{
+    const int index = table.columnIndex(name);
+    if (index < 0)
+        throw SqlException(QStringLiteral("Column '%1' does not belong to the result.").arg(name));
+    return index;
+}
+
+QHash<int, QList<int>> groupRows(const SqlTable& table, const char* keyColumn)
+{
+    QHash<int, QList<int>> groups;
+    if (table.rows.isEmpty())
+        return groups;
+    const int key = column(table, QLatin1String(keyColumn));
+    groups.reserve(table.rowCount());
+    for (int r = 0; r < table.rowCount(); ++r) {
+        const SqlValue& owner = table.rows[r][key];
+        if (!owner.isNull())
+            groups[owner.toInt()].append(r);
+    }
+    return groups;
+}
+
+namespace {
+
+struct ProductColumns
+{
+    explicit ProductColumns(const SqlTable& t)
+        : productId(column(t, QStringLiteral("ProductId"))), active(column(t, QStringLiteral("Active"))),
+          name(column(t, QStringLiteral("Name"))), gtin(column(t, QStringLiteral("Gtin"))),
+          sku(column(t, QStringLiteral("Sku"))), hasTierPrices(column(t, QStringLiteral("HasTierPrices"))),
+          markAsNew(column(t, QStringLiteral("MarkAsnew"))), stock(column(t, QStringLiteral("StockQuantity"))),
+          minStock(column(t, QStringLiteral("MinStockQuantity"))), price(column(t, QStringLiteral("Price"))),
+          oldPrice(column(t, QStringLiteral("OldPrice"))),
+          shortDescription(column(t, QStringLiteral("ShortDescription"))),
+          taxExempt(column(t, QStringLiteral("IsTaxExempt"))), image(column(t, QStringLiteral("ImageBinary")))
+    {
+    }
+    int productId, active, name, gtin, sku, hasTierPrices, markAsNew, stock, minStock, price, oldPrice,
+        shortDescription, taxExempt, image;
+};
+
+} // namespace
+
+Models::ObservableListPtr<ZOLT_Product> mapProducts(const SqlTable& products, const SqlTable& tiers,
+                                                    const SqlTable* units, double taxvalue)
+{
+    auto list = std::make_shared<ObservableList<ZOLT_Product>>();
+    if (products.rows.isEmpty())
+        return list;
+
+    // One pass over each child table; a product then takes its own rows.
+    const QHash<int, QList<int>> tiersOf = groupRows(tiers, "ProductId");
+    QHash<int, int> unitOf;
+    int uomColumn = -1;
+    if (units && !units->rows.isEmpty()) {
+        const int key = column(*units, QStringLiteral("ProductId"));
+        uomColumn = column(*units, QStringLiteral("UoM"));
+        unitOf.reserve(units->rowCount());
+        for (int r = 0; r < units->rowCount(); ++r) {
+            const SqlValue& owner = units->rows[r][key];
+            // The first unit row of a product counts.
+            if (!owner.isNull() && !unitOf.contains(owner.toInt()))
+                unitOf.insert(owner.toInt(), r);
+        }
+    }
+    int tierId = -1, tierPrice = -1, tierQty = -1;
+    if (!tiers.rows.isEmpty()) {
+        tierId = column(tiers, QStringLiteral("Id"));
+        tierPrice = column(tiers, QStringLiteral("Price"));
+        tierQty = column(tiers, QStringLiteral("Quantity"));
+    }
+
+    const ProductColumns c(products);
+    QList<std::shared_ptr<ZOLT_Product>> items;
+    items.reserve(products.rowCount());
+    for (const QList<SqlValue>& row : products.rows) {
+        auto p = std::make_shared<ZOLT_Product>();
+        const int id = row[c.productId].toInt();
+        p->SetProductId(id);
+        p->SetActive(row[c.active].toBool());
+        p->SetName(textOf(row[c.name]));
+        p->SetGtin(textOf(row[c.gtin]));
+        p->SetSku(textOf(row[c.sku]));
+        p->SetHasTierPrices(row[c.hasTierPrices].toBool());
+        p->SetMarkAsnew(row[c.markAsNew].toBool());
+        p->SetStockQuantity(intOrZero(row[c.stock]));
+        p->SetMinStockQty(intOrZero(row[c.minStock]));
+        p->SetPrice(doubleOrZero(row[c.price]));
+        p->SetOldPrice(doubleOrZero(row[c.oldPrice]));
+        p->SetShortDescription(textOf(row[c.shortDescription]));
+        const bool taxExempt = row[c.taxExempt].toBool();
+        p->SetIsTaxable(!taxExempt);
+        const SqlValue& image = row[c.image];
+        p->SetImageBinary(image.isNull() ? QByteArray() : image.toBytes());
+
+        if (uomColumn >= 0) {
+            const auto unit = unitOf.constFind(id);
+            if (unit != unitOf.cend())
+                p->SetSoldByWeightUoM(textOf(units->rows[*unit][uomColumn]));
+        }
+
+        QList<std::shared_ptr<TierPrice>> productTiers;
+        const auto own = tiersOf.constFind(id);
+        if (own != tiersOf.cend()) {
+            productTiers.reserve(own->size());
+            for (const int r : *own) {
+                const QList<SqlValue>& t = tiers.rows[r];
+                auto tier = std::make_shared<TierPrice>();
+                tier->Tax = taxExempt ? 1.0 : taxvalue;
+                tier->SetId(t[tierId].toInt());
+                tier->SetPrice(t[tierPrice].toDouble());
+                tier->SetQty(t[tierQty].toInt());
+                productTiers.append(std::move(tier));
+            }
+            std::stable_sort(productTiers.begin(), productTiers.end(),
+                             [](const auto& a, const auto& b) { return a->Qty() < b->Qty(); });
+        }
+        p->SetTierPrices(std::make_shared<ObservableList<TierPrice>>(std::move(productTiers)));
+        items.append(std::move(p));
+    }
+    list->reset(std::move(items));
+    return list;
+}
+
+} // namespace ZOLT::Win10::Core::Helpers::Dal

@@ -1,0 +1,86 @@
+#pragma once
+// What every DAL_ class shares: one database call (a fresh connection from the
+// configured connection string, one command, released on every path) and the
+// readers that turn result cells into record values by the shop's null rules.
+
+#include "data-access/SqlClient/SqlCommand.h"
+#include "data-access/SqlClient/SqlConnection.h"
+#include "data-access/SqlClient/SqlTable.h"
+#include "models/Decimal.h"
+#include "models/ObservableList.h"
+#include "models/ZOLT_Product.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace ZOLT::Win10::Core::Helpers::Dal {
+
+// One call: the connection and the command on it, made from the current
+// connection string. Members go in reverse order, so the command is released
+// before the connection, also when a step throws.
+class DbCall
+{
+public:
+    // A stored procedure by default; the category list is the one text query.
+    explicit DbCall(const QString& commandText, SqlCommandType type = SqlCommandType::StoredProcedure);
+    DbCall(const DbCall&) = delete;
+    DbCall& operator=(const DbCall&) = delete;
+
+    // Parameters go to the server in the order they are added.
+    DbCall& add(const QString& name, const SqlValue& value);
+
+    SqlCommand& command() { return m_command; }
+    SqlConnection& connection() { return m_connection; }
+
+    // Open, execute, close.
+    void nonQuery();
+    std::optional<SqlValue> scalar();
+    // The table reader: every result set, with its own open and close.
+    QList<SqlTable> fill();
+
+private:
+    SqlConnection m_connection;
+    SqlCommand m_command;
+};
+
+// Read as text: a database null is an empty (not a null) text.
+QString textOf(const SqlValue& value);
+// The number rules of the columns that read a null as 0.
+int intOrZero(const SqlValue& value);
+double doubleOrZero(const SqlValue& value);
+
+// A scalar read as integer: no row gives 0, a database null fails.
+int scalarInt(const std::optional<SqlValue>& scalar);
+
+// A double as the database's decimal, to 15 significant digits (2.675 stays 2.675).
+SqlValue decimalValue(double value);
+
+// The app's decimal from a cell; a null reads as 0.
+Models::Decimal decimalOrZero(const SqlValue& value);
+
+// Characters of a text, not UTF-16 units.
+qsizetype characterCount(const QString& text);
+
+// Fails with a clear message when a call returned fewer result sets than it must.
+void requireResultSets(const QList<SqlTable>& sets, int count, const QString& what);
+
+// The position of a named column (exact name first, else ignoring case);
+// fails when the result has no such column. Mappings look their columns up
+// once, before the first row, and only when there is a row to map.
+int column(const SqlTable& table, const QString& name);
+
+// Groups child rows by the integer in one of their columns in one pass:
+// owner id -> row positions in result order. Rows whose key is null belong to nobody.
+QHash<int, QList<int>> groupRows(const SqlTable& table, const char* keyColumn);
+
+// The product lists: the first result set gives the products in row order,
+// the second their tiers (Tax 1.0 when tax-exempt, else taxvalue; stable by
+// Qty), and, when given, the third their unit of weight.
+Models::ObservableListPtr<Models::ZOLT_Product> mapProducts(const SqlTable& products, const SqlTable& tiers,
+                                                            const SqlTable* units, double taxvalue);
+
+} // namespace ZOLT::Win10::Core::Helpers::Dal

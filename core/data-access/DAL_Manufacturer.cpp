@@ -1,0 +1,72 @@
+#include "data-access/DAL_Manufacturer.h"
+
+#include "data-access/DAL_Access.h"
+
+namespace ZOLT::Win10::Core::Helpers {
+
+using namespace Dal;
+using Models::ObservableList;
+using Models::ObservableListPtr;
+using Models::ZOLT_Manufacturer;
+using Models::ZOLT_Product;
+
+ObservableListPtr<ZOLT_Manufacturer> DAL_Manufacturer::Manufacturers()
+{
+    const QList<SqlTable> sets = DbCall(QStringLiteral("DRUFT.GetManufacturers")).fill();
+    auto list = std::make_shared<ObservableList<ZOLT_Manufacturer>>();
+    if (sets.isEmpty() || sets[0].rows.isEmpty())
+        return list;
+    const SqlTable& t = sets[0];
+    const int id = column(t, QStringLiteral("Id")), name = column(t, QStringLiteral("Name")),
+              order = column(t, QStringLiteral("DisplayOrder")), total = column(t, QStringLiteral("TotalCount")),
+              published = column(t, QStringLiteral("PublishedCount"));
+    QList<std::shared_ptr<ZOLT_Manufacturer>> items;
+    items.reserve(t.rowCount());
+    for (const QList<SqlValue>& row : t.rows) {
+        auto m = std::make_shared<ZOLT_Manufacturer>();
+        m->SetId(row[id].toInt());
+        m->SetName(textOf(row[name]));
+        m->SetDisplayOrder(row[order].toInt());
+        m->SetTotalCount(row[total].toInt());
+        m->SetPublishedCount(row[published].toInt());
+        items.append(std::move(m));
+    }
+    list->reset(std::move(items));
+    return list;
+}
+
+ObservableListPtr<ZOLT_Product> DAL_Manufacturer::ProductsForManufacturer(int mfgId, double taxvalue)
+{
+    DbCall call(QStringLiteral("DRUFT.ProductsByManufacturerId"));
+    // The client puts the '@' in front.
+    call.add(QStringLiteral("MfgId"), mfgId);
+    const QList<SqlTable> sets = call.fill();
+    requireResultSets(sets, 2, QStringLiteral("The products of a manufacturer"));
+    return mapProducts(sets[0], sets[1], nullptr, taxvalue);
+}
+
+void DAL_Manufacturer::Save(ZOLT_Manufacturer& manufacturer)
+{
+    DbCall call(QStringLiteral("DRUFT.AddUpdateManufacturerWithDisplayOrder"));
+    call.add(QStringLiteral("@id"), manufacturer.id())
+        .add(QStringLiteral("@Name"), manufacturer.Name())
+        .add(QStringLiteral("@DisplayOrder"), manufacturer.DisplayOrder());
+    const std::optional<SqlValue> id = call.scalar();
+    // A null keeps the record's id; no row at all gives 0.
+    if (id && id->isNull())
+        return;
+    manufacturer.SetId(scalarInt(id));
+}
+
+void DAL_Manufacturer::Delete(int id)
+{
+    DbCall(QStringLiteral("DRUFT.DeleteManufacturer")).add(QStringLiteral("@id"), id).nonQuery();
+}
+
+void DAL_Manufacturer::UpdateProductManufacturer(int mfgId, int prdId)
+{
+    DbCall call(QStringLiteral("DRUFT.AddUpdateProductManufacturer"));
+    call.add(QStringLiteral("@ProductId"), prdId).add(QStringLiteral("@MfgId"), mfgId).nonQuery();
+}
+
+} // namespace ZOLT::Win10::Core::Helpers
