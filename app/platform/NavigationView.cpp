@@ -2,6 +2,7 @@
 
 #include "platform/Theme.h"
 
+#include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,7 +25,7 @@ NavigationViewItem::NavigationViewItem(Symbol icon, const QString& content, QWid
     layout->setSpacing(18);
     m_iconSlot->setContentsMargins(0, 0, 0, 0);
     m_iconSlot->setSpacing(0);
-    m_iconSlot->addWidget(new SymbolIcon(icon));
+    AddIcon(new SymbolIcon(icon));
     layout->addLayout(m_iconSlot);
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     QFont font = m_label->font();
@@ -46,6 +47,7 @@ void NavigationViewItem::SetContent(const QString& text)
 
 void NavigationViewItem::AddIcon(SymbolIcon* icon)
 {
+    icon->SetColors(Theme::PaneForeground, Theme::PaneForeground.darker(170));
     m_iconSlot->addWidget(icon);
 }
 
@@ -63,6 +65,13 @@ void NavigationViewItem::SetSelected(bool selected)
     font.setBold(selected);
     m_label->setFont(font);
     update();
+}
+
+void NavigationViewItem::focusInEvent(QFocusEvent* event)
+{
+    // The ring is for keyboard users; a tap needs no second highlight.
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
 }
 
 void NavigationViewItem::enterEvent(QEnterEvent* event)
@@ -98,7 +107,7 @@ void NavigationViewItem::paintEvent(QPaintEvent*)
         painter.setBrush(Theme::Accent);
         painter.drawRoundedRect(QRectF(area.left() + 2, area.center().y() - 12, 4, 24), 2, 2);
     }
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         painter.setPen(QPen(Theme::Accent, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(area, 6, 6);
@@ -126,6 +135,9 @@ NavigationView::NavigationView(QWidget* parent)
     pane.setColor(QPalette::WindowText, Theme::PaneForeground);
     pane.setColor(QPalette::Disabled, QPalette::WindowText, Theme::PaneForeground.darker(170));
     m_pane->setPalette(pane);
+    // Labels take their colour from the style sheet once the application has one.
+    m_pane->setStyleSheet(QStringLiteral("QLabel { color: %1; } QLabel:disabled { color: %2; }")
+                              .arg(Theme::PaneForeground.name(), Theme::PaneForeground.darker(170).name()));
 
     auto* paneLayout = new QVBoxLayout(m_pane);
     paneLayout->setContentsMargins(0, 8, 0, 8);

@@ -40,6 +40,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -53,6 +54,7 @@ private:
     QVariant m_tag;
     bool m_selected = false;
     bool m_hovered = false;
+    bool m_keyboardFocus = false;
 };
 
 struct NavigationViewItemInvokedEventArgs

@@ -11,11 +11,19 @@ SymbolIcon::SymbolIcon(Symbol symbol, QWidget* parent) : QWidget(parent), m_symb
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void SymbolIcon::SetColors(const QColor& enabled, const QColor& disabled)
+{
+    m_enabled = enabled;
+    m_disabled = disabled;
+    update();
+}
+
 void SymbolIcon::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QColor color = isEnabled() ? palette().color(foregroundRole())
-                                     : palette().color(QPalette::Disabled, foregroundRole());
+    QColor color = isEnabled() ? m_enabled : m_disabled;
+    if (!color.isValid())
+        color = palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole());
     Paint(painter, rect(), m_symbol, color);
 }
 

@@ -28,6 +28,8 @@ public:
     explicit SymbolIcon(Symbol symbol, QWidget* parent = nullptr);
 
     Symbol symbol() const { return m_symbol; }
+    // Fixed colours instead of the palette's text colour.
+    void SetColors(const QColor& enabled, const QColor& disabled);
     QSize sizeHint() const override { return {26, 26}; }
 
     // Draws symbol into rect with the given colour; used by buttons too.
@@ -38,6 +40,8 @@ protected:
 
 private:
     Symbol m_symbol;
+    QColor m_enabled;
+    QColor m_disabled;
 };
 
 } // namespace ZOLT::Platform

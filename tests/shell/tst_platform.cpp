@@ -249,6 +249,7 @@ void TestPlatform::contentDialogPrimaryCanBeCancelled()
     dialog.SetContent(box);
     dialog.SetPrimaryButtonText(QStringLiteral("OK"));
     dialog.SetSecondaryButtonText(QStringLiteral("Cancel"));
+    dialog.SetDefaultButton(ContentDialogButton::Primary);
     int primaryClicks = 0;
     connect(&dialog, &ContentDialog::PrimaryButtonClick, this,
             [&](ContentDialog*, ContentDialogButtonClickEventArgs& args) {
@@ -260,6 +261,7 @@ void TestPlatform::contentDialogPrimaryCanBeCancelled()
     ZoltTest::onNextModal([&](QWidget* modal) {
         QCOMPARE(modal, &dialog);
         QCOMPARE(ContentDialog::Current(), &dialog);
+        QVERIFY(SaveScreenshot(modal, QDir(ZoltTest::testOutputDir()).filePath(QStringLiteral("content-dialog.png"))));
         QTest::mouseClick(dialog.PrimaryButton(), Qt::LeftButton);
         QVERIFY(dialog.isVisible());  // cancelled: still open
         QTest::keyClicks(box, QStringLiteral("1.5"));
@@ -344,6 +346,7 @@ void TestPlatform::messageDialogRunsChosenActionAfterClosing()
         QCOMPARE(buttons.size(), 2);
         QCOMPARE(buttons[0]->text(), u"Yes"_qs);  // in the order added
         QCOMPARE(buttons[1]->text(), u"No"_qs);
+        QVERIFY(SaveScreenshot(dialog.window(), QDir(ZoltTest::testOutputDir()).filePath(QStringLiteral("message-dialog.png"))));
         QTest::mouseClick(buttons[0], Qt::LeftButton);
     });
     QCOMPARE(dialog.ShowAndWait().Label, u"Yes"_qs);

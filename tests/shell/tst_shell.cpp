@@ -1,0 +1,257 @@
+// The shell: its menu keys, the selection and back-button rules, the
+// navigation that skips the same page with the same parameter, the web
+// links, the full-screen toggle and the exit button.
+
+#include "shell/NavigationService.h"
+#include "shell/ShellPage.h"
+#include "Views/CategoriesPage.h"
+#include "Views/MainPage.h"
+#include "Views/Manufacturers.h"
+#include "Views/OrderSummary.h"
+#include "Views/SalesReport.h"
+#include "Views/SettingsPage.h"
+#include "Views/WebViewPage.h"
+
+#include "platform/ArgumentException.h"
+#include "platform/Screenshot.h"
+#include "platform/Theme.h"
+#include "platform/Window.h"
+
+#include "support/FakeService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace ZOLT::Platform;
+using namespace ZOLT::Win10::Views;
+using ZOLT::Win10::Services::NavigationService;
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Theme::Install(*qApp); }
+    void init();
+    void cleanup();
+
+    void startsOnTheSaleScreen();
+    void menuKeysShowTheirPages_data();
+    void menuKeysShowTheirPages();
+    void sameItemTwiceDoesNotNavigateButStaysSelected();
+    void webLinksNavigateByTag();
+    void invalidPageTypeIsRefusedWithItsName_data();
+    void invalidPageTypeIsRefusedWithItsName();
+    void backFromSettingsKeepsSettingsSelected();
+    void goBackWithEmptyStackAnswersFalse();
+    void propertyChangeAlwaysNotifies();
+    void fullScreenToggleTwiceRestoresWindow();
+    void exitButtonEndsTheApplication();
+    void screenshotOfTheShell();
+
+private:
+    ShellPage* shell() const { return m_shell.get(); }
+    void click(QWidget* target) { QTest::mouseClick(target, Qt::LeftButton); }
+
+    std::unique_ptr<ShellPage> m_shell;
+};
+
+void TestShell::init()
+{
+    m_shell = std::make_unique<ShellPage>();
+    m_shell->resize(1280, 800);
+    m_shell->showMaximized();  // loaded: the sale screen comes up
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
+}
+
+void TestShell::cleanup()
+{
+    m_shell.reset();
+    NavigationService::SetFrame(nullptr);
+}
+
+void TestShell::startsOnTheSaleScreen()
+{
+    QCOMPARE(shell()->shellFrame()->CurrentSourcePageType(), &MainPage::staticMetaObject);
+    QCOMPARE(NavigationService::Frame(), shell()->shellFrame());
+    QVERIFY(shell()->Selected() == nullptr);  // nothing invoked yet
+    QVERIFY(!shell()->IsBackEnabled());
+    QVERIFY(!shell()->navigationView()->BackButton()->isEnabled());
+}
+
+void TestShell::menuKeysShowTheirPages_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<const QMetaObject*>("page");
+    QTest::newRow("Manufacturers") << "Manufacturers" << &Manufacturers::staticMetaObject;
+    QTest::newRow("CategoryPage") << "CategoryPage" << &CategoriesPage::staticMetaObject;
+    QTest::newRow("OrderSummary") << "OrderSummary" << &OrderSummary::staticMetaObject;
+    QTest::newRow("SalesReport") << "SalesReport" << &SalesReport::staticMetaObject;
+}
+
+void TestShell::menuKeysShowTheirPages()
+{
+    QFETCH(QString, key);
+    QFETCH(const QMetaObject*, page);
+    NavigationViewItem* item = shell()->MenuItem(key);
+    QVERIFY(item);
+    click(item);
+    QCOMPARE(shell()->shellFrame()->CurrentSourcePageType(), page);
+    QCOMPARE(shell()->Selected(), item);
+    QCOMPARE(shell()->navigationView()->SelectedItem(), item);
+    QVERIFY(shell()->IsBackEnabled());
+    QVERIFY(shell()->navigationView()->BackButton()->isEnabled());
+
+    click(shell()->MenuItem(QStringLiteral("MainPage")));
+    QCOMPARE(shell()->shellFrame()->CurrentSourcePageType(), &MainPage::staticMetaObject);
+}
+
+void TestShell::sameItemTwiceDoesNotNavigateButStaysSelected()
+{
+    QSignalSpy navigated(NavigationService::Events(), &NavigationService::Navigated);
+    Page* sale = shell()->shellFrame()->Content();
+    NavigationViewItem* item = shell()->MenuItem(QStringLiteral("MainPage"));
+    QVERIFY(!item->Tag().isValid());
+
+    click(item);
+    QCOMPARE(navigated.count(), 0);
+    QCOMPARE(shell()->shellFrame()->Content(), sale);
+    QCOMPARE(shell()->Selected(), item);
+    QVERIFY(!NavigationService::Navigate<MainPage>());
+
+    // Same page, a parameter that differs from the last one used: navigates.
+    QVERIFY(NavigationService::Navigate<MainPage>(QStringLiteral("tag")));
+    QVERIFY(!NavigationService::Navigate<MainPage>(QStringLiteral("tag")));
+    QCOMPARE(navigated.count(), 1);
+}
+
+void TestShell::webLinksNavigateByTag()
+{
+    const QList<QAction*> links = shell()->webLinks();
+    QCOMPARE(links.size(), 3);
+    QSignalSpy navigated(NavigationService::Events(), &NavigationService::Navigated);
+
+    links[0]->trigger();
+    links[1]->trigger();
+    QCOMPARE(navigated.count(), 2);  // the tags differ
+    auto* page = qobject_cast<WebViewPage*>(shell()->shellFrame()->Content());
+    QVERIFY(page);
+    QCOMPARE(page->Parameter(), links[1]->data());
+
+    links[0]->trigger();
+    links[0]->trigger();
+    QCOMPARE(navigated.count(), 3);  // the first link twice in a row navigates once
+    QCOMPARE(navigated.last().at(1).value<NavigationEventArgs>().Parameter, links[0]->data());
+}
+
+void TestShell::invalidPageTypeIsRefusedWithItsName_data()
+{
+    QTest::addColumn<const QMetaObject*>("type");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a frame") << &Frame::staticMetaObject
+                             << "Invalid pageType 'ZOLT::Platform::Frame', please provide a valid pageType.";
+    QTest::newRow("a label") << &QLabel::staticMetaObject
+                             << "Invalid pageType 'QLabel', please provide a valid pageType.";
+    QTest::newRow("none") << static_cast<const QMetaObject*>(nullptr)
+                          << "Invalid pageType '', please provide a valid pageType.";
+}
+
+void TestShell::invalidPageTypeIsRefusedWithItsName()
+{
+    QFETCH(const QMetaObject*, type);
+    QFETCH(QString, message);
+    try {
+        NavigationService::Navigate(type);
+        QFAIL("no error raised");
+    } catch (const ArgumentException& e) {
+        QCOMPARE(QString::fromStdString(e.what()), message);
+        QCOMPARE(e.ParamName(), std::string("pageType"));
+    }
+    QCOMPARE(shell()->shellFrame()->CurrentSourcePageType(), &MainPage::staticMetaObject);
+}
+
+void TestShell::backFromSettingsKeepsSettingsSelected()
+{
+    NavigationView* view = shell()->navigationView();
+    click(view->SettingsItem());
+    QCOMPARE(shell()->shellFrame()->CurrentSourcePageType(), &SettingsPage::staticMetaObject);
+    QCOMPARE(shell()->Selected(), view->SettingsItem());
+    QVERIFY(shell()->IsBackEnabled());
+
+    click(view->BackButton());
+    QCOMPARE(shell()->shellFrame()->CurrentSourcePageType(), &MainPage::staticMetaObject);
+    QVERIFY(!shell()->IsBackEnabled());  // the back stack is empty again
+    QVERIFY(!view->BackButton()->isEnabled());
+    QCOMPARE(shell()->Selected(), view->SettingsItem());
+    QCOMPARE(view->SelectedItem(), view->SettingsItem());
+
+    // Two screens deep, one step back leaves the back button on.
+    click(shell()->MenuItem(QStringLiteral("SalesReport")));
+    click(view->SettingsItem());
+    click(view->BackButton());
+    QCOMPARE(shell()->shellFrame()->CurrentSourcePageType(), &SalesReport::staticMetaObject);
+    QVERIFY(shell()->IsBackEnabled());
+    QCOMPARE(shell()->Selected(), view->SettingsItem());
+}
+
+void TestShell::goBackWithEmptyStackAnswersFalse()
+{
+    QVERIFY(!NavigationService::CanGoBack());
+    QVERIFY(!NavigationService::GoBack());
+    QCOMPARE(shell()->shellFrame()->CurrentSourcePageType(), &MainPage::staticMetaObject);
+}
+
+void TestShell::propertyChangeAlwaysNotifies()
+{
+    QSignalSpy changed(shell(), &ShellPage::PropertyChanged);
+    shell()->SetIsBackEnabled(false);
+    shell()->SetIsBackEnabled(false);
+    shell()->SetSelected(nullptr);
+    QCOMPARE(changed.count(), 3);
+    QCOMPARE(changed.at(0).at(1).toString(), u"IsBackEnabled"_qs);
+    QCOMPARE(changed.at(2).at(1).toString(), u"Selected"_qs);
+}
+
+void TestShell::fullScreenToggleTwiceRestoresWindow()
+{
+    QVERIFY(shell()->isMaximized());
+    click(shell()->fullScreenButton());
+    QVERIFY(shell()->isFullScreen());
+    QVERIFY(!shell()->symbolFullScreen()->isVisible());
+    QVERIFY(shell()->symbolBackToWindow()->isVisible());
+
+    click(shell()->fullScreenButton());
+    QVERIFY(!shell()->isFullScreen());
+    QVERIFY(shell()->isMaximized());
+    QVERIFY(shell()->symbolFullScreen()->isVisible());
+    QVERIFY(!shell()->symbolBackToWindow()->isVisible());
+}
+
+void TestShell::exitButtonEndsTheApplication()
+{
+    QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+    QTimer::singleShot(0, this, [this] { click(shell()->exitButton()); });
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });  // the button did nothing
+    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(quitting.count(), 1);
+}
+
+void TestShell::screenshotOfTheShell()
+{
+    const QString dir = ZoltTest::testOutputDir();
+    QVERIFY(SaveScreenshot(shell(), QDir(dir).filePath(QStringLiteral("shell-sale.png")), QSize(1280, 800)));
+    click(shell()->MenuItem(QStringLiteral("Manufacturers")));
+    QVERIFY(SaveScreenshot(shell(), QDir(dir).filePath(QStringLiteral("shell-manufacturers.png"))));
+    QCOMPARE(QImage(QDir(dir).filePath(QStringLiteral("shell-sale.png"))).size(), QSize(1280, 800));
+}
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"
