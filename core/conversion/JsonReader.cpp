@@ -359,71 +359,10 @@ std::string_view JsonReader::readRawString(std::string& scratch)
 
 QString JsonReader::readStringContent()
 {
-    // Fast path: no escapes, straight from the UTF-8 text.
-    const char* start = m_p + 1;
-    const char* q = start;
-    while (q < m_end && *q != '"' && *q != '\\')
-        ++q;
-    if (q < m_end && *q == '"') {
-        m_p = q + 1;
-        return QString::fromUtf8(start, q - start);
-    }
-    // Escapes: decode, keeping a lone surrogate escape as the code unit it
-    // names (it has no UTF-8 form).
-    QString out;
-    m_p = start;
-    const char* run = m_p;
-    auto flush = [&] {
-        if (m_p > run)
-            out += QString::fromUtf8(run, m_p - run);
-    };
-    while (true) {
-        if (m_p >= m_end)
-            fail(QStringLiteral("Unterminated string."));
-        if (*m_p == '"') {
-            flush();
-            ++m_p;
-            break;
-        }
-        if (*m_p != '\\') {
-            ++m_p;
-            continue;
-        }
-        flush();
-        ++m_p;
-        if (m_p >= m_end)
-            fail(QStringLiteral("Unterminated string."));
-        const char e = *m_p++;
-        switch (e) {
-        case '"': out += QLatin1Char('"'); break;
-        case '\\': out += QLatin1Char('\\'); break;
-        case '/': out += QLatin1Char('/'); break;
-        case 'b': out += QLatin1Char('\b'); break;
-        case 'f': out += QLatin1Char('\f'); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        case 't': out += QLatin1Char('\t'); break;
-        case 'u': {
-            if (m_end - m_p < 4)
-                fail(QStringLiteral("Invalid escape in a string."));
-            char16_t v = 0;
-            for (int i = 0; i < 4; ++i) {
-                const int h = hexValue(*m_p++);
-                if (h < 0)
-                    fail(QStringLiteral("Invalid escape in a string."));
-                v = char16_t((v << 4) | h);
-            }
-            out += QChar(v);
-            break;
-        }
-        default:
-            fail(QStringLiteral("Invalid escape in a string."));
-        }
-        run = m_p;
-    }
-    if (out.isNull())
-        out = QLatin1String("");
-    return out;
+    std::string scratch;
+    const std::string_view text = readRawString(scratch);
+    // Non-null even when empty: an empty text is not an absent one.
+    return text.empty() ? QString(QLatin1String("")) : QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 QString JsonReader::readString()
