@@ -389,8 +389,7 @@ private slots:
             QFAIL("connected");
         } catch (const SqlException& e) {
             QCOMPARE(e.number(), 18456);
-            QVERIFY2(e.message().startsWith(u"Login failed for user 'till'."_qs), qPrintable(e.message()));
-            QVERIFY(!e.message().contains(u"NotTheRightOne"));
+            QCOMPARE(e.message(), u"Login failed for user 'till'."_qs);
         }
         QVERIFY(!connection.isOpen());
     }
@@ -401,7 +400,12 @@ private slots:
         SqlConnection connection(m_fake.connectionString(u"Connect Timeout=3"_qs));
         QElapsedTimer timer;
         timer.start();
-        QVERIFY_THROWS_EXCEPTION(SqlException, connection.open());
+        try {
+            connection.open();
+            QFAIL("connected");
+        } catch (const SqlException& e) {
+            QCOMPARE(e.message(), u"The server did not answer within the connect time-out of 3 seconds."_qs);
+        }
         QVERIFY2(timer.elapsed() >= 2500 && timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
     }
 
@@ -460,7 +464,7 @@ private slots:
 
         const QString refused = SqlServerDataService::VerifyConnection(m_fake.connectionString().replace(
             u"Password=\""_qs, u"Password=\"x"_qs));
-        QVERIFY2(refused.startsWith(u"Login failed for user 'till'."_qs), qPrintable(refused));
+        QCOMPARE(refused, u"Login failed for user 'till'."_qs);
 
         QTcpServer closed;  // a port where nobody listens
         QVERIFY(closed.listen(QHostAddress::LocalHost));
@@ -469,7 +473,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         const QString unreachable = SqlServerDataService::VerifyConnection(u"Data Source=127.0.0.1,%1;User ID=u;Password=p"_qs.arg(port));
-        QVERIFY(!unreachable.isEmpty() && unreachable != u"Connection Sucess"_qs);
+        QCOMPARE(unreachable, u"The server 127.0.0.1,%1 could not be reached."_qs.arg(port));
         QVERIFY(timer.elapsed() < 3500);
     }
 
@@ -479,7 +483,7 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         const QString result = SqlServerDataService::VerifyConnection(m_fake.connectionString(u"Connect Timeout=60"_qs));
-        QVERIFY(result != u"Connection Sucess"_qs);
+        QCOMPARE(result, u"The server did not answer within the connect time-out of 3 seconds."_qs);
         QVERIFY2(timer.elapsed() >= 2500 && timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
     }
 };

@@ -12,6 +12,30 @@ struct SqlConnection::Private
     Odbc::Handle dbc;
 };
 
+namespace {
+
+// The driver's connect failures in our own words; a refusal by the server
+// keeps the server's message (without the driver's generic last line).
+SqlException connectFailure(const SqlException& e, const SqlConnectionString& s)
+{
+    if (e.sqlState() == u"HYT00")
+        return SqlException(QStringLiteral("The server did not answer within the connect time-out of %1 seconds.")
+                                .arg(s.connectTimeout),
+                            0, e.sqlState());
+    // The driver numbers its own failures from 20000 on; the server's refusals carry the server's numbers.
+    if (e.number() == 0 || (e.number() >= 20000 && e.number() < 21000)) {
+        QString server = s.host;
+        if (!s.instance.isEmpty())
+            server += u'\\' + s.instance;
+        if (s.port != 0)
+            server += u',' + QString::number(s.port);
+        return SqlException(QStringLiteral("The server %1 could not be reached.").arg(server), 0, e.sqlState());
+    }
+    return SqlException(e.message().section(u'\n', 0, 0), e.number(), e.sqlState());
+}
+
+} // namespace
+
 SqlConnection::SqlConnection(const QString& connectionString) : d(std::make_unique<Private>())
 {
     d->settings = SqlConnectionString::parse(connectionString);
@@ -37,8 +61,13 @@ void SqlConnection::open()
                                            reinterpret_cast<SQLWCHAR*>(odbc.data()), SQLSMALLINT(odbc.size()),
                                            nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     odbc.fill(u'\0');  // the password does not linger in this buffer
-    if (!Odbc::succeeded(rc))
-        Odbc::raise(dbc, QStringLiteral("Could not connect to the server."));
+    if (!Odbc::succeeded(rc)) {
+        try {
+            Odbc::raise(dbc, QStringLiteral("Could not connect to the server."));
+        } catch (const SqlException& e) {
+            throw connectFailure(e, d->settings);
+        }
+    }
     d->env = std::move(env);
     d->dbc = std::move(dbc);
 }
