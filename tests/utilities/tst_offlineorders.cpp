@@ -1,0 +1,169 @@
+// Offline orders: stored whole, never replacing one another, and a crash
+// before the rename leaves nothing that looks like an order.
+
+#include "utilities/AppHelpers.h"
+#include "utilities/ApplicationData.h"
+#include "utilities/AtomicFile.h"
+
+#include "conversion/Json.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace ZOLT::Win10::Helpers;
+using ZOLT::Win10::Core::Helpers::Json;
+using ZOLT::Win10::Core::Models::POSOrder;
+using ZOLT::Win10::Core::Models::POSOrderItems;
+using ZOLT::Win10::Core::Models::POSPayment;
+using ZOLT::Win10::Core::Models::RecordList;
+
+namespace {
+
+std::shared_ptr<POSOrder> makeOrder(int customerId)
+{
+    auto payment = std::make_shared<POSPayment>();
+    payment->SetTotal(11.3);
+    payment->SetCash(20);
+    payment->SetChange(8.7);
+    auto item = std::make_shared<POSOrderItems>();
+    item->SetId(17);
+    item->SetQty(2);
+    item->SetPrice(5);
+    auto order = std::make_shared<POSOrder>();
+    order->SetCustomerId(customerId);
+    order->SetOrderSubTotal(10);
+    order->SetTaxAmount(1.3);
+    order->SetTaxRate(1.13);
+    order->SetOrderDate(QDateTime(QDate(2024, 3, 15), QTime(14, 30, 25)));
+    order->SetPayment(payment);
+    order->SetOrderItems(std::make_shared<RecordList<POSOrderItems>>(RecordList<POSOrderItems>{item}));
+    return order;
+}
+
+QStringList storedOrders()
+{
+    return QDir(ApplicationData::localFolder()).entryList({AppHelpers::OfflineOrderPattern}, QDir::Files, QDir::Name);
+}
+
+QByteArray contentOf(const QString& name)
+{
+    QFile f(QDir(ApplicationData::localFolder()).filePath(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The child's part of crashBeforeRenameLeavesNoOrder: dies where a power cut would.
+int storeAndDie()
+{
+    AtomicFile::setBeforeRenameHookForTesting([](const QString&) { ::_exit(42); });
+    AppHelpers::StoreOfflineOrder(makeOrder(1));
+    return 0;
+}
+
+} // namespace
+
+class TestOfflineOrders : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QDir folder(ApplicationData::localFolder());
+        for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
+            folder.remove(name);
+    }
+
+    void orderIsStoredAsItsJson()
+    {
+        const auto order = makeOrder(5236);
+        const QDateTime before = QDateTime::currentDateTime();
+        const QString path = AppHelpers::StoreOfflineOrder(order);
+        const QStringList names = storedOrders();
+        QCOMPARE(names.size(), 1);
+        QCOMPARE(QFileInfo(path).fileName(), names.first());
+        // offlineorder_ + 16 digits of the local time + .json
+        QCOMPARE(names.first().size(), int(std::strlen("offlineorder_") + 16 + 5));
+        QVERIFY(names.first() >= QStringLiteral("offlineorder_") + before.toString(QStringLiteral("yyyyMMddHHmmss")));
+        QCOMPARE(contentOf(names.first()), Json::StringifyUtf8(order));
+        QVERIFY(!contentOf(names.first()).startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(QDir(ApplicationData::localFolder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+
+    void ordersInTheSameInstantAllSurvive()
+    {
+        constexpr int count = 40;
+        for (int i = 0; i < count; ++i)
+            AppHelpers::StoreOfflineOrder(makeOrder(i));
+        const QStringList names = storedOrders();
+        QCOMPARE(names.size(), count);
+        QSet<int> customers;
+        for (const QString& name : names)
+            customers.insert(Json::ToObjectUtf8<std::shared_ptr<POSOrder>>(contentOf(name))->CustomerId());
+        QCOMPARE(customers.size(), count);
+    }
+
+    void existingFileIsNeverReplaced()
+    {
+        // Take the name of this very hundredth first; retry when the clock
+        // moves on between taking it and storing.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            init();
+            const QDateTime now = QDateTime::currentDateTime();
+            const QString stamp = now.toString(QStringLiteral("yyyyMMddHHmmss"))
+                                  + QStringLiteral("%1").arg(now.time().msec() / 10, 2, 10, QLatin1Char('0'));
+            const QString taken = QStringLiteral("offlineorder_%1.json").arg(stamp);
+            QFile placeholder(QDir(ApplicationData::localFolder()).filePath(taken));
+            QVERIFY(placeholder.open(QIODevice::WriteOnly));
+            placeholder.write("an earlier order");
+            placeholder.close();
+
+            const QString path = AppHelpers::StoreOfflineOrder(makeOrder(2));
+            if (!QFileInfo(path).fileName().contains(stamp))
+                continue;
+            QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("offlineorder_%1_1.json").arg(stamp));
+            QCOMPARE(contentOf(taken), QByteArray("an earlier order"));
+            return;
+        }
+        QFAIL("the clock never stood still for one hundredth of a second");
+    }
+
+    void crashBeforeRenameLeavesNoOrder()
+    {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--store-and-die")});
+        QVERIFY(child.waitForFinished(30000));
+        QCOMPARE(child.exitCode(), 42);
+        QVERIFY(storedOrders().isEmpty());
+
+        // The till stores the next order as usual.
+        AppHelpers::StoreOfflineOrder(makeOrder(3));
+        QCOMPARE(storedOrders().size(), 1);
+    }
+
+    void unwritableFolderIsAnError()
+    {
+        const QString local = ApplicationData::localFolder();
+        QDir(local).removeRecursively();
+        QFile blocker(local);  // a file where the folder should be
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY_THROWS_EXCEPTION(FileError, AppHelpers::StoreOfflineOrder(makeOrder(4)));
+        QFile::remove(local);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--store-and-die")
+        return storeAndDie();
+    TestOfflineOrders test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_offlineorders.moc"
