@@ -47,6 +47,7 @@ public:
     SqlValue(qint32 v) : m_type(SqlType::Int), m_data(qint64(v)) {}
     SqlValue(const QString& v) : m_type(SqlType::NVarChar), m_data(v.isNull() ? QStringLiteral("") : v) {}
     SqlValue(const char16_t* v) : SqlValue(QString::fromUtf16(v)) {}
+    SqlValue(const char*) = delete;  // would silently become a bit; say QString or u"..."
     SqlValue(bool v) : m_type(SqlType::Bit), m_data(v) {}
     SqlValue(double v) : m_type(SqlType::Float), m_data(v) {}
     SqlValue(const SqlDecimal& v) : m_type(SqlType::Decimal), m_data(v) {}
