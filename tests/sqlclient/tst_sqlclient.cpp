@@ -394,6 +394,23 @@ private slots:
         QVERIFY(!connection.isOpen());
     }
 
+    void encryptionRequiredNeedsTls()
+    {
+        // The fake has no TLS: asked-for encryption goes on without it, required encryption fails.
+        SqlConnection asked(m_fake.connectionString(u"Encrypt=False"_qs));
+        asked.open();
+        QVERIFY(asked.isOpen());
+
+        SqlConnection required(m_fake.connectionString(u"Encrypt=True"_qs));
+        try {
+            required.open();
+            QFAIL("connected without encryption");
+        } catch (const SqlException& e) {
+            QCOMPARE(e.message(), u"The server 127.0.0.1,%1 could not be reached, or it does not offer the encryption "
+                                  u"that Encrypt=True requires."_qs.arg(m_fake.port()));
+        }
+    }
+
     void connectTimesOutAgainstSilentServer()
     {
         QVERIFY(m_fake.setSilent(true));

@@ -29,6 +29,11 @@ SqlException connectFailure(const SqlException& e, const SqlConnectionString& s)
             server += u'\\' + s.instance;
         if (s.port != 0)
             server += u',' + QString::number(s.port);
+        if (s.encrypt)  // the driver says no more than that the connection failed
+            return SqlException(QStringLiteral("The server %1 could not be reached, or it does not offer the "
+                                               "encryption that Encrypt=True requires.")
+                                    .arg(server),
+                                0, e.sqlState());
         return SqlException(QStringLiteral("The server %1 could not be reached.").arg(server), 0, e.sqlState());
     }
     return SqlException(e.message().section(u'\n', 0, 0), e.number(), e.sqlState());
