@@ -18,7 +18,7 @@ REPLY = {"results": [{"columns": [{"name": N, "type": "int"}, ...], "rows": [[..
 Value types in rows: int, bigint, bit, float, decimal(p,s) (value as digit text or number),
 datetime (ISO text), nvarchar[(max)], varbinary[(max)] (value as Base64), null as null.
 CALL = {"kind": "proc"|"text", "name": "DRUFT.Name", "text": batch text,
-        "params": [{"name": "@X", "type": declared SQL type, "value": ...}
+        "params": [{"name": "@X", "type": declared SQL type, "wire": type on the wire, "value": ...}
                    | {"name": "@T", "type": "table", "typeName": "DRUFT.T", "rows": [[{"type", "value"}]]}
                    | {"name": "@O", "type": "int", "output": true}]}
 
@@ -351,10 +351,16 @@ class Server:
                 tds.send_message(conn, tds.done(tds.DONE_ATTN))
             elif not logged_in:
                 return
-            elif ptype == tds.PKT_BATCH:
-                tds.send_message(conn, self._answer(tds.parse_batch(payload), {}, temp_tables, rpc=False))
-            elif ptype == tds.PKT_RPC:
-                tds.send_message(conn, self._rpc(payload, temp_tables))
+            elif ptype in (tds.PKT_BATCH, tds.PKT_RPC):
+                try:
+                    if ptype == tds.PKT_BATCH:
+                        reply = self._answer(tds.parse_batch(payload), {}, temp_tables, rpc=False)
+                    else:
+                        reply = self._rpc(payload, temp_tables)
+                except Exception as e:  # a broken script or request: the client gets an error, not a hang
+                    print("fake_sqlserver: %r" % e, file=sys.stderr, flush=True)
+                    reply = tds.error_token(50000, "The fake server failed: %s" % e) + tds.done(tds.DONE_ERROR)
+                tds.send_message(conn, reply)
             elif ptype == tds.PKT_TRANSACTION:
                 tds.send_message(conn, tds.done())
             else:
@@ -438,7 +444,7 @@ class Server:
             outputs = {p.get("variable"): p["name"] for p in call.get("params", []) if p.get("output")}
             columns, row = [], []
             for var, column in batch.output_select:
-                columns.append({"name": column, "type": "int"})
+                columns.append({"name": column, "type": batch.variables[var]["type"]})
                 row.append(None if error or var not in outputs else reply.get("output"))
             tokens.append(tds.result_set(columns, [row]))
             tokens.append(("done", inner, tds.DONE_COUNT, 1))
