@@ -30,6 +30,7 @@ private slots:
     void badAddressSendsNothing_data();
     void badAddressSendsNothing();
     void noSettingsViewCountsAsMissing();
+    void trailingSlashInTheSetting_data();
     void trailingSlashInTheSetting();
     void anySuccessBodyIsDropped();
     void failureStatusFails();
@@ -138,16 +139,26 @@ void TestPrintService::noSettingsViewCountsAsMissing()
     QVERIFY(m_fake.requests().isEmpty());
 }
 
+void TestPrintService::trailingSlashInTheSetting_data()
+{
+    QTest::addColumn<QString>("basePath");
+    QTest::addColumn<QString>("sentTarget");
+    QTest::newRow("path with trailing slash") << "/till1/" << "/till1//PrintOrder";
+    // QtNetwork writes a path that starts with "//" with one slash: the
+    // request line could not tell it from an authority otherwise.
+    QTest::newRow("host with trailing slash") << "/" << "/PrintOrder";
+}
+
 void TestPrintService::trailingSlashInTheSetting()
 {
-    // The address is formed as it stands ("...//PrintOrder"); QtNetwork folds
-    // repeated slashes of a path when it writes the request line.
-    m_settings->values.insert(QStringLiteral("PrintUrl"), m_fake.baseUrl(QStringLiteral("/till1/")));
+    QFETCH(QString, basePath);
+    QFETCH(QString, sentTarget);
+    m_settings->values.insert(QStringLiteral("PrintUrl"), m_fake.baseUrl(basePath));
     PrintService::RemotePrintOrder(receipt(std::nullopt));
 
     const auto sent = m_fake.requests();
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(sent[0].target, QStringLiteral("/till1/PrintOrder"));
+    QCOMPARE(sent[0].target, sentTarget);
 }
 
 void TestPrintService::anySuccessBodyIsDropped()
