@@ -1,0 +1,101 @@
+#include "Views/Controls/ProductByWeightDialog.h"
+
+#include "platform/Theme.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ZOLT::Win10::Views::Controls {
+
+using Core::Models::Decimal;
+
+ProductByWeightDialog::ProductByWeightDialog(QWidget* parent) : ContentDialog(parent)
+{
+    SetTitle(tr("Weight"));
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_caption = new QLabel(tr("Enter the weight"));
+    m_caption->setStyleSheet(QStringLiteral("font-size: 14pt; color: #4a535c;"));
+    m_caption->setWordWrap(true);
+    layout->addWidget(m_caption);
+    txtWeight = new QLineEdit;
+    txtWeight->setObjectName(QStringLiteral("txtWeight"));
+    txtWeight->setMinimumHeight(Platform::Theme::TouchTarget + 8);
+    txtWeight->setStyleSheet(QStringLiteral("font-size: 22pt; padding: 4px 10px;"));
+    txtWeight->setPlaceholderText(QStringLiteral("0.000"));
+    txtWeight->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    layout->addWidget(txtWeight);
+    SetContent(content);
+
+    SetPrimaryButtonText(tr("Add"));
+    SetSecondaryButtonText(tr("Cancel"));
+    SetAccent(PrimaryButton(), true);
+
+    connect(this, &ContentDialog::PrimaryButtonClick, this,
+            &ProductByWeightDialog::ContentDialog_PrimaryButtonClick);
+    connect(this, &ContentDialog::SecondaryButtonClick, this,
+            &ProductByWeightDialog::ContentDialog_SecondaryButtonClick);
+    connect(this, &TouchDialog::Loaded, txtWeight, [this] { txtWeight->setFocus(Qt::OtherFocusReason); });
+}
+
+void ProductByWeightDialog::SetProduct(const QString& name, const QString& unit)
+{
+    m_caption->setText(tr("Weight of %1 in %2").arg(name, unit));
+}
+
+std::optional<Decimal> ProductByWeightDialog::ReadWeight(const QString& text)
+{
+    const QLocale culture;
+    QString s = text.trimmed();
+    bool negative = false;
+    const QString minus = culture.negativeSign();
+    const QString plus = culture.positiveSign();
+    if (s.startsWith(minus) || s.startsWith(plus)) {
+        negative = s.startsWith(minus);
+        s.remove(0, negative ? minus.size() : plus.size());
+    } else if (s.endsWith(minus) || s.endsWith(plus)) {
+        negative = s.endsWith(minus);
+        s.chop(negative ? minus.size() : plus.size());
+    }
+
+    // Group separators belong to the whole part only.
+    const QString point = culture.decimalPoint();
+    const qsizetype pointAt = s.indexOf(point);
+    QString whole = pointAt < 0 ? s : s.left(pointAt);
+    const QString fraction = pointAt < 0 ? QString() : s.mid(pointAt + point.size());
+    whole.remove(culture.groupSeparator());
+
+    auto allDigits = [](const QString& part) {
+        return std::all_of(part.cbegin(), part.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    };
+    if (whole.isEmpty() && fraction.isEmpty())
+        return std::nullopt;
+    if (!allDigits(whole) || !allDigits(fraction))
+        return std::nullopt;
+
+    QString invariant = negative ? QStringLiteral("-") : QString();
+    invariant += whole.isEmpty() ? QStringLiteral("0") : whole;
+    if (!fraction.isEmpty())
+        invariant += u'.' + fraction;
+    return Decimal::TryParse(QStringView(invariant));
+}
+
+void ProductByWeightDialog::ContentDialog_PrimaryButtonClick(Platform::ContentDialog*,
+                                                             Platform::ContentDialogButtonClickEventArgs&)
+{
+    if (const auto weight = ReadWeight(txtWeight->text()))
+        m_weight = *weight;
+}
+
+void ProductByWeightDialog::ContentDialog_SecondaryButtonClick(Platform::ContentDialog*,
+                                                               Platform::ContentDialogButtonClickEventArgs&)
+{
+    m_weight = Decimal();
+}
+
+} // namespace ZOLT::Win10::Views::Controls

@@ -1,0 +1,129 @@
+#include "Views/Controls/SearchResultItem.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace ZOLT::Win10::Views::Controls {
+
+SearchResultItem::SearchResultItem(int productId, const QString& searched, const QString& productGtin,
+                                   const QString& name)
+    : ProductId(productId)
+    , TempGtin(searched)
+    , TempGtinString(QStringLiteral("Save GTIN: ") + searched)
+    , Gtin(QStringLiteral("Replace ") + productGtin + QStringLiteral(" with ") + searched)
+    , Name(name)
+    , Replace(productGtin.size() > 2)
+{
+}
+
+void SearchResultModel::setItems(std::vector<SearchResultItem> items)
+{
+    beginResetModel();
+    m_items = std::move(items);
+    endResetModel();
+}
+
+int SearchResultModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_items.size());
+}
+
+QVariant SearchResultModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_items.size()))
+        return {};
+    const SearchResultItem& item = m_items[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::AccessibleTextRole:
+        return item.Name;
+    case ProductIdRole:
+        return item.ProductId;
+    case GtinHintRole:
+        // A product with a real code shows what a new code would replace;
+        // one without shows the code that was searched.
+        return item.Replace ? item.Gtin : item.TempGtinString;
+    default:
+        return {};
+    }
+}
+
+QRect SearchResultDelegate::addButtonRect(const QRect& tile)
+{
+    const QRect inner = tile.adjusted(6, 6, -6, -6);
+    return QRect(inner.left() + 8, inner.bottom() - 8 - 44, inner.width() - 16, 44);
+}
+
+QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+{
+    return {TileWidth, TileHeight};
+}
+
+void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+
+    const QRect inner = option.rect.adjusted(6, 6, -6, -6);
+    QPainterPath card;
+    card.addRoundedRect(inner, 8, 8);
+    painter->fillPath(card, QColor(0xff, 0xff, 0xff));
+    painter->setPen(QPen(QColor(0xc8, 0xcd, 0xd3), 1));
+    painter->drawPath(card);
+
+    QFont nameFont = option.font;
+    nameFont.setPointSizeF(option.font.pointSizeF() * 1.25);
+    nameFont.setBold(true);
+    painter->setFont(nameFont);
+    painter->setPen(QColor(0x1f, 0x23, 0x28));
+    const QRect nameRect(inner.left() + 10, inner.top() + 8, inner.width() - 20, 44);
+    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                      index.data(Qt::DisplayRole).toString());
+
+    QFont hintFont = option.font;
+    hintFont.setPointSizeF(option.font.pointSizeF() * 0.85);
+    painter->setFont(hintFont);
+    painter->setPen(QColor(0x6a, 0x73, 0x7d));
+    const QRect hintRect(inner.left() + 10, nameRect.bottom() + 2, inner.width() - 20, 18);
+    painter->drawText(hintRect, Qt::AlignLeft | Qt::AlignVCenter,
+                      painter->fontMetrics().elidedText(index.data(SearchResultModel::GtinHintRole).toString(),
+                                                        Qt::ElideRight, hintRect.width()));
+
+    const QRect button = addButtonRect(option.rect);
+    const bool down = m_pressed.isValid() && m_pressed == index;
+    QPainterPath buttonPath;
+    buttonPath.addRoundedRect(button, 6, 6);
+    painter->fillPath(buttonPath, down ? QColor(0x1a, 0x5f, 0x2e) : QColor(0x23, 0x86, 0x3f));
+    QFont buttonFont = option.font;
+    buttonFont.setPointSizeF(option.font.pointSizeF() * 1.1);
+    buttonFont.setBold(true);
+    painter->setFont(buttonFont);
+    painter->setPen(Qt::white);
+    painter->drawText(button, Qt::AlignCenter, tr("+ Add"));
+
+    painter->restore();
+}
+
+bool SearchResultDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index)
+{
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const bool onButton = addButtonRect(option.rect).contains(mouse->position().toPoint());
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_pressed = onButton ? QPersistentModelIndex(index) : QPersistentModelIndex();
+        return onButton;
+    }
+    const bool clicked = onButton && m_pressed.isValid() && m_pressed == index;
+    m_pressed = QPersistentModelIndex();
+    if (clicked)
+        emit addClicked(index.data(SearchResultModel::ProductIdRole).toInt());
+    return clicked;
+}
+
+} // namespace ZOLT::Win10::Views::Controls

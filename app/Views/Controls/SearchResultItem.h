@@ -1,0 +1,75 @@
+#pragma once
+// One tile of the sale screen's search results: the immutable record the
+// search builds, the list model that holds a search's records and the
+// delegate that paints them as touch tiles with an add button.
+//
+// The grid is a model/view list rather than one widget per result, so a name
+// search that matches thousands of products still shows at once.
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QStyledItemDelegate>
+
+#include <vector>
+
+namespace ZOLT::Win10::Views::Controls {
+
+struct SearchResultItem
+{
+    SearchResultItem(int productId, const QString& searched, const QString& productGtin, const QString& name);
+
+    const int ProductId;
+    const QString TempGtin;        // the searched text
+    const QString TempGtinString;  // "Save GTIN: " + searched text
+    const QString Gtin;            // "Replace <gtin> with <searched text>"
+    const QString Name;
+    const bool Replace;            // the product already carries a real GTIN
+};
+
+class SearchResultModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    enum Roles { ProductIdRole = Qt::UserRole + 1, GtinHintRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    // Replaces the whole list (the grid's item source); an empty list clears it.
+    void setItems(std::vector<SearchResultItem> items);
+    const std::vector<SearchResultItem>& items() const { return m_items; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<SearchResultItem> m_items;
+};
+
+// Paints a result as a tile: the product name, the GTIN hint and a large
+// "Add" button along the bottom. A tap on the button emits addClicked with the
+// item's product id (the button's tag).
+class SearchResultDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    static constexpr int TileWidth = 230;
+    static constexpr int TileHeight = 132;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+    // The add button's area within a tile's rectangle.
+    static QRect addButtonRect(const QRect& tile);
+
+signals:
+    void addClicked(int productId);
+
+private:
+    QPersistentModelIndex m_pressed;
+};
+
+} // namespace ZOLT::Win10::Views::Controls

@@ -1,0 +1,55 @@
+#pragma once
+// The sale screen's product look-ups over the product list in memory:
+// the exact GTIN of a scan and the name/description search of typed text.
+//
+// Both keep derived data (a GTIN index, the lower-cased texts) that follows
+// the list they were last asked about: a different list object, any change of
+// its membership and any change of a product's GTIN, name or description are
+// noticed through the change notifications, and the derived data is brought
+// up to date before the next answer. Answers are always those of a plain scan
+// of the list in list order.
+
+#include "models/ObservableList.h"
+#include "models/ZOLT_Product.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace ZOLT::Win10::Views {
+
+class ProductSearch
+{
+public:
+    using Product = Core::Models::ZOLT_Product;
+    using ProductPtr = std::shared_ptr<Product>;
+    using ProductList = Core::Models::ObservableList<Product>;
+    using ProductListPtr = Core::Models::ObservableListPtr<Product>;
+
+    ProductSearch();
+    ~ProductSearch();
+    ProductSearch(const ProductSearch&) = delete;
+    ProductSearch& operator=(const ProductSearch&) = delete;
+
+    // The first product of the list, in list order, whose Gtin equals code
+    // (ordinal, case-sensitive); null when there is none.
+    ProductPtr FindByGtin(const ProductListPtr& products, const QString& code);
+
+    // Every product whose Name or ShortDescription, lower-cased in the current
+    // culture, contains text lower-cased the same way; only active ones when
+    // activeOnly. Longest name first; equal lengths keep list order. A product
+    // without a name or description counts as having empty text there.
+    QList<ProductPtr> FindByText(const ProductListPtr& products, const QString& text, bool activeOnly);
+
+private:
+    struct State;
+    void Follow(const ProductListPtr& products);
+    void Detach();
+
+    std::shared_ptr<State> m_state;
+};
+
+} // namespace ZOLT::Win10::Views
