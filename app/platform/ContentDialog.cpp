@@ -1,5 +1,7 @@
 #include "platform/ContentDialog.h"
 
+#include "platform/ContentSlot.h"
+
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -30,13 +32,7 @@ ContentDialog::~ContentDialog()
 
 void ContentDialog::SetContent(QWidget* content)
 {
-    if (m_content) {
-        Body()->removeWidget(m_content);
-        m_content->deleteLater();
-    }
-    m_content = content;
-    if (m_content)
-        Body()->addWidget(m_content);
+    m_content = ReplaceContent(Body(), m_content, content);
 }
 
 void ContentDialog::SetPrimaryButtonText(const QString& text)

@@ -1,5 +1,6 @@
 #include "platform/NavigationView.h"
 
+#include "platform/ContentSlot.h"
 #include "platform/Theme.h"
 
 #include <QFocusEvent>
@@ -215,13 +216,7 @@ void NavigationView::SetIsBackEnabled(bool enabled)
 
 void NavigationView::SetContent(QWidget* content)
 {
-    if (m_content) {
-        m_rootLayout->removeWidget(m_content);
-        m_content->deleteLater();
-    }
-    m_content = content;
-    if (m_content)
-        m_rootLayout->addWidget(m_content, 1);
+    m_content = ReplaceContent(m_rootLayout, m_content, content, 1);
 }
 
 void NavigationView::Invoke(NavigationViewItem* item)

@@ -1,6 +1,7 @@
 #include "platform/SymbolIcon.h"
 
 #include <QPainter>
+#include <QTransform>
 #include <QtMath>
 
 namespace ZOLT::Platform {
@@ -97,17 +98,17 @@ void SymbolIcon::Paint(QPainter& painter, const QRectF& rect, Symbol symbol, con
         painter.drawLine(QPointF(12, 2.5), QPointF(12, 11));
         break;
     case Symbol::FullScreen:  // four corners pointing out
-        painter.drawPolyline(QPolygonF({{3, 9}, {3, 3}, {9, 3}}));
-        painter.drawPolyline(QPolygonF({{15, 3}, {21, 3}, {21, 9}}));
-        painter.drawPolyline(QPolygonF({{21, 15}, {21, 21}, {15, 21}}));
-        painter.drawPolyline(QPolygonF({{9, 21}, {3, 21}, {3, 15}}));
+    case Symbol::BackToWindow: {  // four corners pointing in
+        // One corner at the top left, turned a quarter at a time about the centre.
+        const QPolygonF corner = symbol == Symbol::FullScreen ? QPolygonF({{3, 9}, {3, 3}, {9, 3}})
+                                                               : QPolygonF({{3, 9}, {9, 9}, {9, 3}});
+        for (int quarter = 0; quarter < 4; ++quarter) {
+            QTransform turn;
+            turn.translate(12, 12).rotate(90 * quarter).translate(-12, -12);
+            painter.drawPolyline(turn.map(corner));
+        }
         break;
-    case Symbol::BackToWindow:  // four corners pointing in
-        painter.drawPolyline(QPolygonF({{3, 9}, {9, 9}, {9, 3}}));
-        painter.drawPolyline(QPolygonF({{15, 3}, {15, 9}, {21, 9}}));
-        painter.drawPolyline(QPolygonF({{21, 15}, {15, 15}, {15, 21}}));
-        painter.drawPolyline(QPolygonF({{9, 21}, {9, 15}, {3, 15}}));
-        break;
+    }
     case Symbol::Keyboard:
         painter.drawRoundedRect(QRectF(2, 6, 20, 13), 2, 2);
         for (int col = 0; col < 4; ++col) {

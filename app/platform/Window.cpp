@@ -1,5 +1,6 @@
 #include "platform/Window.h"
 
+#include "platform/ContentSlot.h"
 #include "platform/Theme.h"
 
 #include <QVBoxLayout>
@@ -16,8 +17,8 @@ Window::Window()
 {
     setWindowTitle(QStringLiteral("ShopPos"));
     setMinimumSize(1024, 640);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
     QPalette page = palette();
     page.setColor(QPalette::Window, Theme::PageBackground);
     setPalette(page);
@@ -37,15 +38,7 @@ bool Window::HasCurrent()
 
 void Window::SetContent(QWidget* content)
 {
-    if (m_content == content)
-        return;
-    if (m_content) {
-        layout()->removeWidget(m_content);
-        m_content->deleteLater();
-    }
-    m_content = content;
-    if (content)
-        layout()->addWidget(content);
+    m_content = ReplaceContent(m_layout, m_content, content);
 }
 
 void Window::Activate()

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace ZOLT::Platform {
 
 class Window : public QWidget
@@ -26,6 +28,7 @@ public:
 
 private:
     Window();
+    QVBoxLayout* m_layout;
     QPointer<QWidget> m_content;
     bool m_activated = false;
 };
