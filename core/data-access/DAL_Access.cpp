@@ -107,19 +107,25 @@ int column(const SqlTable& table, const QString& name)
     return index;
 }
 
-QHash<int, QList<int>> groupRows(const SqlTable& table, const char* keyColumn)
+RowGroups::RowGroups(const SqlTable& table, const char* keyColumn)
 {
-    QHash<int, QList<int>> groups;
     if (table.rows.isEmpty())
-        return groups;
+        return;
     const int key = column(table, QLatin1String(keyColumn));
-    groups.reserve(table.rowCount());
+    m_next.assign(size_t(table.rowCount()), -1);
+    m_ends.reserve(table.rowCount());
     for (int r = 0; r < table.rowCount(); ++r) {
         const SqlValue& owner = table.rows[r][key];
-        if (!owner.isNull())
-            groups[owner.toInt()].append(r);
+        if (owner.isNull())
+            continue;
+        auto ends = m_ends.find(owner.toInt());
+        if (ends == m_ends.end()) {
+            m_ends.insert(owner.toInt(), {r, r});
+        } else {
+            m_next[size_t(ends->second)] = r;
+            ends->second = r;
+        }
     }
-    return groups;
 }
 
 namespace {
@@ -151,20 +157,10 @@ Models::ObservableListPtr<ZOLT_Product> mapProducts(const SqlTable& products, co
         return list;
 
     // One pass over each child table; a product then takes its own rows.
-    const QHash<int, QList<int>> tiersOf = groupRows(tiers, "ProductId");
-    QHash<int, int> unitOf;
-    int uomColumn = -1;
-    if (units && !units->rows.isEmpty()) {
-        const int key = column(*units, QStringLiteral("ProductId"));
-        uomColumn = column(*units, QStringLiteral("UoM"));
-        unitOf.reserve(units->rowCount());
-        for (int r = 0; r < units->rowCount(); ++r) {
-            const SqlValue& owner = units->rows[r][key];
-            // The first unit row of a product counts.
-            if (!owner.isNull() && !unitOf.contains(owner.toInt()))
-                unitOf.insert(owner.toInt(), r);
-        }
-    }
+    const RowGroups tiersOf(tiers, "ProductId");
+    const SqlTable noUnits;
+    const RowGroups unitsOf(units ? *units : noUnits, "ProductId");
+    const int uomColumn = units && !units->rows.isEmpty() ? column(*units, QStringLiteral("UoM")) : -1;
     int tierId = -1, tierPrice = -1, tierQty = -1;
     if (!tiers.rows.isEmpty()) {
         tierId = column(tiers, QStringLiteral("Id"));
@@ -195,28 +191,22 @@ Models::ObservableListPtr<ZOLT_Product> mapProducts(const SqlTable& products, co
         const SqlValue& image = row[c.image];
         p->SetImageBinary(image.isNull() ? QByteArray() : image.toBytes());
 
-        if (uomColumn >= 0) {
-            const auto unit = unitOf.constFind(id);
-            if (unit != unitOf.cend())
-                p->SetSoldByWeightUoM(textOf(units->rows[*unit][uomColumn]));
-        }
+        // The first unit row of a product counts.
+        if (const int unit = uomColumn >= 0 ? unitsOf.first(id) : -1; unit >= 0)
+            p->SetSoldByWeightUoM(textOf(units->rows[unit][uomColumn]));
 
         QList<std::shared_ptr<TierPrice>> productTiers;
-        const auto own = tiersOf.constFind(id);
-        if (own != tiersOf.cend()) {
-            productTiers.reserve(own->size());
-            for (const int r : *own) {
-                const QList<SqlValue>& t = tiers.rows[r];
-                auto tier = std::make_shared<TierPrice>();
-                tier->Tax = taxExempt ? 1.0 : taxvalue;
-                tier->SetId(t[tierId].toInt());
-                tier->SetPrice(t[tierPrice].toDouble());
-                tier->SetQty(t[tierQty].toInt());
-                productTiers.append(std::move(tier));
-            }
-            std::stable_sort(productTiers.begin(), productTiers.end(),
-                             [](const auto& a, const auto& b) { return a->Qty() < b->Qty(); });
-        }
+        tiersOf.forEach(id, [&](int r) {
+            const QList<SqlValue>& t = tiers.rows[r];
+            auto tier = std::make_shared<TierPrice>();
+            tier->Tax = taxExempt ? 1.0 : taxvalue;
+            tier->SetId(t[tierId].toInt());
+            tier->SetPrice(t[tierPrice].toDouble());
+            tier->SetQty(t[tierQty].toInt());
+            productTiers.append(std::move(tier));
+        });
+        std::stable_sort(productTiers.begin(), productTiers.end(),
+                         [](const auto& a, const auto& b) { return a->Qty() < b->Qty(); });
         p->SetTierPrices(std::make_shared<ObservableList<TierPrice>>(std::move(productTiers)));
         items.append(std::move(p));
     }

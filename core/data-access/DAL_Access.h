@@ -16,6 +16,8 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace ZOLT::Win10::Core::Helpers::Dal {
 
@@ -73,9 +75,31 @@ void requireResultSets(const QList<SqlTable>& sets, int count, const QString& wh
 // once, before the first row, and only when there is a row to map.
 int column(const SqlTable& table, const QString& name);
 
-// Groups child rows by the integer in one of their columns in one pass:
-// owner id -> row positions in result order. Rows whose key is null belong to nobody.
-QHash<int, QList<int>> groupRows(const SqlTable& table, const char* keyColumn);
+// Child rows grouped by the owner id in one of their columns, in one pass:
+// each owner keeps the positions of its rows in result order as a chain
+// through one array, so grouping allocates nothing per owner. Rows whose key
+// is null belong to nobody.
+class RowGroups
+{
+public:
+    RowGroups(const SqlTable& table, const char* keyColumn);
+
+    // The owner's first row, or -1.
+    int first(int owner) const { return m_ends.value(owner, {-1, -1}).first; }
+    // The row after `row` of the same owner, or -1.
+    int next(int row) const { return m_next[size_t(row)]; }
+    // Calls f(row position) for each row of the owner, in result order.
+    template<class F>
+    void forEach(int owner, F&& f) const
+    {
+        for (int r = first(owner); r >= 0; r = next(r))
+            f(r);
+    }
+
+private:
+    QHash<int, std::pair<int, int>> m_ends;  // owner -> first and last row
+    std::vector<int> m_next;
+};
 
 // The product lists: the first result set gives the products in row order,
 // the second their tiers (Tax 1.0 when tax-exempt, else taxvalue; stable by

@@ -56,7 +56,7 @@ ObservableListPtr<ZOLT_Customer> DAL_Customers::GetCustomers()
     auto kept = std::make_shared<ObservableList<ZOLT_Customer>>();
     if (customers.rows.isEmpty())
         return kept;
-    const QHash<int, QList<int>> addressesOf = groupRows(addresses, "Customer_Id");
+    const RowGroups addressesOf(addresses, "Customer_Id");
     std::array<int, 13> a{};
     if (!addresses.rows.isEmpty()) {
         for (std::size_t i = 0; i < a.size(); ++i)
@@ -79,7 +79,7 @@ ObservableListPtr<ZOLT_Customer> DAL_Customers::GetCustomers()
         c->SetEmail(textOf(row[email]));
 
         QList<std::shared_ptr<CustomerAdress>> own;
-        for (const int r : addressesOf.value(customerId)) {
+        addressesOf.forEach(customerId, [&](int r) {
             const QList<SqlValue>& v = addresses.rows[r];
             auto adr = std::make_shared<CustomerAdress>();
             adr->SetAddressId(v[a[0]].toInt());
@@ -96,7 +96,7 @@ ObservableListPtr<ZOLT_Customer> DAL_Customers::GetCustomers()
             adr->SetCompany(textOf(v[a[11]]));
             adr->SetEmail(textOf(v[a[12]]));
             own.append(std::move(adr));
-        }
+        });
         c->SetAdresses(std::make_shared<ObservableList<CustomerAdress>>(std::move(own)));
         if (isListed(*c))
             listed.append(std::move(c));
