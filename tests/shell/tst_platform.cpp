@@ -117,6 +117,7 @@ private slots:
     void messageDialogWithoutCommandsOffersClose();
 
     void fullScreenToggleReturnsToFormerMode();
+    void windowOpensInLaunchModeAndLaterOnlyActivates();
     void launcherOpensOnlyWebAddresses_data();
     void launcherOpensOnlyWebAddresses();
     void screenshotWritesPng();
@@ -405,6 +406,28 @@ void TestPlatform::fullScreenToggleReturnsToFormerMode()
     QWidget hidden;  // not on screen: refused, nothing changes
     QVERIFY(!ApplicationView(&hidden).TryEnterFullScreenMode());
     QVERIFY(!hidden.isFullScreen());
+}
+
+void TestPlatform::windowOpensInLaunchModeAndLaterOnlyActivates()
+{
+    ApplicationView::SetPreferredLaunchWindowingMode(ApplicationViewWindowingMode::Maximized);
+    Window* window = Window::Current();
+    QCOMPARE(Window::Current(), window);
+    auto* content = new Frame;
+    window->SetContent(content);
+    window->Activate();
+    QVERIFY(window->isVisible());
+    QVERIFY(window->isMaximized());
+
+    window->showMinimized();
+    window->Activate();  // a second activation: back on screen, nothing else
+    QVERIFY(!window->isMinimized());
+    QCOMPARE(window->Content(), content);
+
+    window->SetContent(content);  // the same content again is kept, not deleted
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(window->Content(), content);
+    window->hide();
 }
 
 class UrlCatcher : public QObject

@@ -52,6 +52,7 @@ private slots:
     void invalidPageTypeIsRefusedWithItsName();
     void backFromSettingsKeepsSettingsSelected();
     void goBackWithEmptyStackAnswersFalse();
+    void frameIsTakenFromTheWindowWhenNoneIsHeld();
     void propertyChangeAlwaysNotifies();
     void fullScreenToggleTwiceRestoresWindow();
     void exitButtonEndsTheApplication();
@@ -207,6 +208,19 @@ void TestShell::goBackWithEmptyStackAnswersFalse()
     QVERIFY(!NavigationService::CanGoBack());
     QVERIFY(!NavigationService::GoBack());
     QCOMPARE(shell()->shellFrame()->CurrentSourcePageType(), &MainPage::staticMetaObject);
+}
+
+void TestShell::frameIsTakenFromTheWindowWhenNoneIsHeld()
+{
+    NavigationService::SetFrame(nullptr);
+    auto* frame = new Frame;
+    Window::Current()->SetContent(frame);
+    QSignalSpy navigated(NavigationService::Events(), &NavigationService::Navigated);
+    QCOMPARE(NavigationService::Frame(), frame);
+    QVERIFY(NavigationService::Navigate<SalesReport>());
+    QCOMPARE(navigated.count(), 1);  // its events are passed on
+    QCOMPARE(navigated.first().at(0).value<QObject*>(), frame);
+    Window::Current()->SetContent(nullptr);
 }
 
 void TestShell::propertyChangeAlwaysNotifies()
