@@ -15,6 +15,8 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -74,6 +76,41 @@ void requireResultSets(const QList<SqlTable>& sets, int count, const QString& wh
 // fails when the result has no such column. Mappings look their columns up
 // once, before the first row, and only when there is a row to map.
 int column(const SqlTable& table, const QString& name);
+
+// The positions of the named columns, in the order named.
+template<std::size_t N>
+std::array<int, N> columnsOf(const SqlTable& table, const std::array<const char*, N>& names)
+{
+    std::array<int, N> out{};
+    for (std::size_t i = 0; i < N; ++i)
+        out[i] = column(table, QLatin1String(names[i]));
+    return out;
+}
+
+// One new record per row, in row order: map(record, row, column positions).
+// The columns are looked up only when there is a row.
+template<class T, std::size_t N, class Map>
+QList<std::shared_ptr<T>> mapRows(const SqlTable& table, const std::array<const char*, N>& names, Map&& map)
+{
+    QList<std::shared_ptr<T>> items;
+    if (table.rows.isEmpty())
+        return items;
+    const std::array<int, N> c = columnsOf(table, names);
+    items.reserve(table.rowCount());
+    for (const QList<SqlValue>& row : table.rows) {
+        auto item = std::make_shared<T>();
+        map(*item, row, c);
+        items.append(std::move(item));
+    }
+    return items;
+}
+
+// The first result set of a call, or an empty table when it returned none.
+inline const SqlTable& firstTable(const QList<SqlTable>& sets)
+{
+    static const SqlTable none;
+    return sets.isEmpty() ? none : sets.first();
+}
 
 // Child rows grouped by the owner id in one of their columns, in one pass:
 // each owner keeps the positions of its rows in result order as a chain

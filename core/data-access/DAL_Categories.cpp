@@ -14,26 +14,15 @@ ObservableListPtr<ZOLT_Category> DAL_Categories::Categories()
 {
     DbCall call(QStringLiteral("Select * from DRUFT.Categories"), SqlCommandType::Text);
     const QList<SqlTable> sets = call.fill();
-    auto list = std::make_shared<ObservableList<ZOLT_Category>>();
-    if (sets.isEmpty() || sets[0].rows.isEmpty())
-        return list;
-    const SqlTable& t = sets[0];
-    const int id = column(t, QStringLiteral("Id")), name = column(t, QStringLiteral("Name")),
-              parent = column(t, QStringLiteral("ParentCategoryId")), total = column(t, QStringLiteral("Total")),
-              active = column(t, QStringLiteral("Active"));
-    QList<std::shared_ptr<ZOLT_Category>> items;
-    items.reserve(t.rowCount());
-    for (const QList<SqlValue>& row : t.rows) {
-        auto c = std::make_shared<ZOLT_Category>();
-        c->SetId(row[id].toInt());
-        c->SetName(textOf(row[name]));
-        c->SetParentCategoryId(row[parent].toInt());
-        c->SetTotalCount(row[total].toInt());
-        c->SetPublishedCount(row[active].toInt());
-        items.append(std::move(c));
-    }
-    list->reset(std::move(items));
-    return list;
+    static constexpr std::array kColumns{"Id", "Name", "ParentCategoryId", "Total", "Active"};
+    return std::make_shared<ObservableList<ZOLT_Category>>(mapRows<ZOLT_Category>(
+        firstTable(sets), kColumns, [](ZOLT_Category& ctg, const QList<SqlValue>& row, const auto& c) {
+            ctg.SetId(row[c[0]].toInt());
+            ctg.SetName(textOf(row[c[1]]));
+            ctg.SetParentCategoryId(row[c[2]].toInt());
+            ctg.SetTotalCount(row[c[3]].toInt());
+            ctg.SetPublishedCount(row[c[4]].toInt());
+        }));
 }
 
 ObservableListPtr<ZOLT_Product> DAL_Categories::ProductsForCategory(int ctgId, double taxvalue)

@@ -57,11 +57,7 @@ ObservableListPtr<ZOLT_Customer> DAL_Customers::GetCustomers()
     if (customers.rows.isEmpty())
         return kept;
     const RowGroups addressesOf(addresses, "Customer_Id");
-    std::array<int, 13> a{};
-    if (!addresses.rows.isEmpty()) {
-        for (std::size_t i = 0; i < a.size(); ++i)
-            a[i] = column(addresses, QLatin1String(kAddressColumns[i]));
-    }
+    const std::array<int, 13> a = addresses.rows.isEmpty() ? std::array<int, 13>{} : columnsOf(addresses, kAddressColumns);
     const int id = column(customers, QStringLiteral("id")), first = column(customers, QStringLiteral("FirstName")),
               last = column(customers, QStringLiteral("LastName")),
               business = column(customers, QStringLiteral("Business")),

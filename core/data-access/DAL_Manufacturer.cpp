@@ -13,26 +13,15 @@ using Models::ZOLT_Product;
 ObservableListPtr<ZOLT_Manufacturer> DAL_Manufacturer::Manufacturers()
 {
     const QList<SqlTable> sets = DbCall(QStringLiteral("DRUFT.GetManufacturers")).fill();
-    auto list = std::make_shared<ObservableList<ZOLT_Manufacturer>>();
-    if (sets.isEmpty() || sets[0].rows.isEmpty())
-        return list;
-    const SqlTable& t = sets[0];
-    const int id = column(t, QStringLiteral("Id")), name = column(t, QStringLiteral("Name")),
-              order = column(t, QStringLiteral("DisplayOrder")), total = column(t, QStringLiteral("TotalCount")),
-              published = column(t, QStringLiteral("PublishedCount"));
-    QList<std::shared_ptr<ZOLT_Manufacturer>> items;
-    items.reserve(t.rowCount());
-    for (const QList<SqlValue>& row : t.rows) {
-        auto m = std::make_shared<ZOLT_Manufacturer>();
-        m->SetId(row[id].toInt());
-        m->SetName(textOf(row[name]));
-        m->SetDisplayOrder(row[order].toInt());
-        m->SetTotalCount(row[total].toInt());
-        m->SetPublishedCount(row[published].toInt());
-        items.append(std::move(m));
-    }
-    list->reset(std::move(items));
-    return list;
+    static constexpr std::array kColumns{"Id", "Name", "DisplayOrder", "TotalCount", "PublishedCount"};
+    return std::make_shared<ObservableList<ZOLT_Manufacturer>>(mapRows<ZOLT_Manufacturer>(
+        firstTable(sets), kColumns, [](ZOLT_Manufacturer& mfg, const QList<SqlValue>& row, const auto& c) {
+            mfg.SetId(row[c[0]].toInt());
+            mfg.SetName(textOf(row[c[1]]));
+            mfg.SetDisplayOrder(row[c[2]].toInt());
+            mfg.SetTotalCount(row[c[3]].toInt());
+            mfg.SetPublishedCount(row[c[4]].toInt());
+        }));
 }
 
 ObservableListPtr<ZOLT_Product> DAL_Manufacturer::ProductsForManufacturer(int mfgId, double taxvalue)

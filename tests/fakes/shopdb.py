@@ -507,6 +507,19 @@ class ShopDatabase:
         self.ex("UPDATE Product SET HasTierPrices = EXISTS (SELECT 1 FROM TierPrice WHERE ProductId = ?) WHERE Id = ?",
                 (pid, pid))
 
+    def _link_product(self, mapping, owner_column, product_id, owner_id):
+        # A product sits in one category and with one manufacturer at the till.
+        if self.q("SELECT 1 FROM %s WHERE ProductId = ?" % mapping, (product_id,)):
+            self.ex("UPDATE %s SET %s = ? WHERE ProductId = ?" % (mapping, owner_column), (owner_id, product_id))
+        else:
+            self.ex("INSERT INTO %s (ProductId, %s) VALUES (?, ?)" % (mapping, owner_column), (product_id, owner_id))
+
+    def _product_counts(self, mapping, owner_column, owner_ref):
+        """The two counts of an owner's products: all live ones, and the published among them."""
+        base = ("(SELECT COUNT(*) FROM %s x JOIN Product p ON p.Id = x.ProductId WHERE x.%s = %s AND p.Deleted = 0"
+                % (mapping, owner_column, owner_ref))
+        return base + "), " + base + " AND p.Published = 1)"
+
     # -- shared result shapes ----------------------------------------------------
 
     PRODUCT_COLUMNS = [
@@ -535,11 +548,8 @@ class ShopDatabase:
     def _categories(self):
         rows = self.q(
             "SELECT c.Id, c.Name, c.ParentCategoryId, "
-            "(SELECT COUNT(*) FROM Product_Category_Mapping m JOIN Product p ON p.Id = m.ProductId "
-            "  WHERE m.CategoryId = c.Id AND p.Deleted = 0), "
-            "(SELECT COUNT(*) FROM Product_Category_Mapping m JOIN Product p ON p.Id = m.ProductId "
-            "  WHERE m.CategoryId = c.Id AND p.Deleted = 0 AND p.Published = 1), "
-            "c.DisplayOrder FROM Category c WHERE c.Deleted = 0")
+            + self._product_counts("Product_Category_Mapping", "CategoryId", "c.Id") +
+            ", c.DisplayOrder FROM Category c WHERE c.Deleted = 0")
         return ResultSet([Column("Id", "int"), Column("Name", "nvarchar(400)"), Column("ParentCategoryId", "int"),
                           Column("Total", "int"), Column("Active", "int"), Column("DisplayOrder", "int")], rows)
 
@@ -667,22 +677,15 @@ def _delete_category(db, CtgId):
 
 @procedure("DRUFT.AddUpdateProductCategory", ("@ProductId", "int"), ("@CtgId", "int"))
 def _link_category(db, ProductId, CtgId):
-    # A product sits in one category at the till.
-    if db.q("SELECT 1 FROM Product_Category_Mapping WHERE ProductId = ?", (ProductId,)):
-        db.ex("UPDATE Product_Category_Mapping SET CategoryId = ? WHERE ProductId = ?", (CtgId, ProductId))
-    else:
-        db.ex("INSERT INTO Product_Category_Mapping (ProductId, CategoryId) VALUES (?, ?)", (ProductId, CtgId))
+    db._link_product("Product_Category_Mapping", "CategoryId", ProductId, CtgId)
 
 
 @procedure("DRUFT.GetManufacturers")
 def _get_manufacturers(db):
     rows = db.q(
         "SELECT m.Id, m.Name, m.DisplayOrder, "
-        "(SELECT COUNT(*) FROM Product_Manufacturer_Mapping x JOIN Product p ON p.Id = x.ProductId "
-        "  WHERE x.ManufacturerId = m.Id AND p.Deleted = 0), "
-        "(SELECT COUNT(*) FROM Product_Manufacturer_Mapping x JOIN Product p ON p.Id = x.ProductId "
-        "  WHERE x.ManufacturerId = m.Id AND p.Deleted = 0 AND p.Published = 1) "
-        "FROM Manufacturer m WHERE m.Deleted = 0 ORDER BY m.DisplayOrder, m.Name")
+        + db._product_counts("Product_Manufacturer_Mapping", "ManufacturerId", "m.Id") +
+        " FROM Manufacturer m WHERE m.Deleted = 0 ORDER BY m.DisplayOrder, m.Name")
     return Outcome([ResultSet([Column("Id", "int"), Column("Name", "nvarchar(400)"), Column("DisplayOrder", "int"),
                                Column("TotalCount", "int"), Column("PublishedCount", "int")], rows)])
 
@@ -714,10 +717,7 @@ def _delete_manufacturer(db, id):
 
 @procedure("DRUFT.AddUpdateProductManufacturer", ("@ProductId", "int"), ("@MfgId", "int"))
 def _link_manufacturer(db, ProductId, MfgId):
-    if db.q("SELECT 1 FROM Product_Manufacturer_Mapping WHERE ProductId = ?", (ProductId,)):
-        db.ex("UPDATE Product_Manufacturer_Mapping SET ManufacturerId = ? WHERE ProductId = ?", (MfgId, ProductId))
-    else:
-        db.ex("INSERT INTO Product_Manufacturer_Mapping (ProductId, ManufacturerId) VALUES (?, ?)", (ProductId, MfgId))
+    db._link_product("Product_Manufacturer_Mapping", "ManufacturerId", ProductId, MfgId)
 
 
 # ---------------------------------------------------------------------------
