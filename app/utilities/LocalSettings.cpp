@@ -1,5 +1,6 @@
 #include "utilities/LocalSettings.h"
 
+#include "utilities/AtomicFile.h"
 #include "utilities/SecretStore.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -130,10 +130,7 @@ void LocalSettings::save(const QHash<QString, QVariant>& values) const
     }
 
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    QSaveFile file(m_filePath);
-    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Indented);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error("cannot write the local settings: " + file.errorString().toStdString());
+    AtomicFile::replace(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Indented));
 }
 
 bool LocalSettings::contains(const QString& key) const

@@ -71,8 +71,8 @@ public:
 
     // Stores value under key, replacing what was there. Only text, 32-bit
     // integers and booleans are kept; any other kind is std::invalid_argument.
-    // A failed write (disk full, no access) is std::runtime_error and leaves
-    // the store as it was.
+    // A failed write (disk full, no access) is a FileError and leaves the
+    // store as it was.
     void setValue(const QString& key, const QVariant& value);
 
     // Readers with a default for an absent key. A number held as text is read

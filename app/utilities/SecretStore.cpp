@@ -1,5 +1,7 @@
 #include "utilities/SecretStore.h"
 
+#include "utilities/AtomicFile.h"
+
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -86,20 +88,20 @@ SecretStore::Location SecretStore::write(const QString& key, const QString& secr
 
     QDir dir(m_folder);
     if (!dir.mkpath(QStringLiteral(".")))
-        throw std::runtime_error("cannot create the folder for protected settings");
+        throw FileError(QStringLiteral("The folder for protected settings cannot be created."));
     QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QSaveFile file(fallbackFile(key));
     if (!file.open(QIODevice::WriteOnly))
-        throw std::runtime_error("cannot write a protected setting: " + file.errorString().toStdString());
+        throw FileError(QStringLiteral("A protected setting cannot be written: %1").arg(file.errorString()));
     // Restrict the file before the secret is in it.
     if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
         file.cancelWriting();
-        throw std::runtime_error("cannot restrict the file of a protected setting");
+        throw FileError(QStringLiteral("The file of a protected setting cannot be restricted to its owner."));
     }
     const QByteArray bytes = secret.toUtf8();
     if (file.write(bytes) != bytes.size() || !file.commit())
-        throw std::runtime_error("cannot write a protected setting: " + file.errorString().toStdString());
+        throw FileError(QStringLiteral("A protected setting cannot be written: %1").arg(file.errorString()));
     return Location::File;
 }
 

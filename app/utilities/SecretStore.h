@@ -22,7 +22,7 @@ public:
     SecretStore(QString service, QString folder);
 
     // Stores secret under key and tells where it went. A failure of the
-    // fallback file is std::runtime_error.
+    // fallback file is a FileError.
     Location write(const QString& key, const QString& secret) const;
 
     // The secret kept under key at location; nothing when it cannot be read.
