@@ -145,6 +145,21 @@ private slots:
         QCOMPARE(reopened.value(QStringLiteral("dbConnShop")).toString(), secret);
     }
 
+    void deadSessionBusFallsBackToTheFile()
+    {
+        // A bus address that nothing answers on: the secret store is given up
+        // on at once, and the value still ends up protected.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(m_dir->filePath(QStringLiteral("no-bus"))));
+        {
+            LocalSettings store(settingsPath());
+            store.setValue(QStringLiteral("dbConnShop"), QStringLiteral("Password=Secr3t"));
+        }
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("protected/dbConnShop"))));
+        QVERIFY(!settingsBytes().contains("Secr3t"));
+        QCOMPARE(LocalSettings(settingsPath()).value(QStringLiteral("dbConnShop")).toString(), QStringLiteral("Password=Secr3t"));
+    }
+
     void plainConnectionStringIsReadAsItStands()
     {
         writeSettingsFile(R"({"dbConnShop": "Data Source=old;Password=p", "UseAPI": false, "CacheExpiry": 24})");
