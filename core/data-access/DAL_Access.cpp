@@ -147,6 +147,21 @@ struct ProductColumns
         shortDescription, taxExempt, image;
 };
 
+// Tiers by quantity, ascending; equal quantities keep their row order. A
+// product has a handful of tiers: an insertion sort needs no buffer.
+void sortByQty(QList<std::shared_ptr<TierPrice>>& tiers)
+{
+    const auto byQty = [](const auto& a, const auto& b) { return a->Qty() < b->Qty(); };
+    if (tiers.size() > 32) {
+        std::stable_sort(tiers.begin(), tiers.end(), byQty);
+        return;
+    }
+    for (qsizetype i = 1; i < tiers.size(); ++i) {
+        for (qsizetype j = i; j > 0 && byQty(tiers[j], tiers[j - 1]); --j)
+            tiers.swapItemsAt(j, j - 1);
+    }
+}
+
 } // namespace
 
 Models::ObservableListPtr<ZOLT_Product> mapProducts(const SqlTable& products, const SqlTable& tiers,
@@ -196,6 +211,8 @@ Models::ObservableListPtr<ZOLT_Product> mapProducts(const SqlTable& products, co
             p->SetSoldByWeightUoM(textOf(units->rows[unit][uomColumn]));
 
         QList<std::shared_ptr<TierPrice>> productTiers;
+        if (const int count = tiersOf.count(id))
+            productTiers.reserve(count);
         tiersOf.forEach(id, [&](int r) {
             const QList<SqlValue>& t = tiers.rows[r];
             auto tier = std::make_shared<TierPrice>();
@@ -205,9 +222,12 @@ Models::ObservableListPtr<ZOLT_Product> mapProducts(const SqlTable& products, co
             tier->SetQty(t[tierQty].toInt());
             productTiers.append(std::move(tier));
         });
-        std::stable_sort(productTiers.begin(), productTiers.end(),
-                         [](const auto& a, const auto& b) { return a->Qty() < b->Qty(); });
-        p->SetTierPrices(std::make_shared<ObservableList<TierPrice>>(std::move(productTiers)));
+        sortByQty(productTiers);
+        // A new product comes with a fresh empty tier list of its own: it takes the tiers.
+        if (const auto own = p->TierPrices())
+            own->reset(std::move(productTiers));
+        else
+            p->SetTierPrices(std::make_shared<ObservableList<TierPrice>>(std::move(productTiers)));
         items.append(std::move(p));
     }
     list->reset(std::move(items));

@@ -125,6 +125,14 @@ public:
     int first(int owner) const { return m_ends.value(owner, {-1, -1}).first; }
     // The row after `row` of the same owner, or -1.
     int next(int row) const { return m_next[size_t(row)]; }
+    // How many rows the owner has.
+    int count(int owner) const
+    {
+        int n = 0;
+        for (int r = first(owner); r >= 0; r = next(r))
+            ++n;
+        return n;
+    }
     // Calls f(row position) for each row of the owner, in result order.
     template<class F>
     void forEach(int owner, F&& f) const
