@@ -57,6 +57,8 @@ public:
     QString post(const QString& uri, const QString& body);
     QString put(const QString& uri, const QString& body);
     QString deleteResource(const QString& uri, const QString& body = {});
+    // Any verb; no body (nullopt) only makes sense for GET.
+    QString send(const QByteArray& verb, const QString& uri, const std::optional<QString>& body);
 
     // The address a reference reaches; throws HttpError(InvalidAddress).
     QUrl resolve(const QString& uri) const;
@@ -66,8 +68,6 @@ public:
     static QString decodeBody(const QByteArray& body, const QByteArray& contentType);
 
 private:
-    QString send(const QByteArray& verb, const QString& uri, const std::optional<QString>& body);
-
     QString m_base;
     QList<QPair<QByteArray, QByteArray>> m_headers;
     std::chrono::milliseconds m_timeout = DefaultTimeout;
