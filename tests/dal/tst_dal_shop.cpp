@@ -288,6 +288,25 @@ private slots:
         QCOMPARE(empty.columnCount(), 26);
     }
 
+    void order_largerThanOneCallsParameterLimit()
+    {
+        // 750 lines are 2,250 values: more than one call may carry.
+        const int product = newProduct(u"Sparkling Water 500 mL"_qs, u"0605000000013"_qs, true, 1.1);
+        POSOrder order;
+        auto items = std::make_shared<RecordList<POSOrderItems>>();
+        for (int i = 0; i < 750; ++i)
+            items->append(line(product, 1 + i % 3, 1.1));
+        order.SetOrderItems(items);
+        order.SetPayment(std::make_shared<POSPayment>());
+        const QDateTime from = QDateTime::currentDateTime().addSecs(-60);
+        const int id = DAL_POS::SubmitOrder(order);
+        QVERIFY(id > 0);
+        int stored = 0;
+        for (const auto& l : DAL_Reports::GetOrderSummaryData(from, QDateTime::currentDateTime().addSecs(60)))
+            stored += l->OrderId() == id ? 1 : 0;
+        QCOMPARE(stored, 750);
+    }
+
     void order_unknownProductFailsAndStoresNothing()
     {
         POSOrder order;
