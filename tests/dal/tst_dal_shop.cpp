@@ -10,37 +10,16 @@
 #include "data-access/DAL_Reports.h"
 #include "services/SqlServerDataService.h"
 
-#include "support/FakeService.h"
+#include "support/FakeShopServer.h"
 
 #include <QtTest>
 
 using namespace ZOLT::Win10::Core::Helpers;
 using namespace ZOLT::Win10::Core::Models;
 using ZOLT::Win10::Core::Services::SqlServerDataService;
-using ZoltTest::FakeService;
+using ZoltTest::FakeShopServer;
 
 namespace {
-
-// A shop database of its own, empty or with the demo catalogue.
-class ShopServer
-{
-public:
-    bool start(bool seeded)
-    {
-        QStringList args{u"--mode"_qs, u"shop"_qs, u"--user"_qs, u"till"_qs, u"--password"_qs, u"pw"_qs};
-        if (seeded)
-            args << u"--seed"_qs;
-        return m_fake.start(u"fake_sqlserver.py"_qs, args);
-    }
-    QString error() const { return m_fake.error(); }
-    QString connectionString() const
-    {
-        return u"Data Source=127.0.0.1,%1;Initial Catalog=shop;User ID=till;Password=pw"_qs.arg(m_fake.port(0));
-    }
-
-private:
-    FakeService m_fake;
-};
 
 std::shared_ptr<ZOLT_Product> findProduct(const ObservableListPtr<ZOLT_Product>& list, int id)
 {
@@ -82,7 +61,7 @@ class TestDalShop : public QObject
     Q_OBJECT
 
 private:
-    ShopServer m_shop;
+    FakeShopServer m_shop;
 
 private slots:
     void initTestCase()
@@ -365,7 +344,7 @@ private slots:
 
     void seededShop_readsThroughTheDriver()
     {
-        ShopServer seeded;
+        FakeShopServer seeded;
         QVERIFY2(seeded.start(true), qPrintable(seeded.error()));
         SqlServerDataService::AppConnectionString = seeded.connectionString();
         const auto products = DAL_Products::ProductsForPOS(1.13, false);
