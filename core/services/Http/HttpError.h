@@ -1,14 +1,14 @@
 #pragma once
-// The one error type of the HTTP layer. Callers that only show the message
-// catch std::exception; callers that care why can look at kind() and status().
+// The one error type of the HTTP layer. It is a ZoltError (header only, Qt
+// Core), so screens show its message like any other failure of the till and
+// it crosses threads in a QFuture as itself. Callers that care why it failed
+// look at kind() and status().
 
-#include <QString>
-
-#include <stdexcept>
+#include "models/Errors.h"
 
 namespace ZOLT::Win10::Core::Services {
 
-class HttpError : public std::runtime_error
+class HttpError : public Models::ZoltError
 {
 public:
     enum class Kind {
@@ -19,18 +19,19 @@ public:
     };
 
     HttpError(Kind kind, const QString& message, int status = 0)
-        : std::runtime_error(message.toStdString()), m_kind(kind), m_status(status), m_message(message)
+        : ZoltError(message), m_kind(kind), m_status(status)
     {
     }
 
     Kind kind() const { return m_kind; }
     int status() const { return m_status; }  // the HTTP status for Kind::Status, else 0
-    QString message() const { return m_message; }
+
+    void raise() const override { throw *this; }
+    HttpError* clone() const override { return new HttpError(*this); }
 
 private:
     Kind m_kind;
     int m_status;
-    QString m_message;
 };
 
 } // namespace ZOLT::Win10::Core::Services
