@@ -21,8 +21,12 @@ SqlTable linesTable(const POSOrder& order)
     lines.addColumn(QStringLiteral("Qty"), SqlType::Int);
     lines.addColumn(QStringLiteral("Price"), SqlType::Decimal);
     lines.rows.reserve(order.OrderItems()->size());
-    for (const auto& item : *order.OrderItems())
+    for (const auto& item : *order.OrderItems()) {
+        // An order read back from a damaged file may hold a null line.
+        if (!item)
+            throw ZoltError(QStringLiteral("The order has an empty line and cannot be submitted."));
         lines.addRow({item->Id(), item->Qty(), decimalValue(item->Price())});
+    }
     return lines;
 }
 

@@ -660,7 +660,7 @@ private slots:
         QCOMPARE(lastCall()[u"params"][4][u"rows"].toArray().size(), 1);
     }
 
-    void submitOrder_withoutPaymentOrLinesFailsBeforeTheDatabase()
+    void submitOrder_withoutPaymentOrLinesOrWithANullLineFailsBeforeTheDatabase()
     {
         auto noPayment = sampleOrder();
         noPayment->SetPayment(nullptr);
@@ -670,6 +670,9 @@ private slots:
         SqlServerDataService::AppConnectionString = u"Data Source=127.0.0.1;Connect Timeout=soon"_qs;
         QVERIFY_THROWS_EXCEPTION(ZoltError, DAL_POS::SubmitOrder(*noPayment));
         QVERIFY_THROWS_EXCEPTION(ZoltError, DAL_POS::SubmitOrder(*noLines));
+        auto nullLine = sampleOrder();
+        nullLine->OrderItems()->append(nullptr);
+        QVERIFY_THROWS_EXCEPTION(ZoltError, DAL_POS::SubmitOrder(*nullLine));
         QVERIFY(m_fake.calls().isEmpty());
     }
 
