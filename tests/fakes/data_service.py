@@ -1,13 +1,18 @@
 """Stand-in for the shop's data web service (JSON over HTTP).
 
-For now it knows only the connection probe; tests script every other reply
-through the control API of fakehttp. Routes are looked up by verb and path
-so that real handlers can be added one by one.
+    data_service.py [--mode scripted|shop] [--shop-file F] [--seed] [--port N]
+
+Scripted mode (the default) knows only the connection probe; tests script
+every other reply through the control API of fakehttp. Shop mode answers
+every path of the till's web route from a shop database (shop_web.py), the
+same SQLite file that fake_sqlserver.py --mode shop serves; scripted replies
+still win there, for the odd edge case.
 """
 
+import argparse
 import sys
 
-from fakehttp import json_reply, serve
+from fakehttp import add_arguments, json_reply, serve
 
 
 class DataService:
@@ -27,5 +32,21 @@ class DataService:
         return json_reply("Data service is running")
 
 
+def main(argv):
+    parser = argparse.ArgumentParser(description="data web service stand-in")
+    add_arguments(parser)
+    parser.add_argument("--mode", choices=("scripted", "shop"), default="scripted")
+    parser.add_argument("--shop-file", help="shop mode: SQLite file of the shop database (default: in memory)")
+    parser.add_argument("--seed", action="store_true", help="shop mode: start with the demo catalogue")
+    args = parser.parse_args(argv)
+    if args.mode == "shop":
+        import shopdb
+        from shop_web import ShopDataService
+        app = ShopDataService(shopdb.ShopBackend(args.shop_file, args.seed).db)
+    else:
+        app = DataService()
+    serve(app, "data-service", args=args)
+
+
 if __name__ == "__main__":
-    serve(DataService(), "data-service", sys.argv[1:])
+    main(sys.argv[1:])

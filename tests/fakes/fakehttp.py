@@ -18,6 +18,7 @@ The first stdout line is "LISTENING <port> <name>"; logs go to stderr.
 import argparse
 import base64
 import json
+import os
 import sys
 import threading
 import time
@@ -200,18 +201,31 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.write(data)
 
 
-def serve(app, name, argv=None):
-    """Runs app on 127.0.0.1 until the process is ended."""
-    parser = argparse.ArgumentParser(description=f"{name} stand-in")
-    parser.add_argument("--port", type=int, default=0, help="0 picks a free port")
-    parser.add_argument("-v", "--verbose", action="store_true", help="log every request to stderr")
-    args = parser.parse_args(argv)
-
-    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+def make_server(app, port=0, verbose=False):
+    """An HTTP server for app on 127.0.0.1 (port 0 picks a free one); the
+    caller runs serve_forever, on a thread of its own if it likes."""
+    server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
     server.daemon_threads = True
     server.app = app
     server.journal = Journal()
-    server.verbose = args.verbose
+    server.verbose = verbose
+    return server
+
+
+def add_arguments(parser):
+    parser.add_argument("--port", type=int, default=0, help="0 picks a free port")
+    parser.add_argument("-v", "--verbose", action="store_true", help="log every request to stderr")
+
+
+def serve(app, name, argv=None, args=None):
+    """Runs app on 127.0.0.1 until the process is ended. args: already parsed
+    arguments (with those of add_arguments) instead of argv."""
+    if args is None:
+        parser = argparse.ArgumentParser(description=f"{name} stand-in")
+        add_arguments(parser)
+        args = parser.parse_args(argv)
+
+    server = make_server(app, args.port, args.verbose)
     print(f"LISTENING {server.server_address[1]} {name}", flush=True)
     try:
         server.serve_forever()

@@ -906,8 +906,8 @@ class ShopBackend:
     """Answers the fake's calls from a ShopDatabase. Replies that a test
     scripts for a procedure or a text still win, for the odd edge case."""
 
-    def __init__(self, path=None, seeded=False):
-        self.db = ShopDatabase(path or ":memory:")
+    def __init__(self, path=None, seeded=False, db=None):
+        self.db = db or ShopDatabase(path or ":memory:")
         if seeded and not self.db.q("SELECT 1 FROM Product LIMIT 1"):
             seed(self.db)
         self.scripts = {}
