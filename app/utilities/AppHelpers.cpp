@@ -5,15 +5,21 @@
 #include "utilities/NetworkInformation.h"
 
 #include "conversion/Json.h"
+#include "services/APIService.h"
 #include "services/Http/HttpClient.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
 
 namespace ZOLT::Win10::Helpers::AppHelpers {
 
 using Core::Helpers::Json;
 using Core::Models::POSOrder;
+using Core::Services::APIService;
 using Core::Services::HttpClient;
 
 bool IsInternetAvailableAsync()
@@ -47,6 +53,48 @@ QString StoreOfflineOrder(const std::shared_ptr<POSOrder>& order)
             return path;
     }
     throw FileError(QStringLiteral("No free name for an offline order in %1.").arg(QDir::toNativeSeparators(folder.path())));
+}
+
+namespace {
+
+void submitOne(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("cannot be read: %1").arg(file.errorString()));
+    const auto order = Json::ToObjectUtf8<std::shared_ptr<POSOrder>>(file.readAll());
+    if (!order)
+        throw FileError(QStringLiteral("holds no order"));
+    APIService::SubmitOrder(order);
+}
+
+} // namespace
+
+void SubmitOfflineOrders()
+{
+    const QString local = ApplicationData::localFolder();
+    const QFileInfo info(local);
+    if (!info.isDir() || !info.isReadable())
+        throw FileError(QStringLiteral("The local folder %1 cannot be listed.").arg(QDir::toNativeSeparators(local)));
+
+    const QDir folder(local);
+    const QStringList names = folder.entryList({OfflineOrderPattern}, QDir::Files, QDir::Unsorted);
+    for (const QString& name : names) {
+        const QString path = folder.filePath(name);
+        try {
+            submitOne(path);
+        } catch (const std::exception& e) {
+            // The order waits in its file for the next submission.
+            qWarning("Offline order %s was not sent: %s", qPrintable(name), e.what());
+            continue;
+        } catch (...) {
+            qWarning("Offline order %s was not sent.", qPrintable(name));
+            continue;
+        }
+        if (!QFile::remove(path))
+            qWarning("Offline order %s was sent but its file could not be removed; it will be sent again.",
+                     qPrintable(name));
+    }
 }
 
 } // namespace ZOLT::Win10::Helpers::AppHelpers

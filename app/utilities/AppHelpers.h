@@ -32,4 +32,11 @@ bool IsInternetAvailableAsync();
 // File failures are FileError, JSON failures JsonError.
 QString StoreOfflineOrder(const std::shared_ptr<Core::Models::POSOrder>& order);
 
+// Sends every stored offline order through APIService::SubmitOrder (on the
+// route UseAPI names now), in the order the folder lists them, and removes
+// each file once its order is in. A file that cannot be read, holds no valid
+// order or is refused stays for the next time; the others still go. Only a
+// local folder that cannot be listed is an error (FileError).
+void SubmitOfflineOrders();
+
 } // namespace ZOLT::Win10::Helpers::AppHelpers

@@ -6,6 +6,8 @@
 #include "utilities/AtomicFile.h"
 
 #include "conversion/Json.h"
+#include "services/APIService.h"
+#include "support/FakeWebService.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -21,6 +23,7 @@ using ZOLT::Win10::Core::Models::POSOrder;
 using ZOLT::Win10::Core::Models::POSOrderItems;
 using ZOLT::Win10::Core::Models::POSPayment;
 using ZOLT::Win10::Core::Models::RecordList;
+using ZOLT::Win10::Core::Services::APIService;
 
 namespace {
 
@@ -56,6 +59,13 @@ QByteArray contentOf(const QString& name)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+void writeOrderFile(const QString& name, const QByteArray& content)
+{
+    QFile f(QDir(ApplicationData::localFolder()).filePath(name));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
 // The child's part of crashBeforeRenameLeavesNoOrder: dies where a power cut would.
 int storeAndDie()
 {
@@ -70,7 +80,37 @@ class TestOfflineOrders : public QObject
 {
     Q_OBJECT
 
+private:
+    // The data web service accepts /SubmitOrder with the given status.
+    void acceptOrders(int status)
+    {
+        QVERIFY(m_service.reset());
+        ZoltTest::ScriptedReply reply(status, status == 200 ? QStringLiteral("101") : QStringLiteral("\"refused\""));
+        reply.method = QStringLiteral("POST");
+        reply.path = QStringLiteral("/SubmitOrder");
+        reply.repeat = true;
+        QVERIFY(m_service.script(reply));
+    }
+    QList<int> submittedCustomers()
+    {
+        QList<int> ids;
+        for (const auto& r : m_service.requests())
+            if (r.path() == QLatin1String("/SubmitOrder"))
+                ids << Json::ToObjectUtf8<std::shared_ptr<POSOrder>>(r.body)->CustomerId();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    ZoltTest::FakeWebService m_service;
+
 private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_service.start(QStringLiteral("data_service.py")), qPrintable(m_service.error()));
+        APIService::UseAPI = true;
+        APIService::APIBaseUrl = m_service.baseUrl();
+    }
+
     void init()
     {
         QDir folder(ApplicationData::localFolder());
@@ -140,9 +180,48 @@ private slots:
         QCOMPARE(child.exitCode(), 42);
         QVERIFY(storedOrders().isEmpty());
 
-        // The till stores the next order as usual.
+        // Nothing half-written is ever sent, and the till stores the next order as usual.
+        acceptOrders(200);
+        AppHelpers::SubmitOfflineOrders();
+        QVERIFY(m_service.requests().isEmpty());
         AppHelpers::StoreOfflineOrder(makeOrder(3));
         QCOMPARE(storedOrders().size(), 1);
+    }
+
+    void corruptOrderDoesNotStopTheOthers()
+    {
+        acceptOrders(200);
+        writeOrderFile(QStringLiteral("offlineorder_20240315143025071.json"), Json::StringifyUtf8(makeOrder(1)));
+        writeOrderFile(QStringLiteral("offlineorder_20240315143025072.json"), "{\"CustomerId\": 2, \"Payment\": ");
+        writeOrderFile(QStringLiteral("offlineorder_x.json"), Json::StringifyUtf8(makeOrder(3)));
+        writeOrderFile(QStringLiteral("notanorder.json"), Json::StringifyUtf8(makeOrder(4)));
+
+        AppHelpers::SubmitOfflineOrders();
+
+        QCOMPARE(submittedCustomers(), (QList<int>{1, 3}));
+        QCOMPARE(storedOrders(), QStringList{QStringLiteral("offlineorder_20240315143025072.json")});
+        QVERIFY(QFile::exists(QDir(ApplicationData::localFolder()).filePath(QStringLiteral("notanorder.json"))));
+    }
+
+    void nothingStoredSendsNothing()
+    {
+        acceptOrders(200);
+        AppHelpers::SubmitOfflineOrders();
+        QVERIFY(m_service.requests().isEmpty());
+    }
+
+    void refusedOrderWaitsForTheNextTime()
+    {
+        AppHelpers::StoreOfflineOrder(makeOrder(7));
+        acceptOrders(500);
+        AppHelpers::SubmitOfflineOrders();
+        QCOMPARE(submittedCustomers(), QList<int>{7});
+        QCOMPARE(storedOrders().size(), 1);
+
+        acceptOrders(200);
+        AppHelpers::SubmitOfflineOrders();
+        QCOMPARE(submittedCustomers(), QList<int>{7});
+        QVERIFY(storedOrders().isEmpty());
     }
 
     void unwritableFolderIsAnError()
@@ -153,6 +232,7 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QVERIFY_THROWS_EXCEPTION(FileError, AppHelpers::StoreOfflineOrder(makeOrder(4)));
+        QVERIFY_THROWS_EXCEPTION(FileError, AppHelpers::SubmitOfflineOrders());
         QFile::remove(local);
     }
 };
