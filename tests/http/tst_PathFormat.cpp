@@ -87,8 +87,8 @@ void TestPathFormat::unsendableValuesAreRefused()
 {
     QVERIFY_THROWS_EXCEPTION(std::invalid_argument, FormatPath(QStringLiteral("/P/{0}/{1}"), {1}));
     // Dot segments would be dropped on resolution and reach another path.
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, FormatPath(QStringLiteral("/G/{0}"), {QStringLiteral("..")}));
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, FormatPath(QStringLiteral("/G/{0}"), {QStringLiteral(".")}));
+    QVERIFY_THROWS_EXCEPTION(HttpError, FormatPath(QStringLiteral("/G/{0}"), {QStringLiteral("..")}));
+    QVERIFY_THROWS_EXCEPTION(HttpError, FormatPath(QStringLiteral("/G/{0}"), {QStringLiteral(".")}));
 }
 
 QTEST_GUILESS_MAIN(TestPathFormat)

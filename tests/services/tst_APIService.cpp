@@ -98,6 +98,7 @@ private slots:
     void failureStatusFails_data();
     void failureStatusFails();
     void saveManufacturerOnTheWebLeavesTheRecord();
+    void dotNameIsRefusedUnsent();
     void saveCustomerOnTheWebReturnsTheReply();
 
     void databaseRouteSendsNothingOverHttp();
@@ -324,6 +325,13 @@ void TestAPIService::saveManufacturerOnTheWebLeavesTheRecord()
     QVERIFY(m_web.script(200, QStringLiteral("9")));
     QCOMPARE(APIService::SaveManufacturer(acme), 9);
     QCOMPARE(acme->id(), 0);
+}
+
+void TestAPIService::dotNameIsRefusedUnsent()
+{
+    // "/AddCategory/../0" would reach "/0" once resolved.
+    QVERIFY_THROWS_EXCEPTION(HttpError, APIService::AddCetegory(QStringLiteral(".."), 0));
+    QVERIFY(m_web.requests().isEmpty());
 }
 
 void TestAPIService::saveCustomerOnTheWebReturnsTheReply()

@@ -1,5 +1,7 @@
 #include "services/Http/PathFormat.h"
 
+#include "services/Http/HttpError.h"
+
 #include <QUrl>
 
 #include <stdexcept>
@@ -19,7 +21,8 @@ QString segment(const QString& text, const QByteArray& keep = {})
     // "." and ".." are dot segments even when encoded (RFC 3986 6.2.2.2), and
     // resolution would drop them and send the request somewhere else.
     if (text == QLatin1String(".") || text == QLatin1String(".."))
-        throw std::invalid_argument("\"" + text.toStdString() + "\" cannot be sent as a value in an address.");
+        throw HttpError(HttpError::Kind::InvalidAddress,
+                        QStringLiteral("\"%1\" cannot be sent as a value in an address.").arg(text));
     return QString::fromLatin1(QUrl::toPercentEncoding(text, keep));
 }
 

@@ -5,8 +5,8 @@
 // the culture's decimal separator (1.13 or 1,13), flags as True or False, and
 // texts percent-encoded as one path segment, so that a slash, question mark,
 // number sign or percent sign in a name stays part of that name. A text of
-// "." or ".." cannot be one segment and is std::invalid_argument; so is a
-// placeholder without a value.
+// "." or ".." cannot be one segment: HttpError(InvalidAddress). A placeholder
+// without a value is std::invalid_argument.
 
 #include <QList>
 #include <QLocale>
