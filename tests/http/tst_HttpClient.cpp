@@ -145,6 +145,7 @@ void TestHttpClient::decodesByTheNamedCharset_data()
     QTest::newRow("no charset reads as utf-8") << std::optional<QString>() << QStringLiteral("\"Café 5€\"");
     QTest::newRow("iso-8859-1") << std::optional<QString>(QStringLiteral("iso-8859-1")) << accents;
     QTest::newRow("upper case name") << std::optional<QString>(QStringLiteral("ISO-8859-1")) << accents;
+    QTest::newRow("windows-1252") << std::optional<QString>(QStringLiteral("windows-1252")) << QStringLiteral("\"5€ Café\"");
     QTest::newRow("utf-16") << std::optional<QString>(QStringLiteral("utf-16")) << QStringLiteral("\"Café 寿司\"");
 }
 
