@@ -75,6 +75,18 @@ def json_reply(value, status=200):
     return Reply(status=status, body=json.dumps(value))
 
 
+def json_member(obj, name, default=None):
+    """A member of a JSON object by name, exactly or else in any letter case,
+    as the till's own reader matches them."""
+    if name in obj:
+        return obj[name]
+    lower = name.lower()
+    for key, value in obj.items():
+        if key.lower() == lower:
+            return value
+    return default
+
+
 @dataclass
 class Rule:
     """A scripted reply. method/path narrow which requests it answers (the

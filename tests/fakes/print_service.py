@@ -22,7 +22,7 @@ import textwrap
 import threading
 from decimal import Decimal, InvalidOperation, ROUND_HALF_EVEN
 
-from fakehttp import Reply, add_arguments, json_reply, serve
+from fakehttp import Reply, add_arguments, json_member as _member, json_reply, serve
 
 WIDTH = 42
 CENT = Decimal("0.01")
@@ -37,13 +37,6 @@ def _amount(value):
 
 def _money(value):
     return str(value.quantize(CENT, rounding=ROUND_HALF_EVEN))
-
-
-def _member(obj, name):
-    for key, value in obj.items():
-        if key.lower() == name.lower():
-            return value
-    return None
 
 
 def receipt_text(receipt, number, when, shop="ShopPos demo shop"):

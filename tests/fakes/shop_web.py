@@ -16,7 +16,7 @@ import base64
 import json
 from urllib.parse import unquote
 
-from fakehttp import Reply, json_reply
+from fakehttp import Reply, json_member as _get, json_reply
 from shopdb import OUTPUT, SqlError, TableArg
 
 
@@ -65,17 +65,6 @@ def _body(request):
     if not isinstance(value, dict):
         raise BadRequest("the body is not a JSON object")
     return value
-
-
-def _get(obj, name, default=None):
-    """A member by name, exactly or else in any letter case, as the till reads."""
-    if name in obj:
-        return obj[name]
-    lower = name.lower()
-    for key, value in obj.items():
-        if key.lower() == lower:
-            return value
-    return default
 
 
 def _text_or_empty(value):
