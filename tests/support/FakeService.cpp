@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QProcessEnvironment>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 namespace ZoltTest {
 
 FakeService::~FakeService()
@@ -19,6 +22,8 @@ bool FakeService::start(const QString& script, const QStringList& args, int time
 
     m_process.setReadChannel(QProcess::StandardOutput);
     m_process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    // A test that crashes must not leave its fake running (and holding ctest's pipe).
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
 
     QStringList fullArgs{QStringLiteral("-u"), QDir(QStringLiteral(ZOLT_FAKES_DIR)).filePath(script)};
