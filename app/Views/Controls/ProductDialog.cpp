@@ -195,8 +195,9 @@ ProductDialog::ProductDialog(QWidget* parent)
     SetAccent(PrimaryButton(), true);
     // The dialog's own fixed minimum width keeps the layout from setting one,
     // and a window's adjusted size stops at 2/3 of the screen: never smaller
-    // than the content.
-    setMinimumSize(minimumSizeHint());
+    // than the content wants.
+    ensurePolished();  // the style sheets' sizes count
+    setMinimumSize(sizeHint());
 
     connect(this, &ContentDialog::PrimaryButtonClick, this,
             [this](ContentDialog*, ContentDialogButtonClickEventArgs& args) { BtnSaveClick(args); });
@@ -299,7 +300,7 @@ QWidget* ProductDialog::BuildProductPage()
     auto* grid = new QGridLayout(page);
     grid->setContentsMargins(12, 16, 12, 12);
     grid->setHorizontalSpacing(14);
-    grid->setVerticalSpacing(10);
+    grid->setVerticalSpacing(8);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
