@@ -35,9 +35,10 @@ bool NetworkInformation::IsNetworkAvailable()
         if (o.networkAvailable)
             return *o.networkAvailable;
     }
-    if (!QNetworkInformation::instance())
-        QNetworkInformation::load(QNetworkInformation::Feature::Reachability);
-    const QNetworkInformation* info = QNetworkInformation::instance();
+    // One attempt per process: a machine without a backend does not grow one.
+    static const bool loaded = QNetworkInformation::instance()
+                               || QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+    const QNetworkInformation* info = loaded ? QNetworkInformation::instance() : nullptr;
     return !info || info->reachability() != QNetworkInformation::Reachability::Disconnected;
 }
 
