@@ -102,13 +102,17 @@ void LocalSettings::load()
             m_values.insert(it.key(), v.toString());
         } else if (v.isBool()) {
             m_values.insert(it.key(), v.toBool());
-        } else if (v.isDouble()) {
-            const double d = v.toDouble();
-            if (std::trunc(d) == d && d >= std::numeric_limits<qint32>::min() && d <= std::numeric_limits<qint32>::max())
-                m_values.insert(it.key(), static_cast<qint32>(d));
-        } else if (v.isObject() && isProtectedKey(it.key())) {
-            if (auto where = SecretStore::locationFromName(v.toObject().value(ProtectedMarker).toString()))
-                m_values.insert(it.key(), QVariant::fromValue(SecretLocation{*where}));
+        } else if (v.isDouble() && std::trunc(v.toDouble()) == v.toDouble()
+                   && v.toDouble() >= std::numeric_limits<qint32>::min()
+                   && v.toDouble() <= std::numeric_limits<qint32>::max()) {
+            m_values.insert(it.key(), static_cast<qint32>(v.toDouble()));
+        } else if (auto where = v.isObject() && isProtectedKey(it.key())
+                                    ? SecretStore::locationFromName(v.toObject().value(ProtectedMarker).toString())
+                                    : std::nullopt) {
+            m_values.insert(it.key(), QVariant::fromValue(SecretLocation{*where}));
+        } else {
+            qWarning("The local setting %s holds no text, 32-bit integer or boolean; it counts as absent.",
+                     qPrintable(it.key()));
         }
     }
 }
