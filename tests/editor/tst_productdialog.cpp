@@ -427,6 +427,13 @@ private slots:
         QCOMPARE(prd->Price(), 3.25);  // text that is no number leaves the price
         QVERIFY(d.messageShown());
         QVERIFY(d.message().contains(QStringLiteral("3,x")));
+
+        // and is not saved as if the old price were meant
+        d.save();
+        QVERIFY(d.dlg.isVisible());
+        QVERIFY(!d.dlg.IsSaved);
+        QVERIFY(d.message().contains(QStringLiteral("3,x")));
+        QVERIFY(apiRequests().isEmpty());
     }
 
     void oldPrice_data()

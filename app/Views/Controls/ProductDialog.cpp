@@ -791,6 +791,11 @@ void ProductDialog::BtnSaveClick(ContentDialogButtonClickEventArgs& args)
         if (!prd)
             throw ZoltError(tr("There is no product to save."));
 
+        // The box shows a price that the product does not hold: saving now
+        // would store the old one behind the cashier's back.
+        if (const QString unreadable = UnreadablePriceMessage(); !unreadable.isEmpty())
+            throw ZoltError(unreadable);
+
         bool numeric = false;
         LocalSettings::toDouble(QVariant(prd->Gtin()), &numeric);
         if (!numeric && prd->Gtin().length() > 2)
@@ -865,11 +870,19 @@ void ProductDialog::PriceChanged()
     const double price = LocalSettings::toDouble(QVariant(txtPrice->text()), &ok);
     if (!ok) {
         // Converted strictly: text that is no number leaves the price alone.
-        ShowMessage(tr("“%1” is not a price. The price stays %2.")
-                        .arg(txtPrice->text(), numberText(m_product->Price())));
+        ShowMessage(UnreadablePriceMessage());
         return;
     }
     m_product->SetPrice(price);
+}
+
+QString ProductDialog::UnreadablePriceMessage() const
+{
+    bool ok = false;
+    LocalSettings::toDouble(QVariant(txtPrice->text()), &ok);
+    if (ok || !m_product)
+        return {};
+    return tr("“%1” is not a price. The price stays %2.").arg(txtPrice->text(), numberText(m_product->Price()));
 }
 
 void ProductDialog::OldPriceChanged()

@@ -88,6 +88,8 @@ private:
     void RemoveTierRow(qsizetype index);
     void OnLostFocus(QWidget* widget, std::function<void()> handler);
     void ShowMessage(const QString& text);
+    // Empty while the price box reads as a number.
+    QString UnreadablePriceMessage() const;
 
     void ShowPicture(const QByteArray& bytes);
 
