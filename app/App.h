@@ -4,14 +4,16 @@
 #include "models/CartItem.h"
 #include "models/ObservableList.h"
 #include "models/ZOLT_Product.h"
+#include "platform/Application.h"
 
+#include <QString>
 #include <QtGlobal>
 
 #include <memory>
 
 namespace ZOLT::Win10 {
 
-class App
+class App : public Platform::Application
 {
 public:
     // ---- App-wide state, shared by the whole process (UI thread) --------
@@ -37,6 +39,35 @@ public:
 
     // The age limit, in hours, of the local cache files.
     static qint32& CacheExpiry();
+
+    // ---- Start-up and lifecycle (AppLifecycle.cpp) ------------------------
+    // Files of the local folder and, for the crash log, the temporary folder.
+    static inline const QString ProductCacheFile = QStringLiteral("posProducts.json");
+    static inline const QString CartFile = QStringLiteral("cart.json");
+    static inline const QString CrashLogFile = QStringLiteral("logfile.txt");
+
+    // The start-up sequence, on the UI thread before any window is shown:
+    // handlers attached, maximised launch, the settings pushed into the back
+    // end, then — under one guard that ends it quietly on any error — the
+    // network probe, the stored offline orders sent when online, and the
+    // catalogue from "posProducts.json" or from the back end.
+    App();
+
+    // Every launch: the first one restores the saved cart and shows the
+    // shell; a later one only brings the window back.
+    void OnLaunched(const Platform::LaunchActivatedEventArgs& args) override;
+
+    // The orderly end: the cart goes to "cart.json", or the file goes when
+    // the cart is empty.
+    void App_Suspending();
+    // Also the cart restore of the launch: the lines of "cart.json" replace
+    // the cart's lines (the list object stays).
+    void App_Resuming();
+    // Appends the crash entry to "logfile.txt" in the temporary folder.
+    void App_UnhandledException(const Platform::UnhandledExceptionEventArgs& e);
+
+    // Loads the application's look, once per process.
+    void InitializeComponent();
 };
 
 } // namespace ZOLT::Win10

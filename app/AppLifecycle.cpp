@@ -1,0 +1,209 @@
+// The application object's life: start-up, launch, the orderly end and the
+// crash log. The app-wide state itself is in App.cpp.
+
+#include "App.h"
+
+#include "platform/Theme.h"
+#include "platform/Window.h"
+#include "shell/ShellPage.h"
+#include "utilities/AppHelpers.h"
+#include "utilities/ApplicationData.h"
+#include "utilities/AtomicFile.h"
+#include "utilities/LocalSettings.h"
+
+#include "conversion/Json.h"
+#include "services/APIService.h"
+#include "services/LocalSettingsView.h"
+#include "services/SqlServerDataService.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <exception>
+
+namespace ZOLT::Win10 {
+
+using Core::Helpers::Json;
+using Core::Services::APIService;
+using Core::Services::LocalSettingsView;
+using Core::Services::SqlServerDataService;
+using Helpers::ApplicationData;
+using Helpers::AtomicFile;
+using Helpers::FileError;
+using Helpers::LocalSettings;
+using Helpers::LocalSettingsStoreView;
+using Helpers::SettingKeys;
+using Helpers::StartupDefaults;
+using namespace Platform;
+
+namespace {
+
+bool g_componentInitialized = false;
+
+QByteArray ReadWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    return file.readAll();
+}
+
+// The list held in a JSON file; a file holding null gives an empty list.
+template<class List>
+std::shared_ptr<List> ReadList(const QString& path)
+{
+    auto list = Json::ToObjectUtf8<std::shared_ptr<List>>(ReadWhole(path));
+    return list ? list : std::make_shared<List>();
+}
+
+// Pushes the three back-end values, in this order, before anything asks the
+// back end.
+void PushSettingsIntoBackEnd()
+{
+    const LocalSettings& settings = LocalSettings::current();
+    LocalSettingsView::SetCurrent(std::make_shared<LocalSettingsStoreView>(settings));
+    SqlServerDataService::AppConnectionString = settings.text(SettingKeys::DbConnShop, StartupDefaults::ConnectionString);
+    APIService::APIBaseUrl = settings.text(SettingKeys::DataUrl, StartupDefaults::DataUrl);
+    APIService::UseAPI = settings.flag(SettingKeys::UseAPI, StartupDefaults::UseAPI);
+}
+
+// The catalogue: a cache younger than CacheExpiry hours; else, online, the
+// back end's list, which becomes the new cache; else the cache however old.
+void LoadCatalogue(bool online)
+{
+    const QString path = ApplicationData::localFile(App::ProductCacheFile);
+    const QFileInfo cache(path);
+    const bool cached = cache.isFile();
+    const QDateTime limit = QDateTime::currentDateTime().addSecs(-3600LL * App::CacheExpiry());
+
+    if (cached && cache.lastModified() > limit) {
+        App::PosProducts() = ReadList<App::ProductList>(path);
+        return;
+    }
+    if (online) {
+        std::shared_ptr<App::ProductList> fetched;
+        try {
+            fetched = APIService::ProductList(1 + App::TaxRate(), false);
+        } catch (const std::exception& e) {
+            // The back end is down while the internet is up: an old catalogue
+            // still sells, an empty one does not.
+            if (!cached)
+                throw;
+            qWarning("The catalogue could not be fetched (%s); the cached one is used.", e.what());
+            App::PosProducts() = ReadList<App::ProductList>(path);
+            return;
+        }
+        App::PosProducts() = fetched ? fetched : std::make_shared<App::ProductList>();
+        AtomicFile::replace(path, Json::StringifyUtf8(App::PosProducts()));
+        return;
+    }
+    if (cached)
+        App::PosProducts() = ReadList<App::ProductList>(path);
+}
+
+// The crash entry: local date and time (short date, long time), the message,
+// the stack trace; CR LF between them and nothing after the trace.
+QByteArray CrashEntry(const UnhandledExceptionEventArgs& e)
+{
+    const QLocale locale;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString when = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+                         + locale.toString(now.time(), QLocale::LongFormat);
+    return (when + QStringLiteral("\r\n") + e.Message + QStringLiteral("\r\n") + e.StackTrace).toUtf8();
+}
+
+} // namespace
+
+App::App()
+{
+    InitializeComponent();
+
+    connect(this, &Application::Resuming, this, &App::App_Resuming);
+    connect(this, &Application::Suspending, this, &App::App_Suspending);
+    connect(this, &Application::UnhandledException, this, &App::App_UnhandledException, Qt::DirectConnection);
+
+    ApplicationView::SetPreferredLaunchWindowingMode(ApplicationViewWindowingMode::Maximized);
+
+    PushSettingsIntoBackEnd();
+
+    // From here on, any error ends start-up quietly; what was done stays.
+    try {
+        const bool online = Helpers::AppHelpers::IsInternetAvailableAsync();
+        if (online)
+            Helpers::AppHelpers::SubmitOfflineOrders();
+        LoadCatalogue(online);
+    } catch (const std::exception& e) {
+        qWarning("Start-up ended early: %s", e.what());
+    } catch (...) {
+        qWarning("Start-up ended early.");
+    }
+}
+
+void App::InitializeComponent()
+{
+    if (g_componentInitialized)
+        return;
+    g_componentInitialized = true;
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        Theme::Install(*app);
+}
+
+void App::OnLaunched(const LaunchActivatedEventArgs& args)
+{
+    Window* window = Window::Current();
+    if (!window->Content()) {
+        if (args.PreviousExecutionState != ApplicationExecutionState::Suspended)
+            App_Resuming();
+        window->SetContent(new Views::ShellPage);
+    }
+    window->Activate();
+}
+
+void App::App_Suspending()
+{
+    const QString path = ApplicationData::localFile(CartFile);
+    if (Cart()->isEmpty()) {
+        if (QFile::exists(path) && !QFile::remove(path))
+            throw FileError(QStringLiteral("%1 cannot be removed.").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    AtomicFile::replace(path, Json::StringifyUtf8(Cart()));
+}
+
+void App::App_Resuming()
+{
+    const QString path = ApplicationData::localFile(CartFile);
+    if (!QFile::exists(path))
+        return;
+    try {
+        const auto saved = Json::ToObjectUtf8<std::shared_ptr<CartList>>(ReadWhole(path));
+        if (!saved)
+            throw Core::Models::ZoltError(QStringLiteral("it holds no cart"));
+        Cart()->reset(CartList::Items(saved->begin(), saved->end()));
+    } catch (const std::exception& e) {
+        // The till starts with an empty cart; the file is kept aside, since an
+        // empty cart at the end would remove it.
+        const QString aside = path + QStringLiteral(".unreadable");
+        QFile::remove(aside);
+        QFile::rename(path, aside);
+        qWarning("The saved cart could not be restored (%s); it was kept as %s.", e.what(),
+                 qPrintable(QDir::toNativeSeparators(aside)));
+    }
+}
+
+void App::App_UnhandledException(const UnhandledExceptionEventArgs& e)
+{
+    const QString path = QDir(ApplicationData::temporaryFolder()).filePath(CrashLogFile);
+    QFile log(path);
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw FileError(QStringLiteral("%1 cannot be opened: %2").arg(QDir::toNativeSeparators(path), log.errorString()));
+    const QByteArray entry = CrashEntry(e);
+    if (log.write(entry) != entry.size() || !log.flush())
+        throw FileError(QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), log.errorString()));
+}
+
+} // namespace ZOLT::Win10

@@ -1,0 +1,89 @@
+#include "platform/StackTrace.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include <cxxabi.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace ZOLT::Platform::StackTrace {
+
+namespace {
+
+constexpr int MaxFrames = 64;
+
+struct ThrowSite
+{
+    const void* object = nullptr;
+    int depth = 0;
+    void* frames[MaxFrames];
+};
+
+thread_local ThrowSite t_lastThrow;
+
+QString functionName(const char* symbol)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> plain(abi::__cxa_demangle(symbol, nullptr, nullptr, &status), std::free);
+    return QString::fromUtf8(status == 0 && plain ? plain.get() : symbol);
+}
+
+// One frame: the function when the loader knows its name, and always the
+// module with the offset, which addr2line turns into a source line.
+QString describe(void* address)
+{
+    Dl_info info{};
+    if (!dladdr(address, &info) || !info.dli_fname)
+        return QStringLiteral("   at 0x%1").arg(quintptr(address), 0, 16);
+    const QString module = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).fileName();
+    const auto offset = quintptr(address) - quintptr(info.dli_fbase);
+    if (info.dli_sname)
+        return QStringLiteral("   at %1 (%2+0x%3)").arg(functionName(info.dli_sname), module).arg(offset, 0, 16);
+    return QStringLiteral("   at %1+0x%2").arg(module).arg(offset, 0, 16);
+}
+
+QString format(void* const* frames, int depth)
+{
+    QStringList lines;
+    lines.reserve(depth);
+    for (int i = 0; i < depth; ++i)
+        lines << describe(frames[i]);
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+void RecordThrow(const void* object)
+{
+    // Leave out this function and the throw wrapper.
+    constexpr int Skip = 2;
+    void* frames[MaxFrames + Skip];
+    const int depth = backtrace(frames, MaxFrames + Skip);
+    ThrowSite& site = t_lastThrow;
+    site.object = object;
+    site.depth = depth > Skip ? depth - Skip : 0;
+    for (int i = 0; i < site.depth; ++i)
+        site.frames[i] = frames[i + Skip];
+}
+
+QString OfThrow(const void* thrownObject)
+{
+    const ThrowSite& site = t_lastThrow;
+    if (site.depth > 0 && (!thrownObject || site.object == thrownObject))
+        return format(site.frames, site.depth);
+    return Current();
+}
+
+QString Current()
+{
+    void* frames[MaxFrames];
+    const int depth = backtrace(frames, MaxFrames);
+    // Leave out this function itself.
+    return depth > 1 ? format(frames + 1, depth - 1) : QString();
+}
+
+} // namespace ZOLT::Platform::StackTrace

@@ -1,0 +1,641 @@
+// The application's life: start-up with the product cache and the stored
+// offline orders, the cart across the orderly ends, the crash log, one till
+// per user. Start-up runs in this process against the stand-ins; whatever
+// needs a whole run (ends, crashes, a second launch) runs this executable as
+// a till of its own ("--till <action>").
+
+#include "App.h"
+#include "platform/Application.h"
+#include "platform/Frame.h"
+#include "platform/Screenshot.h"
+#include "platform/Window.h"
+#include "shell/ShellPage.h"
+#include "utilities/AppHelpers.h"
+#include "utilities/ApplicationData.h"
+#include "utilities/LocalSettings.h"
+#include "utilities/NetworkInformation.h"
+
+#include "conversion/Json.h"
+#include "services/APIService.h"
+#include "services/SqlServerDataService.h"
+#include "support/FakeService.h"
+#include "support/FakeWebService.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+using namespace ZOLT::Win10;
+using namespace ZOLT::Platform;
+using Core::Helpers::Json;
+using Core::Models::CartItem;
+using Core::Models::POSOrder;
+using Core::Models::POSOrderItems;
+using Core::Models::POSPayment;
+using Core::Models::RecordList;
+using Core::Models::ZOLT_Product;
+using Core::Services::APIService;
+using Helpers::ApplicationData;
+using Helpers::LocalSettings;
+using Helpers::NetworkInformation;
+
+// Throw sites whose names must show in the crash log (exported, so not in
+// the anonymous namespace).
+[[gnu::noinline]] void throwFromHandler(const std::string& message)
+{
+    throw std::runtime_error(message);
+}
+
+[[gnu::noinline]] void throwOnWorkerThread(const std::string& message)
+{
+    throw std::logic_error(message);
+}
+
+namespace {
+
+void SetIdentity()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Shop"));
+    QCoreApplication::setApplicationName(QStringLiteral("ShopPos"));
+}
+
+QString LocalPath(const QString& name)
+{
+    return ApplicationData::localFile(name);
+}
+
+QString CrashLogPath()
+{
+    return QDir(ApplicationData::temporaryFolder()).filePath(App::CrashLogFile);
+}
+
+std::shared_ptr<App::ProductList> Products(const QStringList& names)
+{
+    auto list = std::make_shared<App::ProductList>();
+    int id = 1;
+    for (const QString& name : names) {
+        auto p = std::make_shared<ZOLT_Product>();
+        p->SetProductId(id++);
+        p->SetName(name);
+        p->SetPrice(2.5 * id);
+        list->append(p);
+    }
+    return list;
+}
+
+QStringList NamesOf(const std::shared_ptr<App::ProductList>& list)
+{
+    QStringList names;
+    for (const auto& p : *list)
+        names << p->Name();
+    return names;
+}
+
+std::shared_ptr<CartItem> Line(int productId, const QString& name)
+{
+    auto line = std::make_shared<CartItem>();
+    line->SetProductId(productId);
+    line->SetName(name);
+    line->SetQty(1);
+    line->SetPrice(1.99);
+    line->SetTaxRate(1.13);
+    line->SetIsTaxable(true);
+    return line;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes, int ageHours = 0)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    f.close();
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600LL * ageHours), QFileDevice::FileModificationTime));
+}
+
+QList<int> SavedCartIds()
+{
+    QList<int> ids;
+    const auto saved = Json::ToObjectUtf8<std::shared_ptr<App::CartList>>(ReadFile(LocalPath(App::CartFile)));
+    if (saved)
+        for (const auto& line : *saved)
+            ids << line->ProductId();
+    return ids;
+}
+
+void SeedCart(const QList<int>& ids)
+{
+    auto cart = std::make_shared<App::CartList>();
+    for (int id : ids)
+        cart->append(Line(id, QStringLiteral("Line %1").arg(id)));
+    WriteFile(LocalPath(App::CartFile), Json::StringifyUtf8(cart));
+}
+
+std::shared_ptr<POSOrder> Order(int customerId)
+{
+    auto payment = std::make_shared<POSPayment>();
+    payment->SetTotal(11.3);
+    payment->SetCash(20);
+    payment->SetChange(8.7);
+    auto item = std::make_shared<POSOrderItems>();
+    item->SetId(17);
+    item->SetQty(2);
+    item->SetPrice(5);
+    auto order = std::make_shared<POSOrder>();
+    order->SetCustomerId(customerId);
+    order->SetOrderSubTotal(10);
+    order->SetTaxAmount(1.3);
+    order->SetTaxRate(1.13);
+    order->SetPayment(payment);
+    order->SetOrderItems(std::make_shared<RecordList<POSOrderItems>>(RecordList<POSOrderItems>{item}));
+    return order;
+}
+
+// ---- The till run as a child process ---------------------------------------
+
+// A till that reports each launch on stdout and then does what the test asks:
+//   wait               nothing (ended by a signal or a second launch)
+//   add-line:<end>     adds a line (ProductId 77), then ends by <end>:
+//                      exit-button, close-window or wait (for a signal)
+//   crash:<message>    throws <message> from an event handler
+//   thread-crash:<m>   lets <m> escape a worker thread (std::terminate)
+class TillUnderTest : public App
+{
+public:
+    explicit TillUnderTest(QString action) : m_action(std::move(action)) {}
+
+    void OnLaunched(const LaunchActivatedEventArgs& args) override
+    {
+        App::OnLaunched(args);
+        QTimer::singleShot(0, this, [this, first = args.PreviousExecutionState == ApplicationExecutionState::NotRunning] {
+            Report(first);
+            if (first)
+                Act();
+        });
+    }
+
+private:
+    void Report(bool first)
+    {
+        auto* shell = qobject_cast<Views::ShellPage*>(Window::Current()->Content());
+        Page* page = shell ? shell->shellFrame()->Content() : nullptr;
+        std::printf("LAUNCHED %s shell=%p page=%s@%p cart=%lld\n", first ? "first" : "again", static_cast<void*>(shell),
+                    page ? page->metaObject()->className() : "none", static_cast<void*>(page),
+                    static_cast<long long>(Cart()->size()));
+        std::fflush(stdout);
+    }
+
+    void Act()
+    {
+        const QString what = m_action.section(QLatin1Char(':'), 0, 0);
+        const QString rest = m_action.section(QLatin1Char(':'), 1);
+        if (what == QLatin1String("add-line")) {
+            Cart()->append(Line(77, QStringLiteral("Added")));
+            if (rest == QLatin1String("exit-button"))
+                qobject_cast<Views::ShellPage*>(Window::Current()->Content())->exitButton()->click();
+            else if (rest == QLatin1String("close-window"))
+                Window::Current()->close();
+        } else if (what == QLatin1String("crash")) {
+            throwFromHandler(rest.toStdString());
+        } else if (what == QLatin1String("thread-crash")) {
+            std::thread([message = rest.toStdString()] { throwOnWorkerThread(message); }).join();
+        }
+    }
+
+    QString m_action;
+};
+
+int RunTill(int argc, char** argv)
+{
+    SetIdentity();
+    // Offline: the till asks nothing outside this machine.
+    NetworkInformation::OverrideForTesting(false, std::nullopt);
+    const QString action = QString::fromLocal8Bit(argv[2]);
+    return Application::Start(argc, argv, [action] { new TillUnderTest(action); });
+}
+
+// A running child till and what it printed.
+class Till
+{
+public:
+    explicit Till(const QString& action)
+    {
+        m_process.setProgram(QCoreApplication::applicationFilePath());
+        m_process.setArguments({QStringLiteral("--till"), action});
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setReadChannel(QProcess::StandardOutput);
+        m_process.start();
+    }
+    ~Till()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+    // The next LAUNCHED line, or an empty text.
+    QString NextLaunch(int timeoutMs = 20000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!deadline.hasExpired()) {
+            while (m_process.canReadLine()) {
+                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
+                if (line.startsWith(QLatin1String("LAUNCHED ")))
+                    return line;
+            }
+            if (!m_process.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
+                break;
+        }
+        return {};
+    }
+
+    bool Signal(int signal) { return ::kill(pid_t(m_process.processId()), signal) == 0; }
+
+    bool Finished(int timeoutMs = 20000) { return m_process.waitForFinished(timeoutMs); }
+    QProcess::ExitStatus ExitStatus() const { return m_process.exitStatus(); }
+    int ExitCode() const { return m_process.exitCode(); }
+    QString Output() { return QString::fromUtf8(m_process.readAllStandardOutput()); }
+    QString Errors() { return QString::fromUtf8(m_process.readAllStandardError()); }
+
+private:
+    QProcess m_process;
+};
+
+// "shell=0x.. page=..@0x.. cart=N" of a LAUNCHED line: what must not change.
+QString StateOf(const QString& launched)
+{
+    return launched.section(QLatin1Char(' '), 2);
+}
+
+} // namespace
+
+class TestApp : public QObject
+{
+    Q_OBJECT
+
+private:
+    QUrl ProbePage(int status) const
+    {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/status/%2").arg(m_probeSite.port()).arg(status));
+    }
+    void SetOnline(bool online)
+    {
+        if (online)
+            NetworkInformation::OverrideForTesting(true, ProbePage(200));
+        else
+            NetworkInformation::OverrideForTesting(false, std::nullopt);
+    }
+    void ScriptProducts(int status, const QStringList& names)
+    {
+        ZoltTest::ScriptedReply reply(status, status == 200 ? Json::Stringify(Products(names)) : QStringLiteral("\"down\""));
+        reply.method = QStringLiteral("GET");
+        reply.repeat = true;
+        QVERIFY(m_service.script(reply));
+    }
+    QStringList RequestLines()
+    {
+        QStringList lines;
+        for (const auto& r : m_service.requests())
+            lines << r.method + QLatin1Char(' ') + r.path();
+        return lines;
+    }
+
+    ZoltTest::FakeWebService m_service;
+    ZoltTest::FakeService m_probeSite;
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startupLoadsTheCatalogue_data();
+    void startupLoadsTheCatalogue();
+    void storedOrdersAreSentBeforeTheFetch();
+    void startupErrorEndsTheSequenceQuietly();
+
+    void cartIsSavedAndRestoredInPlace();
+    void emptyCartRemovesTheFile();
+    void unreadableCartStartsEmptyAndIsKept();
+
+    void cartSurvivesEveryOrderlyEnd_data();
+    void cartSurvivesEveryOrderlyEnd();
+    void crashEntriesOfTwoRunsFollowEachOther();
+    void secondLaunchOnlyActivates();
+    void leftoversOfAKilledTillDoNotBlockTheNext();
+
+    void launchShowsTheShellOnTheSaleScreen();
+};
+
+void TestApp::initTestCase()
+{
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");  // settings' secret store: the file fallback
+    SetIdentity();
+    QVERIFY2(m_service.start(QStringLiteral("data_service.py")), qPrintable(m_service.error()));
+    QVERIFY2(m_probeSite.start(QStringLiteral("probe_site.py")), qPrintable(m_probeSite.error()));
+    LocalSettings::current().setValue(QStringLiteral("DataUrl"), m_service.baseUrl());
+    LocalSettings::current().setValue(QStringLiteral("UseAPI"), true);
+}
+
+void TestApp::init()
+{
+    QDir local(ApplicationData::localFolder());
+    for (const QString& name : local.entryList(QDir::Files | QDir::Hidden))
+        local.remove(name);
+    QFile::remove(CrashLogPath());
+    QVERIFY(m_service.reset());
+    App::PosProducts() = std::make_shared<App::ProductList>();
+    App::Cart()->clear();
+    App::CacheExpiry() = 18;
+    App::TaxRate() = 0.13;
+}
+
+void TestApp::cleanup()
+{
+    NetworkInformation::OverrideForTesting(std::nullopt, std::nullopt);
+}
+
+void TestApp::startupLoadsTheCatalogue_data()
+{
+    QTest::addColumn<int>("cacheAgeHours");  // -1: no cache file
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<int>("backEndStatus");
+    QTest::addColumn<QString>("source");  // "cache", "fetch" or "none"
+
+    QTest::newRow("fresh cache, online: no fetch") << 17 << true << 200 << "cache";
+    QTest::newRow("stale cache, online: fetched") << 19 << true << 200 << "fetch";
+    QTest::newRow("stale cache, offline: read anyway") << 19 << false << 200 << "cache";
+    QTest::newRow("no cache, offline: empty, no call") << -1 << false << 200 << "none";
+    QTest::newRow("no cache, online: fetched") << -1 << true << 200 << "fetch";
+    QTest::newRow("stale cache, back end down: cache") << 19 << true << 500 << "cache";
+}
+
+void TestApp::startupLoadsTheCatalogue()
+{
+    QFETCH(int, cacheAgeHours);
+    QFETCH(bool, online);
+    QFETCH(int, backEndStatus);
+    QFETCH(QString, source);
+
+    const QStringList cached{QStringLiteral("Cached tea"), QStringLiteral("Cached milk")};
+    const QStringList fetched{QStringLiteral("Bread"), QStringLiteral("Butter"), QStringLiteral("Jam")};
+    const QString cacheFile = LocalPath(App::ProductCacheFile);
+    if (cacheAgeHours >= 0)
+        WriteFile(cacheFile, Json::StringifyUtf8(Products(cached)), cacheAgeHours);
+    ScriptProducts(backEndStatus, fetched);
+    SetOnline(online);
+
+    App app;
+
+    QCOMPARE(APIService::APIBaseUrl, m_service.baseUrl());
+    QCOMPARE(APIService::UseAPI, true);
+    QCOMPARE(Core::Services::SqlServerDataService::AppConnectionString, Helpers::StartupDefaults::ConnectionString);
+    const QStringList calls = RequestLines();
+    if (source == QLatin1String("fetch")) {
+        QCOMPARE(NamesOf(App::PosProducts()), fetched);
+        QCOMPARE(calls, QStringList{QStringLiteral("GET /Products/1.13/False")});
+        QCOMPARE(ReadFile(cacheFile), Json::StringifyUtf8(App::PosProducts()));
+    } else {
+        QCOMPARE(NamesOf(App::PosProducts()), source == QLatin1String("cache") ? cached : QStringList());
+        QCOMPARE(calls.size(), backEndStatus == 200 ? 0 : 1);
+        QCOMPARE(QFileInfo::exists(cacheFile), cacheAgeHours >= 0);
+    }
+}
+
+void TestApp::storedOrdersAreSentBeforeTheFetch()
+{
+    Helpers::AppHelpers::StoreOfflineOrder(Order(1));
+    Helpers::AppHelpers::StoreOfflineOrder(Order(2));
+    ZoltTest::ScriptedReply accepted(200, QStringLiteral("101"));
+    accepted.method = QStringLiteral("POST");
+    accepted.repeat = true;
+    QVERIFY(m_service.script(accepted));
+    ScriptProducts(200, {QStringLiteral("Bread")});
+    SetOnline(true);
+
+    App app;
+
+    QCOMPARE(RequestLines(), (QStringList{QStringLiteral("POST /SubmitOrder"), QStringLiteral("POST /SubmitOrder"),
+                                          QStringLiteral("GET /Products/1.13/False")}));
+    QVERIFY(QDir(ApplicationData::localFolder()).entryList({Helpers::AppHelpers::OfflineOrderPattern}).isEmpty());
+    QCOMPARE(NamesOf(App::PosProducts()), QStringList{QStringLiteral("Bread")});
+}
+
+void TestApp::startupErrorEndsTheSequenceQuietly()
+{
+    // Online, but the catalogue reply is not a product list and there is no cache.
+    ZoltTest::ScriptedReply broken(200, QStringLiteral("{\"not\": \"a list\"}"));
+    broken.method = QStringLiteral("GET");
+    QVERIFY(m_service.script(broken));
+    SetOnline(true);
+
+    App app;
+
+    QVERIFY(App::PosProducts()->isEmpty());
+    QVERIFY(!QFileInfo::exists(LocalPath(App::ProductCacheFile)));
+}
+
+void TestApp::cartIsSavedAndRestoredInPlace()
+{
+    SetOnline(false);
+    App app;
+    const auto* cart = App::Cart().get();
+    App::Cart()->append(Line(11, QStringLiteral("Tea")));
+    App::Cart()->append(Line(12, QStringLiteral("Milk")));
+
+    emit app.Suspending();
+    QCOMPARE(SavedCartIds(), (QList<int>{11, 12}));
+    QVERIFY(!ReadFile(LocalPath(App::CartFile)).contains('\n'));
+
+    App::Cart()->clear();
+    int resets = 0;
+    const auto token = App::Cart()->CollectionChanged.subscribe([&resets](const App::CartList::Change& change) {
+        resets += change.action == Core::Models::CollectionChangeAction::Reset;
+    });
+    emit app.Resuming();
+    App::Cart()->CollectionChanged.unsubscribe(token);
+    QCOMPARE(App::Cart().get(), cart);
+    QCOMPARE(App::Cart()->size(), 2);
+    QCOMPARE(App::Cart()->at(0)->ProductId(), 11);
+    QCOMPARE(App::Cart()->at(1)->Name(), QStringLiteral("Milk"));
+    QCOMPARE(resets, 1);
+    QVERIFY(QFileInfo::exists(LocalPath(App::CartFile)));  // left in place
+}
+
+void TestApp::emptyCartRemovesTheFile()
+{
+    SetOnline(false);
+    SeedCart({5});
+    App app;
+    emit app.Suspending();
+    QVERIFY(!QFileInfo::exists(LocalPath(App::CartFile)));
+    emit app.Suspending();  // nothing to remove: fine
+}
+
+void TestApp::unreadableCartStartsEmptyAndIsKept()
+{
+    SetOnline(false);
+    WriteFile(LocalPath(App::CartFile), "[{\"ProductId\": 3,");
+    App app;
+    app.App_Resuming();
+    QVERIFY(App::Cart()->isEmpty());
+    QVERIFY(!QFileInfo::exists(LocalPath(App::CartFile)));
+    QCOMPARE(ReadFile(LocalPath(App::CartFile) + QStringLiteral(".unreadable")), QByteArray("[{\"ProductId\": 3,"));
+}
+
+void TestApp::cartSurvivesEveryOrderlyEnd_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<int>("signal");  // 0: the till ends itself
+    QTest::newRow("exit button") << "exit-button" << 0;
+    QTest::newRow("window closed") << "close-window" << 0;
+    QTest::newRow("SIGTERM") << "wait" << int(SIGTERM);
+    QTest::newRow("SIGINT") << "wait" << int(SIGINT);
+    QTest::newRow("SIGHUP (session gone)") << "wait" << int(SIGHUP);
+}
+
+void TestApp::cartSurvivesEveryOrderlyEnd()
+{
+    QFETCH(QString, end);
+    QFETCH(int, signal);
+    SeedCart({11, 12});
+
+    Till till(QStringLiteral("add-line:") + end);
+    const QString launched = till.NextLaunch();
+    QVERIFY2(launched.endsWith(QLatin1String("cart=2")), qPrintable(launched + till.Errors()));
+    if (signal)
+        QVERIFY(till.Signal(signal));
+    QVERIFY(till.Finished());
+    QCOMPARE(till.ExitStatus(), QProcess::NormalExit);
+    QCOMPARE(till.ExitCode(), 0);
+    QCOMPARE(SavedCartIds(), (QList<int>{11, 12, 77}));
+}
+
+void TestApp::crashEntriesOfTwoRunsFollowEachOther()
+{
+    for (const QString& action : {QStringLiteral("crash:first failure"), QStringLiteral("thread-crash:second failure")}) {
+        Till till(action);
+        QVERIFY(!till.NextLaunch().isEmpty());
+        QVERIFY(till.Finished());
+        QCOMPARE(till.ExitStatus(), QProcess::CrashExit);
+    }
+
+    // The date and time as this culture writes them, with any digits.
+    const QLocale locale;
+    const QString sample = locale.toString(QDate(2026, 12, 16), QLocale::ShortFormat) + QLatin1Char(' ')
+                           + locale.toString(QTime(23, 5, 7), QLocale::LongFormat);
+    QString when = QRegularExpression::escape(sample);
+    when.replace(QRegularExpression(QStringLiteral("\\d+")), QStringLiteral("\\d+"));
+    const QString trace = QStringLiteral("(   at [^\\r\\n]+(?:\\r\\n   at [^\\r\\n]+)*?)");
+    const QRegularExpression log(QStringLiteral("^%1\\r\\nfirst failure\\r\\n%2%1\\r\\nsecond failure\\r\\n%2$")
+                                     .arg(when, trace));
+    const QString text = QString::fromUtf8(ReadFile(CrashLogPath()));
+    const QRegularExpressionMatch match = log.match(text);
+    QVERIFY2(match.hasMatch(), qPrintable(text.left(3000)));
+    // Each trace starts where its error was thrown.
+    QVERIFY2(match.captured(1).section(QStringLiteral("\r\n"), 0, 0).contains(QLatin1String("throwFromHandler")),
+             qPrintable(match.captured(1)));
+    QVERIFY2(match.captured(2).section(QStringLiteral("\r\n"), 0, 0).contains(QLatin1String("throwOnWorkerThread")),
+             qPrintable(match.captured(2)));
+}
+
+void TestApp::secondLaunchOnlyActivates()
+{
+    SeedCart({11, 12});
+    Till first(QStringLiteral("wait"));
+    const QString launched = first.NextLaunch();
+    QVERIFY2(launched.startsWith(QLatin1String("LAUNCHED first")), qPrintable(launched + first.Errors()));
+    QVERIFY2(launched.contains(QLatin1String("page=ZOLT::Win10::Views::MainPage@")), qPrintable(launched));
+    const QByteArray cartBefore = ReadFile(LocalPath(App::CartFile));
+
+    Till second(QStringLiteral("add-line:exit-button"));
+    QVERIFY(second.Finished());
+    QCOMPARE(second.ExitCode(), 0);
+    QVERIFY2(!second.Output().contains(QLatin1String("LAUNCHED")), "the second till must not start");
+
+    const QString again = first.NextLaunch();
+    QVERIFY2(again.startsWith(QLatin1String("LAUNCHED again")), qPrintable(again + first.Errors()));
+    QCOMPARE(StateOf(again), StateOf(launched));  // same shell, same page, same cart
+    QCOMPARE(ReadFile(LocalPath(App::CartFile)), cartBefore);
+
+    QVERIFY(first.Signal(SIGTERM));
+    QVERIFY(first.Finished());
+    QCOMPARE(SavedCartIds(), (QList<int>{11, 12}));
+}
+
+void TestApp::leftoversOfAKilledTillDoNotBlockTheNext()
+{
+    {
+        Till killed(QStringLiteral("wait"));
+        QVERIFY(!killed.NextLaunch().isEmpty());
+        QVERIFY(killed.Signal(SIGKILL));
+        QVERIFY(killed.Finished());
+    }
+    Till next(QStringLiteral("wait"));
+    const QString launched = next.NextLaunch();
+    QVERIFY2(launched.startsWith(QLatin1String("LAUNCHED first")), qPrintable(launched + next.Errors()));
+    QVERIFY(next.Signal(SIGTERM));
+    QVERIFY(next.Finished());
+    QCOMPARE(next.ExitCode(), 0);
+}
+
+void TestApp::launchShowsTheShellOnTheSaleScreen()
+{
+    const QStringList names{QStringLiteral("Earl Grey tea 100 g"), QStringLiteral("Whole milk 1 l"),
+                            QStringLiteral("Rye bread"), QStringLiteral("Butter 250 g")};
+    WriteFile(LocalPath(App::ProductCacheFile), Json::StringifyUtf8(Products(names)), 1);
+    SeedCart({1, 2});
+    SetOnline(false);
+
+    App app;
+    QVERIFY(!Window::Current()->Content());
+    app.OnLaunched({QString(), ApplicationExecutionState::NotRunning, false});
+
+    auto* shell = qobject_cast<Views::ShellPage*>(Window::Current()->Content());
+    QVERIFY(shell);
+    QVERIFY(Window::Current()->isMaximized());
+    QTRY_VERIFY(shell->shellFrame()->Content());
+    Page* sale = shell->shellFrame()->Content();
+    QCOMPARE(sale->metaObject()->className(), "ZOLT::Win10::Views::MainPage");
+    QCOMPARE(App::Cart()->size(), 2);
+    QCOMPARE(NamesOf(App::PosProducts()), names);
+    // The offscreen screen is small; the picture shows a till's 1280 x 800.
+    Window::Current()->showNormal();
+    QVERIFY(SaveScreenshot(Window::Current(), ZoltTest::testOutputDir() + QStringLiteral("/app_shell_sale.png"),
+                           QSize(1280, 800)));
+
+    // A launch while the shell is shown: the same shell, page and cart.
+    App::Cart()->append(Line(3, QStringLiteral("Kept")));
+    SeedCart({9});
+    app.OnLaunched({QString(), ApplicationExecutionState::Running, false});
+    QCOMPARE(Window::Current()->Content(), shell);
+    QCOMPARE(shell->shellFrame()->Content(), sale);
+    QCOMPARE(App::Cart()->size(), 3);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 2 && qstrcmp(argv[1], "--till") == 0)
+        return RunTill(argc, argv);
+    QApplication app(argc, argv);
+    TestApp test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_app.moc"
