@@ -48,8 +48,14 @@ SingleInstance::~SingleInstance() = default;
 
 bool SingleInstance::TryBecomePrimary()
 {
-    if (!m_lock.tryLock(0))
-        return false;  // QLockFile already cleared a lock of a dead process
+    if (!m_lock.tryLock(0)) {
+        if (m_lock.error() == QLockFile::LockFailedError)
+            return false;  // held by a live instance (a dead one's lock is taken over)
+        // A folder we cannot write must not keep the till from starting.
+        qWarning("The till cannot make sure that it runs only once: %s cannot be created.",
+                 qPrintable(QDir::toNativeSeparators(m_lock.fileName())));
+        return true;
+    }
     // We hold the lock, so a socket file here is a leftover.
     QLocalServer::removeServer(m_socketPath);
     m_server = new QLocalServer(this);

@@ -39,9 +39,6 @@ using namespace ZOLT::Platform;
 using Core::Helpers::Json;
 using Core::Models::CartItem;
 using Core::Models::POSOrder;
-using Core::Models::POSOrderItems;
-using Core::Models::POSPayment;
-using Core::Models::RecordList;
 using Core::Models::ZOLT_Product;
 using Core::Services::APIService;
 using Helpers::ApplicationData;
@@ -146,23 +143,11 @@ void SeedCart(const QList<int>& ids)
     WriteFile(LocalPath(App::CartFile), Json::StringifyUtf8(cart));
 }
 
+// The web route sends an order as it is; the stand-in takes any.
 std::shared_ptr<POSOrder> Order(int customerId)
 {
-    auto payment = std::make_shared<POSPayment>();
-    payment->SetTotal(11.3);
-    payment->SetCash(20);
-    payment->SetChange(8.7);
-    auto item = std::make_shared<POSOrderItems>();
-    item->SetId(17);
-    item->SetQty(2);
-    item->SetPrice(5);
     auto order = std::make_shared<POSOrder>();
     order->SetCustomerId(customerId);
-    order->SetOrderSubTotal(10);
-    order->SetTaxAmount(1.3);
-    order->SetTaxRate(1.13);
-    order->SetPayment(payment);
-    order->SetOrderItems(std::make_shared<RecordList<POSOrderItems>>(RecordList<POSOrderItems>{item}));
     return order;
 }
 
