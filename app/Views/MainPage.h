@@ -1,15 +1,142 @@
 #pragma once
-// Placeholder until the real screen is built: a clearly empty page.
+// The sale screen. A scanner that types like a keyboard, or the cashier,
+// enters a code; the page captures the characters itself at window level,
+// puts the product with that exact GTIN into the cart or lists the products
+// whose name or description contains the text. The cart sits beside the
+// results with its total always in view; checkout (button or F12) takes the
+// payment, asks whether to print the receipt, and completes the order online
+// or stores it offline.
 
-#include "Views/PlaceholderPage.h"
+#include "models/CartItem.h"
+#include "models/POSOrder.h"
+#include "models/POSPayment.h"
+#include "models/POSPrintOrder.h"
+#include "models/ZOLT_Product.h"
+#include "platform/Page.h"
+#include "utilities/Converters.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
 
 namespace ZOLT::Win10::Views {
 
-class MainPage : public PlaceholderPage
+namespace Controls {
+class CartTile;
+class SearchResultDelegate;
+class SearchResultModel;
+} // namespace Controls
+
+class MainPage : public Platform::Page
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE explicit MainPage(QWidget* parent = nullptr) : PlaceholderPage(tr("Sale"), parent) {}
+    using ProductPtr = std::shared_ptr<Core::Models::ZOLT_Product>;
+    using PaymentPtr = std::shared_ptr<Core::Models::POSPayment>;
+
+    Q_INVOKABLE explicit MainPage(QWidget* parent = nullptr);
+    ~MainPage() override;
+
+    // ---- State the page's own logic uses ----
+    // The characters captured since the last search.
+    QString searchTag;
+    // While true the character capture is suspended (a dialog of the page is open).
+    bool ignoreKeyboard = false;
+    // The payment of the last accepted checkout.
+    PaymentPtr posPay;
+
+    // ---- Controls ----
+    QWidget* contentGrid;
+    QListView* grdProducts;           // the search result tiles
+    QScrollArea* lstCart;             // one CartTile per line of App.Cart
+    QLabel* CartTotal;
+    QPushButton* BtnClearCart;
+    QPushButton* btnCash;
+    QFrame* errBorder;                // red while the last search found no exact GTIN
+    QCheckBox* chkInclBarcode;        // unchecked: the name search lists active products only
+    QLineEdit* txtSearch;
+    QPushButton* btnKeyboard;
+    QPushButton* btnNewProduct;
+
+    // The colour of errBorder's border; none when it has no brush.
+    std::optional<QColor> ErrBorderBrush() const { return m_errBrush; }
+    // The cart tiles, in cart order.
+    const QList<Controls::CartTile*>& CartTiles() const { return m_tiles; }
+    Controls::SearchResultModel* SearchResults() const { return m_results; }
+
+    // ---- Search and capture ----
+    void SearchProduct(const QString& searchtext);
+    void ManualSearch();
+    void ClearSearch();
+    void GetKeyboard();
+    void FlyoutAddtoCart(int productId);
+
+    // ---- Cart ----
+    // Puts prd into the cart (asks for the weight of a product sold by weight).
+    void AddToCart(const ProductPtr& prd, int qty);
+    void HandleChanged(Controls::CartTile* sender);
+    void HandleCartRemove(Controls::CartTile* sender, const Helpers::DeletedEventArgs* e);
+    // The sum of the line totals, rounded to cents, as "$0.00".
+    static QString CartTotalText();
+
+    // ---- Checkout and order ----
+    void CheckOutComplete();
+    // The receipt of the current cart; payment null for a reprint (F8).
+    void PrintOrder(const PaymentPtr& payment);
+    void CompleteOrder();
+    void ClearCart();
+    void AddNewProduct();
+
+    // The records built from the current cart.
+    static std::shared_ptr<Core::Models::POSPrintOrder> BuildPrintOrder(const PaymentPtr& payment);
+    static std::shared_ptr<Core::Models::POSOrder> BuildOrder(const PaymentPtr& payment);
+
+protected:
+    void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
+    void OnNavigatedFrom(const Platform::NavigationEventArgs& e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildLayout();
+    void MainPage_Loaded();
+    void MainPage_Unloaded();
+    void CoreWindow_KeyDown(int key);
+    void CoreWindow_CharIntercept(ushort code);
+    void Cart_CollectionChanged();
+    void SetErrBorderBrush(std::optional<QColor> brush);
+    void ShowResults(bool visible);
+    void FocusSearch();
+
+    // The cart list view: one tile per line, in cart order.
+    void SyncCartTiles();
+    Controls::CartTile* MakeTile(const std::shared_ptr<Core::Models::CartItem>& line);
+    void DropTile(Controls::CartTile* tile);
+
+    QStackedWidget* m_resultsStack;
+    QVBoxLayout* m_cartLayout;
+    QLabel* m_cartCount;
+    Controls::SearchResultModel* m_results;
+    Controls::SearchResultDelegate* m_resultDelegate;
+    QList<Controls::CartTile*> m_tiles;
+    std::optional<QColor> m_errBrush;
+    Core::Models::SubscriptionToken m_cartToken = 0;
+    bool m_capturing = false;
+    // Checkout, print question, completion or clear-cart question under way:
+    // F12 then opens no second checkout.
+    bool m_checkoutRunning = false;
 };
 
 } // namespace ZOLT::Win10::Views

@@ -61,7 +61,7 @@ QRadioButton* KindButton(const QString& text, const QString& name, QButtonGroup*
 const char* const kKindStyle =
     "QRadioButton { background: #eef1f4; border: 2px solid #c8cdd3; border-radius: 8px;"
     "  padding: 8px 14px; font-size: 14pt; }"
-    "QRadioButton::indicator { width: 0px; height: 0px; }"
+    "QRadioButton::indicator { width: 0px; height: 0px; border: none; background: transparent; image: none; }"
     "QRadioButton:checked { background: #dcebfb; border-color: #1f7ae0; font-weight: bold; }";
 
 } // namespace

@@ -1,0 +1,284 @@
+#include "Views/Controls/CartTile.h"
+
+#include "Views/Controls/CheckOut.h"
+#include "Views/Controls/ProductDialog.h"
+#include "models/Rounding.h"
+#include "services/APIService.h"
+#include "platform/Theme.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+
+namespace ZOLT::Win10::Views::Controls {
+
+using Core::Models::CartItem;
+using Core::Models::Round2;
+
+namespace {
+
+QPushButton* TileButton(const QString& text, const QString& name, int width)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setMinimumSize(width, Platform::Theme::CompactTarget + 4);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLineEdit* TileBox(const QString& name, int width)
+{
+    auto* box = new QLineEdit;
+    box->setObjectName(name);
+    box->setFixedWidth(width);
+    box->setMinimumHeight(Platform::Theme::CompactTarget + 4);
+    box->setAlignment(Qt::AlignCenter);
+    box->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    return box;
+}
+
+QLocale NumberCulture()
+{
+    QLocale culture;
+    culture.setNumberOptions(culture.numberOptions() | QLocale::OmitGroupSeparator);
+    return culture;
+}
+
+const char* const kTileStyle =
+    "CartTile { background: #ffffff; border: 1px solid #d3d8de; border-radius: 8px; }"
+    "QPushButton { background: #eef1f4; border: 1px solid #c8cdd3; border-radius: 6px; font-size: 14pt; }"
+    "QPushButton:pressed { background: #d5dbe1; }"
+    "QPushButton#btnRemoveItem { color: #c62828; }"
+    "QLineEdit { font-size: 14pt; border: 1px solid #c8cdd3; border-radius: 6px; }"
+    "QLabel#lblName { font-size: 14pt; font-weight: bold; color: #1f2328; }"
+    "QLabel#lblTotal { font-size: 17pt; font-weight: bold; color: #1f2328; }"
+    "QLabel#lblDetail { font-size: 10pt; color: #6a737d; }";
+
+} // namespace
+
+CartTile::CartTile(std::shared_ptr<CartItem> line, QWidget* parent) : QFrame(parent), m_line(std::move(line))
+{
+    setObjectName(QStringLiteral("cartTile"));
+    setStyleSheet(QString::fromLatin1(kTileStyle));
+    setAttribute(Qt::WA_StyledBackground);
+
+    lblName = new QLabel;
+    lblName->setObjectName(QStringLiteral("lblName"));
+    lblName->setWordWrap(true);
+    lblTotal = new QLabel;
+    lblTotal->setObjectName(QStringLiteral("lblTotal"));
+    lblTotal->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    m_detail = new QLabel;
+    m_detail->setObjectName(QStringLiteral("lblDetail"));
+
+    btnRemoveOne = TileButton(QStringLiteral("\u2212"), QStringLiteral("btnRemoveOne"), 44);
+    txtQty = TileBox(QStringLiteral("txtQty"), 56);
+    btnAddOne = TileButton(QStringLiteral("+"), QStringLiteral("btnAddOne"), 44);
+    btnRemoveCarton = TileButton(QStringLiteral("\u2212%1").arg(CartonSize), QStringLiteral("btnRemoveCarton"), 52);
+    btnAddCarton = TileButton(QStringLiteral("+%1").arg(CartonSize), QStringLiteral("btnAddCarton"), 52);
+    auto* priceCaption = new QLabel(QStringLiteral("@"));
+    priceCaption->setObjectName(QStringLiteral("lblDetail"));
+    txtPrice = TileBox(QStringLiteral("txtPrice"), 84);
+    txtPrice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    txtPrice->setToolTip(tr("Unit price without tax"));
+    btnViewProduct = TileButton(QStringLiteral("\u270e"), QStringLiteral("btnViewProduct"), 44);
+    btnViewProduct->setToolTip(tr("Open the product"));
+    btnRemoveItem = TileButton(QStringLiteral("\u2715"), QStringLiteral("btnRemoveItem"), 44);
+    btnRemoveItem->setToolTip(tr("Remove the line"));
+
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setHorizontalSpacing(8);
+    layout->setVerticalSpacing(4);
+    layout->addWidget(lblName, 0, 0);
+    layout->addWidget(lblTotal, 0, 1);
+    layout->addWidget(m_detail, 1, 0, 1, 2);
+    auto* controls = new QHBoxLayout;
+    controls->setSpacing(6);
+    controls->addWidget(btnRemoveOne);
+    controls->addWidget(txtQty);
+    controls->addWidget(btnAddOne);
+    controls->addSpacing(4);
+    controls->addWidget(btnRemoveCarton);
+    controls->addWidget(btnAddCarton);
+    controls->addStretch(1);
+    controls->addWidget(priceCaption);
+    controls->addWidget(txtPrice);
+    controls->addSpacing(4);
+    controls->addWidget(btnViewProduct);
+    controls->addWidget(btnRemoveItem);
+    layout->addLayout(controls, 2, 0, 1, 2);
+    layout->setColumnStretch(0, 1);
+
+    connect(btnAddOne, &QPushButton::clicked, this, &CartTile::AddOne);
+    connect(btnRemoveOne, &QPushButton::clicked, this, &CartTile::RemoveOne);
+    connect(btnAddCarton, &QPushButton::clicked, this, [this] { AddCarton(CartonSize); });
+    connect(btnRemoveCarton, &QPushButton::clicked, this, [this] { RemoveCarton(CartonSize); });
+    connect(btnRemoveItem, &QPushButton::clicked, this, &CartTile::RemoveItem);
+    connect(btnViewProduct, &QPushButton::clicked, this, &CartTile::ViewProduct);
+    txtQty->installEventFilter(this);
+    txtPrice->installEventFilter(this);
+
+    // Refresh on what changes what the tile shows: every change of quantity,
+    // price or tax ends with "Total"; a rename sends "Name".
+    m_token = m_line->PropertyChanged.subscribe([this](Core::Models::BaseModel*, const QString& name) {
+        if (name.isEmpty() || name == QLatin1String("Total") || name == QLatin1String("Name"))
+            Refresh();
+    });
+    Refresh();
+}
+
+CartTile::~CartTile()
+{
+    txtQty->removeEventFilter(this);
+    txtPrice->removeEventFilter(this);
+    m_line->PropertyChanged.unsubscribe(m_token);
+}
+
+void CartTile::Refresh()
+{
+    const CartItem& line = *m_line;
+    const double total = line.Total();  // brings TierPriceApplied and TaxAmount up to date
+    lblName->setText(line.Name());
+    lblTotal->setText(FormatMoney(Round2(total), MoneyPattern::Tight));
+    const QLocale culture = NumberCulture();
+    txtQty->setText(culture.toString(line.Qty()));
+    txtPrice->setText(culture.toString(line.Price(), 'g', QLocale::FloatingPointShortest));
+    txtPrice->setCursorPosition(0);
+
+    QStringList detail;
+    if (line.HasTierPrices() && line.TierPriceApplied() < line.Price())
+        detail << tr("Tier price %1").arg(FormatMoney(line.TierPriceApplied(), MoneyPattern::Tight));
+    if (line.IsTaxable())
+        detail << tr("Taxable");
+    m_detail->setText(detail.join(QStringLiteral("  \u00b7  ")));
+    m_detail->setVisible(!detail.isEmpty());
+
+    // A weighed line keeps its quantity of one.
+    const bool weighed = line.Weight() > 0;
+    txtQty->setReadOnly(weighed);
+}
+
+bool CartTile::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        if (watched == txtQty)
+            QtyChanged();
+        else if (watched == txtPrice)
+            PriceChange();
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void CartTile::PriceChange()
+{
+    bool ok = false;
+    const double price = NumberCulture().toDouble(txtPrice->text().trimmed(), &ok);
+    if (!ok) {
+        // Not a number: the line keeps its price and the box shows it again.
+        Refresh();
+        return;
+    }
+    m_line->SetPrice(price);
+    RaiseChanged();
+}
+
+void CartTile::QtyChanged()
+{
+    CartItem& line = *m_line;
+    if (line.Weight() > 0) {
+        txtQty->setText(QString::number(line.Qty()));
+        return;
+    }
+    QLocale culture;
+    culture.setNumberOptions(culture.numberOptions() | QLocale::RejectGroupSeparator);
+    bool ok = false;
+    const int qty = culture.toInt(txtQty->text().trimmed(), &ok);
+    if (!ok) {
+        Refresh();
+        return;
+    }
+    line.SetQty(qty);
+    RaiseChanged();
+}
+
+void CartTile::AddOne()
+{
+    if (!(m_line->Weight() > 0))
+        m_line->SetQty(m_line->Qty() + 1);
+    RaiseChanged();
+}
+
+void CartTile::RemoveOne()
+{
+    if (!(m_line->Weight() > 0))
+        m_line->SetQty(m_line->Qty() - 1);
+    RaiseChanged();
+    if (m_line->Qty() <= 0)
+        RaiseDeleted();
+}
+
+void CartTile::AddCarton(int cartonSize)
+{
+    m_line->SetQty(m_line->Qty() < cartonSize ? cartonSize : m_line->Qty() + cartonSize);
+    RaiseChanged();
+}
+
+void CartTile::RemoveCarton(int cartonSize)
+{
+    m_line->SetQty(m_line->Qty() - cartonSize);
+    if (m_line->Qty() <= 0)
+        RaiseDeleted();
+    else
+        RaiseChanged();
+}
+
+void CartTile::RemoveItem()
+{
+    RaiseDeleted();
+}
+
+void CartTile::ViewProduct()
+{
+    // Hold the line and the tile: the editor may remove both while it is open.
+    const std::shared_ptr<CartItem> line = m_line;
+    const std::shared_ptr<Core::Models::ZOLT_Product> product = line->PrdView();
+    if (!product)
+        return;
+    QPointer<CartTile> self(this);
+    // The picture is a nicety: without the back end the product still opens.
+    try {
+        product->SetImageBinary(Core::Services::APIService::GetProductImage(line->ProductId()));
+    } catch (const std::exception&) {
+        product->SetImageBinary(QByteArray());
+    }
+
+    ProductDialog editor(window());
+    editor.SetDataContext(product);
+    editor.PriceTax = line->IsTaxable() ? Round2(line->TaxRate() * product->Price()) : product->Price();
+    editor.IsNewProduct = false;
+    editor.IsReset = false;
+    editor.IsSaved = false;
+    editor.ShowAndWait();
+
+    if (editor.IsSaved) {
+        line->SetPrice(product->Price());
+        line->SetIsTaxable(product->IsTaxable());
+        line->SetTierPrices(product->TierPrices());
+        line->SetName(product->Name());
+        if (self)
+            emit self->Saved(self);
+    } else if (editor.IsDeleted && self) {
+        const Helpers::DeletedEventArgs removed{true};
+        self->RaiseDeleted(&removed);
+    }
+    product->SetImageBinary(QByteArray());
+}
+
+} // namespace ZOLT::Win10::Views::Controls

@@ -1,0 +1,76 @@
+#pragma once
+// One line of the cart on the sale screen: name, quantity with one-by-one and
+// carton buttons, unit price, line total, a button that opens the product and
+// one that removes the line. The tile shows its CartItem (its data context)
+// and follows the line's change notifications; the screen reacts to its
+// Changed and Deleted events.
+
+#include "models/CartItem.h"
+#include "utilities/Converters.h"
+
+#include <QFrame>
+
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace ZOLT::Win10::Views::Controls {
+
+class CartTile : public QFrame
+{
+    Q_OBJECT
+public:
+    // Units in one carton: what the two carton buttons add and remove.
+    static constexpr int CartonSize = 12;
+
+    explicit CartTile(std::shared_ptr<Core::Models::CartItem> line, QWidget* parent = nullptr);
+    ~CartTile() override;
+
+    const std::shared_ptr<Core::Models::CartItem>& DataContext() const { return m_line; }
+
+    // The boxes and buttons, for the screen's tests and focus handling.
+    QLineEdit* txtQty;
+    QLineEdit* txtPrice;
+    QLabel* lblName;
+    QLabel* lblTotal;
+    QPushButton* btnAddOne;
+    QPushButton* btnRemoveOne;
+    QPushButton* btnAddCarton;
+    QPushButton* btnRemoveCarton;
+    QPushButton* btnRemoveItem;
+    QPushButton* btnViewProduct;
+
+signals:
+    // e is null for a removal by the tile's own buttons; a removal that comes
+    // from the product editor carries Removed = true.
+    void Deleted(ZOLT::Win10::Views::Controls::CartTile* sender, const ZOLT::Win10::Helpers::DeletedEventArgs* e);
+    void Changed(ZOLT::Win10::Views::Controls::CartTile* sender);
+    void Saved(ZOLT::Win10::Views::Controls::CartTile* sender);
+
+public:
+    // The handlers of the tile's boxes and buttons.
+    void PriceChange();
+    void QtyChanged();
+    void AddOne();
+    void RemoveOne();
+    void AddCarton(int cartonSize);
+    void RemoveCarton(int cartonSize);
+    void RemoveItem();
+    void ViewProduct();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Refresh();
+    void RaiseChanged() { emit Changed(this); }
+    void RaiseDeleted(const Helpers::DeletedEventArgs* e = nullptr) { emit Deleted(this, e); }
+
+    std::shared_ptr<Core::Models::CartItem> m_line;
+    Core::Models::SubscriptionToken m_token = 0;
+    QLabel* m_detail;
+};
+
+} // namespace ZOLT::Win10::Views::Controls

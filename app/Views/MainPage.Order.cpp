@@ -1,0 +1,248 @@
+// The sale screen's end of a sale: checkout, receipt, order completion with
+// its online and offline roads, clearing the cart, and a new product made
+// from the sale screen.
+
+#include "Views/MainPage.h"
+
+#include "App.h"
+#include "Views/Controls/CheckOut.h"
+#include "Views/Controls/ProductDialog.h"
+#include "Views/Controls/SearchResultItem.h"
+#include "models/Errors.h"
+#include "models/Rounding.h"
+#include "platform/MessageDialog.h"
+#include "services/APIService.h"
+#include "services/PrintService.h"
+#include "utilities/AppHelpers.h"
+#include "utilities/ApplicationData.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLineEdit>
+#include <QListView>
+
+#include <cmath>
+#include <exception>
+
+namespace ZOLT::Win10::Views {
+
+using namespace Core::Models;
+using Core::Services::APIService;
+using Core::Services::PrintService;
+using Platform::MessageDialog;
+
+namespace {
+
+// The customer every till order is booked to.
+constexpr int kTillCustomerId = 5236;
+
+// Runs work and answers the message of whatever it threw, or an empty text.
+template<class Work>
+QString Guarded(Work&& work)
+{
+    try {
+        work();
+    } catch (const ZoltError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+    return {};
+}
+
+// Sets a flag for as long as a scope runs.
+class FlagScope
+{
+public:
+    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+} // namespace
+
+std::shared_ptr<POSPrintOrder> MainPage::BuildPrintOrder(const PaymentPtr& payment)
+{
+    auto printOrder = std::make_shared<POSPrintOrder>();
+    const auto& cart = *App::Cart();
+    double total = 0.0;
+    double tax = 0.0;
+    for (const auto& line : cart) {
+        // Reading Total brings TaxAmount up to date.
+        const double lineTotal = line->Total();
+        auto item = std::make_shared<POSPrintItem>();
+        item->SetItemId(line->ProductId());
+        item->SetTaxable(line->IsTaxable());
+        item->SetItemDesc(Helpers::StrignExtensions::ToPrintName(line->Name()));
+        item->SetQty(line->Qty());
+        // A quantity of 0 has no unit price: FromDouble refuses it.
+        item->SetPrice(Decimal::FromDouble(lineTotal / double(line->Qty())).Round(2));
+        printOrder->OrderItems()->append(item);
+        total += lineTotal;
+        tax += line->TaxAmount();
+    }
+    printOrder->SetCashReceived(payment ? Decimal::FromDouble(payment->Cash()) : Decimal());
+    printOrder->SetTax(Decimal::FromDouble(std::abs(Round2(tax))));
+    printOrder->SetTotal(Decimal::FromDouble(Round2(total)));
+    return printOrder;
+}
+
+std::shared_ptr<POSOrder> MainPage::BuildOrder(const PaymentPtr& payment)
+{
+    const auto& cart = *App::Cart();
+    auto order = std::make_shared<POSOrder>();
+    order->SetCustomerId(kTillCustomerId);
+    order->SetPayment(payment);
+    order->SetOrderDate(QDateTime::currentDateTime());
+    double subTotal = 0.0;
+    for (const auto& line : cart)
+        subTotal += line->Total();
+    order->SetOrderSubTotal(Round2(subTotal));
+    double tax = 0.0;
+    for (const auto& line : cart)
+        tax += line->TaxAmount();
+    order->SetTaxAmount(std::abs(Round2(tax)));
+    order->SetTaxRate(App::TaxRate() + 1.0);
+    auto items = std::make_shared<RecordList<POSOrderItems>>();
+    for (const auto& line : cart) {
+        auto item = std::make_shared<POSOrderItems>();
+        item->SetId(line->ProductId());
+        item->SetPrice(line->TierPriceApplied());
+        item->SetQty(line->Qty());
+        items->append(item);
+    }
+    order->SetOrderItems(items);
+    return order;
+}
+
+void MainPage::CheckOutComplete()
+{
+    if (m_checkoutRunning)
+        return;
+    if (App::Cart()->isEmpty()) {
+        ClearSearch();
+        return;
+    }
+    FlagScope running(m_checkoutRunning);
+
+    Controls::CheckOut checkout(window());
+    ignoreKeyboard = true;
+    checkout.ShowAndWait();
+    ignoreKeyboard = false;
+    const PaymentPtr res = checkout.DataContext();
+    if (!res)
+        return;
+    posPay = res;
+
+    MessageDialog question(QStringLiteral("Print Receipt"), QStringLiteral("Checkout"), window());
+    question.AddCommand(QStringLiteral("Yes"), [this, res](const Platform::UICommand&) { PrintOrder(res); });
+    question.AddCommand(QStringLiteral("No"));
+    ignoreKeyboard = true;
+    question.ShowAndWait();
+    ignoreKeyboard = false;
+
+    CompleteOrder();
+    ClearSearch();
+}
+
+void MainPage::PrintOrder(const PaymentPtr& payment)
+{
+    const QString message = Guarded([&] { PrintService::RemotePrintOrder(BuildPrintOrder(payment)); });
+    if (message.isEmpty())
+        return;
+    MessageDialog failed(QStringLiteral("Printing failed.") + message, QStringLiteral("Print Error"), window());
+    failed.ShowAndWait();
+}
+
+void MainPage::CompleteOrder()
+{
+    const QString message = Guarded([&] {
+        const std::shared_ptr<POSOrder> order = BuildOrder(posPay);
+        if (Helpers::AppHelpers::IsInternetAvailableAsync()) {
+            // Orders kept while offline go first, so the back office sees them in order.
+            Helpers::AppHelpers::SubmitOfflineOrders();
+            APIService::SubmitOrder(order);
+        } else {
+            Helpers::AppHelpers::StoreOfflineOrder(order);
+        }
+    });
+    if (message.isEmpty()) {
+        ClearCart();
+        return;
+    }
+    // The cart stays as it was, so the cashier can check out again.
+    MessageDialog failed(message, QStringLiteral("Error Occurred"), window());
+    failed.ShowAndWait();
+}
+
+void MainPage::ClearCart()
+{
+    MessageDialog question(QStringLiteral("Are you sure you want to clear the cart?"), QStringLiteral("Clear Cart"),
+                           window());
+    question.AddCommand(QStringLiteral("Yes"), [](const Platform::UICommand&) {
+        App::Cart()->clear();
+        const QString cartFile = Helpers::ApplicationData::localFile(QStringLiteral("cart.json"));
+        if (QFile::exists(cartFile))
+            QFile::remove(cartFile);
+    });
+    question.AddCommand(QStringLiteral("No"));
+    ignoreKeyboard = true;
+    question.ShowAndWait();
+    ignoreKeyboard = false;
+    ClearSearch();
+    txtSearch->setFocus(Qt::OtherFocusReason);
+}
+
+void MainPage::AddNewProduct()
+{
+    SetErrBorderBrush(std::nullopt);
+
+    auto product = std::make_shared<ZOLT_Product>();
+    product->SetActive(true);
+    product->SetGtin(searchTag);
+    product->SetHasTierPrices(false);
+    product->SetTierPrices(std::make_shared<ObservableList<TierPrice>>());
+    product->SetImageBinary(QByteArray());
+    product->SetIsTaxable(false);
+    product->SetMarkAsnew(false);
+    product->SetMinStockQty(1);
+    product->SetStockQuantity(100);
+    product->SetName(QStringLiteral(""));
+    product->SetPrice(1.0);
+    product->SetOldPrice(1.0);
+    product->SetProductId(-1);
+    product->SetShortDescription(QStringLiteral(""));
+    product->SetSku(QStringLiteral("ZOLT_%1").arg(App::PosProducts()->size() + 1));
+    searchTag.clear();
+
+    Controls::ProductDialog editor(window());
+    editor.SetDataContext(product);
+    editor.PriceTax = App::TaxRate() + 1.0;
+    editor.IsNewProduct = true;
+    editor.NewProductId = -1;
+    editor.IsSaved = false;
+    ignoreKeyboard = true;
+    editor.ShowAndWait();
+    ignoreKeyboard = false;
+
+    ClearSearch();
+    if (!editor.IsSaved)
+        return;
+    if (product->ProductId() <= 0) {
+        product->SetProductId(editor.NewProductId);
+        if (product->ProductId() <= 0)
+            return;
+    }
+    App::PosProducts()->append(product);
+    AddToCart(product, 1);
+    SearchResults()->setItems({});
+    ShowResults(false);
+}
+
+} // namespace ZOLT::Win10::Views

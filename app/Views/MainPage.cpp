@@ -1,0 +1,662 @@
+#include "Views/MainPage.h"
+
+#include "App.h"
+#include "Views/Controls/CartTile.h"
+#include "Views/Controls/CheckOut.h"
+#include "Views/Controls/ProductByWeightDialog.h"
+#include "Views/Controls/SearchResultItem.h"
+#include "Views/MainPage.Search.h"
+#include "models/Rounding.h"
+#include "platform/InputPane.h"
+#include "platform/Theme.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScroller>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace ZOLT::Win10::Views {
+
+using namespace Core::Models;
+using Controls::CartTile;
+using Controls::FormatMoney;
+using Controls::MoneyPattern;
+using Controls::SearchResultItem;
+
+namespace {
+
+// The look-ups keep their index across visits of the sale screen.
+ProductSearch& Search()
+{
+    static ProductSearch search;
+    return search;
+}
+
+// "{0} {1:$0.00} per {2} [{3:0.00} {4}]": the text of a weighed line.
+QString WeighedLineText(const ZOLT_Product& product, const Decimal& weight)
+{
+    // The weight with exactly two decimals, halves to even.
+    QString digits = weight.Round(2).toString();
+    const bool negative = digits.startsWith(u'-');
+    if (negative)
+        digits.remove(0, 1);
+    qsizetype point = digits.indexOf(u'.');
+    if (point < 0) {
+        digits += QStringLiteral(".00");
+    } else {
+        while (digits.size() - point - 1 < 2)
+            digits += u'0';
+    }
+    const QLocale culture;
+    digits.replace(u'.', culture.decimalPoint());
+    if (negative && digits != culture.toString(0.0, 'f', 2))
+        digits.prepend(culture.negativeSign());
+    return QStringLiteral("%1 %2 per %3 [%4 %5]")
+        .arg(product.Name(), FormatMoney(product.Price(), MoneyPattern::Tight), product.SoldByWeightUoM(), digits,
+             product.SoldByWeightUoM());
+}
+
+bool IsTextEntry(const QObject* widget)
+{
+    return widget->inherits("QLineEdit") || widget->inherits("QTextEdit") || widget->inherits("QPlainTextEdit")
+        || widget->inherits("QAbstractSpinBox");
+}
+
+const char* const kPageStyle =
+    "QPushButton#btnCash { background: #1a7f37; color: white; border: none; border-radius: 8px;"
+    "  font-size: 18pt; font-weight: bold; }"
+    "QPushButton#btnCash:pressed { background: #146c2e; }"
+    "QPushButton#BtnClearCart { background: #ffffff; color: #c62828; border: 2px solid #c62828;"
+    "  border-radius: 8px; font-size: 14pt; }"
+    "QPushButton#btnKeyboard, QPushButton#btnNewProduct { background: #ffffff; border: 1px solid #c8cdd3;"
+    "  border-radius: 8px; font-size: 13pt; padding: 0 14px; }"
+    "QLineEdit#txtSearch { font-size: 18pt; border: none; padding: 4px 10px; background: #ffffff; }"
+    "QCheckBox#chkInclBarcode { font-size: 12pt; }"
+    "QCheckBox#chkInclBarcode::indicator { width: 28px; height: 28px; }"
+    "QFrame#cartPanel { background: #ffffff; border-left: 1px solid #d3d8de; }"
+    "QLabel#cartHeading { font-size: 16pt; font-weight: bold; color: #1f2328; }"
+    "QLabel#cartCount { font-size: 12pt; color: #6a737d; }"
+    "QLabel#totalCaption { font-size: 16pt; color: #4a535c; }"
+    "QLabel#CartTotal { font-size: 32pt; font-weight: bold; color: #1f2328; }"
+    "QLabel#resultsHint { font-size: 15pt; color: #8a939c; }"
+    "QListView#grdProducts { background: transparent; border: none; }"
+    "QScrollArea#lstCart { background: transparent; border: none; }";
+
+} // namespace
+
+MainPage::MainPage(QWidget* parent) : Page(parent)
+{
+    setObjectName(QStringLiteral("MainPage"));
+    BuildLayout();
+
+    // The cart list is the same object for the whole run: subscribe once.
+    m_cartToken = App::Cart()->CollectionChanged.subscribe(
+        [this](const App::CartList::Change& change) {
+            switch (change.action) {
+            case CollectionChangeAction::Add:
+                if (change.newItems.size() == 1 && change.newStartingIndex >= 0
+                    && change.newStartingIndex <= m_tiles.size()) {
+                    CartTile* tile = MakeTile(change.newItems.first());
+                    m_tiles.insert(change.newStartingIndex, tile);
+                    m_cartLayout->insertWidget(int(change.newStartingIndex), tile);
+                    tile->show();
+                    break;
+                }
+                SyncCartTiles();
+                break;
+            case CollectionChangeAction::Remove:
+                if (change.oldStartingIndex >= 0 && change.oldStartingIndex < m_tiles.size()
+                    && m_tiles.at(change.oldStartingIndex)->DataContext() == change.oldItems.value(0)) {
+                    DropTile(m_tiles.takeAt(change.oldStartingIndex));
+                    break;
+                }
+                SyncCartTiles();
+                break;
+            default:
+                SyncCartTiles();
+                break;
+            }
+            Cart_CollectionChanged();
+        });
+    connect(this, &Page::Loaded, this, &MainPage::MainPage_Loaded);
+    connect(this, &Page::Unloaded, this, &MainPage::MainPage_Unloaded);
+    SyncCartTiles();
+    CartTotal->setText(CartTotalText());
+}
+
+MainPage::~MainPage()
+{
+    MainPage_Unloaded();
+    App::Cart()->CollectionChanged.unsubscribe(m_cartToken);
+}
+
+// ---------------------------------------------------------------- layout
+
+void MainPage::BuildLayout()
+{
+    using Platform::Theme::TouchTarget;
+    setStyleSheet(QString::fromLatin1(kPageStyle));
+
+    contentGrid = new QWidget(this);
+    contentGrid->setObjectName(QStringLiteral("contentGrid"));
+    auto* pageLayout = new QVBoxLayout(this);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(contentGrid);
+
+    auto* grid = new QGridLayout(contentGrid);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+
+    // Left: the search bar over the result tiles.
+    auto* left = new QWidget;
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(16, 14, 16, 10);
+    leftLayout->setSpacing(12);
+
+    auto* searchBar = new QHBoxLayout;
+    searchBar->setSpacing(10);
+    errBorder = new QFrame;
+    errBorder->setObjectName(QStringLiteral("errBorder"));
+    auto* borderLayout = new QHBoxLayout(errBorder);
+    borderLayout->setContentsMargins(3, 3, 3, 3);
+    txtSearch = new QLineEdit;
+    txtSearch->setObjectName(QStringLiteral("txtSearch"));
+    txtSearch->setPlaceholderText(tr("Scan a barcode or type a name, then Enter"));
+    txtSearch->setMinimumHeight(TouchTarget);
+    txtSearch->setClearButtonEnabled(false);
+    borderLayout->addWidget(txtSearch);
+    searchBar->addWidget(errBorder, 1);
+
+    btnKeyboard = new QPushButton(tr("Keyboard"));
+    btnKeyboard->setObjectName(QStringLiteral("btnKeyboard"));
+    btnKeyboard->setMinimumHeight(TouchTarget + 6);
+    searchBar->addWidget(btnKeyboard);
+    btnNewProduct = new QPushButton(tr("New product"));
+    btnNewProduct->setObjectName(QStringLiteral("btnNewProduct"));
+    btnNewProduct->setMinimumHeight(TouchTarget + 6);
+    searchBar->addWidget(btnNewProduct);
+    leftLayout->addLayout(searchBar);
+
+    chkInclBarcode = new QCheckBox(tr("Include inactive products"));
+    chkInclBarcode->setObjectName(QStringLiteral("chkInclBarcode"));
+    chkInclBarcode->setMinimumHeight(36);
+    leftLayout->addWidget(chkInclBarcode);
+
+    m_results = new Controls::SearchResultModel(this);
+    m_resultDelegate = new Controls::SearchResultDelegate(this);
+    grdProducts = new QListView;
+    grdProducts->setObjectName(QStringLiteral("grdProducts"));
+    grdProducts->setModel(m_results);
+    grdProducts->setItemDelegate(m_resultDelegate);
+    grdProducts->setViewMode(QListView::IconMode);
+    grdProducts->setFlow(QListView::LeftToRight);
+    grdProducts->setWrapping(true);
+    grdProducts->setResizeMode(QListView::Adjust);
+    grdProducts->setMovement(QListView::Static);
+    grdProducts->setUniformItemSizes(true);
+    grdProducts->setSelectionMode(QAbstractItemView::NoSelection);
+    grdProducts->setFocusPolicy(Qt::NoFocus);
+    grdProducts->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    grdProducts->setSpacing(0);
+    QScroller::grabGesture(grdProducts->viewport(), QScroller::TouchGesture);
+
+    auto* hint = new QLabel(tr("Scan a product, or type part of its name and press Enter."));
+    hint->setObjectName(QStringLiteral("resultsHint"));
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    m_resultsStack = new QStackedWidget;
+    m_resultsStack->addWidget(hint);
+    m_resultsStack->addWidget(grdProducts);
+    leftLayout->addWidget(m_resultsStack, 1);
+
+    // Right: the cart with its total and the two big buttons, always in view.
+    auto* cartPanel = new QFrame;
+    cartPanel->setObjectName(QStringLiteral("cartPanel"));
+    cartPanel->setMinimumWidth(560);
+    auto* cartLayout = new QVBoxLayout(cartPanel);
+    cartLayout->setContentsMargins(14, 14, 14, 14);
+    cartLayout->setSpacing(10);
+    auto* heading = new QHBoxLayout;
+    auto* cartHeading = new QLabel(tr("Cart"));
+    cartHeading->setObjectName(QStringLiteral("cartHeading"));
+    m_cartCount = new QLabel;
+    m_cartCount->setObjectName(QStringLiteral("cartCount"));
+    heading->addWidget(cartHeading);
+    heading->addStretch(1);
+    heading->addWidget(m_cartCount);
+    cartLayout->addLayout(heading);
+
+    lstCart = new QScrollArea;
+    lstCart->setObjectName(QStringLiteral("lstCart"));
+    lstCart->setWidgetResizable(true);
+    lstCart->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* cartItems = new QWidget;
+    cartItems->setObjectName(QStringLiteral("cartItems"));
+    cartItems->setStyleSheet(QStringLiteral("#cartItems { background: transparent; }"));
+    m_cartLayout = new QVBoxLayout(cartItems);
+    m_cartLayout->setContentsMargins(0, 0, 4, 0);
+    m_cartLayout->setSpacing(8);
+    m_cartLayout->addStretch(1);
+    lstCart->setWidget(cartItems);
+    QScroller::grabGesture(lstCart->viewport(), QScroller::TouchGesture);
+    cartLayout->addWidget(lstCart, 1);
+
+    auto* totalRow = new QHBoxLayout;
+    auto* totalCaption = new QLabel(tr("Total"));
+    totalCaption->setObjectName(QStringLiteral("totalCaption"));
+    CartTotal = new QLabel;
+    CartTotal->setObjectName(QStringLiteral("CartTotal"));
+    CartTotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    totalRow->addWidget(totalCaption);
+    totalRow->addStretch(1);
+    totalRow->addWidget(CartTotal);
+    cartLayout->addLayout(totalRow);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(12);
+    BtnClearCart = new QPushButton(tr("Clear cart"));
+    BtnClearCart->setObjectName(QStringLiteral("BtnClearCart"));
+    BtnClearCart->setMinimumHeight(TouchTarget + 16);
+    btnCash = new QPushButton(tr("Checkout  (F12)"));
+    btnCash->setObjectName(QStringLiteral("btnCash"));
+    btnCash->setMinimumHeight(TouchTarget + 16);
+    actions->addWidget(BtnClearCart, 1);
+    actions->addWidget(btnCash, 2);
+    cartLayout->addLayout(actions);
+
+    grid->addWidget(left, 0, 0);
+    grid->addWidget(cartPanel, 0, 1);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+
+    for (QPushButton* button : {btnKeyboard, btnNewProduct, BtnClearCart, btnCash}) {
+        button->setAutoDefault(false);
+        button->setCursor(Qt::PointingHandCursor);
+    }
+
+    connect(BtnClearCart, &QPushButton::clicked, this, &MainPage::ClearCart);
+    connect(btnCash, &QPushButton::clicked, this, &MainPage::CheckOutComplete);
+    connect(btnKeyboard, &QPushButton::clicked, this, &MainPage::GetKeyboard);
+    connect(btnNewProduct, &QPushButton::clicked, this, &MainPage::AddNewProduct);
+    connect(chkInclBarcode, &QCheckBox::toggled, this, [this](bool checked) {
+        if (checked)
+            ClearSearch();
+    });
+    connect(txtSearch, &QLineEdit::textChanged, this, &MainPage::ManualSearch);
+    connect(m_resultDelegate, &Controls::SearchResultDelegate::addClicked, this, &MainPage::FlyoutAddtoCart);
+
+    SetErrBorderBrush(std::nullopt);
+    ShowResults(false);
+}
+
+void MainPage::SetErrBorderBrush(std::optional<QColor> brush)
+{
+    m_errBrush = brush;
+    errBorder->setStyleSheet(QStringLiteral("#errBorder { border: 3px solid %1; border-radius: 8px; background: #ffffff; }")
+                                 .arg(brush ? brush->name(QColor::HexArgb) : QStringLiteral("transparent")));
+}
+
+void MainPage::ShowResults(bool visible)
+{
+    m_resultsStack->setCurrentWidget(visible ? static_cast<QWidget*>(grdProducts) : m_resultsStack->widget(0));
+}
+
+void MainPage::FocusSearch()
+{
+    txtSearch->setFocus(Qt::OtherFocusReason);
+}
+
+// ---------------------------------------------------------------- life on screen
+
+void MainPage::MainPage_Loaded()
+{
+    if (!m_capturing) {
+        qApp->installEventFilter(this);
+        m_capturing = true;
+    }
+    FocusSearch();
+}
+
+void MainPage::MainPage_Unloaded()
+{
+    if (m_capturing) {
+        qApp->removeEventFilter(this);
+        m_capturing = false;
+    }
+}
+
+void MainPage::OnNavigatedTo(const Platform::NavigationEventArgs& e)
+{
+    ignoreKeyboard = false;
+    Page::OnNavigatedTo(e);
+    FocusSearch();
+}
+
+void MainPage::OnNavigatedFrom(const Platform::NavigationEventArgs& e)
+{
+    ignoreKeyboard = true;
+    Page::OnNavigatedFrom(e);
+}
+
+// ---------------------------------------------------------------- window-level capture
+
+bool MainPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_capturing || event->type() != QEvent::KeyPress || !watched->isWidgetType())
+        return Page::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    auto* target = static_cast<QWidget*>(watched);
+    // A key that the focused widget left alone travels on to its parents;
+    // it was seen when it reached the focused widget.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && target != focus && target->isAncestorOf(focus))
+        return false;
+
+    CoreWindow_KeyDown(key->key());
+
+    // The characters of the key, as the window receives them.
+    QString text = key->text();
+    if (text.isEmpty()) {
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            text = QStringLiteral("\r");
+            break;
+        case Qt::Key_Tab:
+            text = QStringLiteral("\t");
+            break;
+        case Qt::Key_Backspace:
+            text = QStringLiteral("\b");
+            break;
+        default:
+            return false;
+        }
+    }
+    if (ignoreKeyboard)
+        return false;
+
+    // A box with the focus still gets its typing (its own text-changed
+    // handler follows it); the keys that end a scan never reach it.
+    bool endsScan = false;
+    for (QChar c : std::as_const(text)) {
+        const ushort code = c.unicode();
+        endsScan = endsScan || code == 13 || code == 9 || code == 10;
+        CoreWindow_CharIntercept(code);
+    }
+    if (!endsScan && IsTextEntry(target))
+        return false;
+    key->accept();
+    return true;
+}
+
+void MainPage::CoreWindow_KeyDown(int key)
+{
+    // Run after the key's delivery: the handlers wait for dialogs, and the
+    // widget the key was meant for may be gone by then.
+    if (key == Qt::Key_F12) {
+        QMetaObject::invokeMethod(this, [this] {
+            // A checkout, or any other dialog, already open: no second one.
+            if (!m_checkoutRunning && QApplication::activeModalWidget() == nullptr)
+                CheckOutComplete();
+        }, Qt::QueuedConnection);
+    } else if (key == Qt::Key_F8) {
+        QMetaObject::invokeMethod(this, [this] { PrintOrder(nullptr); }, Qt::QueuedConnection);
+    }
+}
+
+void MainPage::CoreWindow_CharIntercept(ushort code)
+{
+    if (ignoreKeyboard)
+        return;
+    switch (code) {
+    case 13:
+    case 9:
+    case 10: {
+        const QString captured = searchTag;
+        txtSearch->clear();
+        SearchProduct(captured);
+        searchTag.clear();
+        break;
+    }
+    case 8:
+    case 46:
+        break;
+    default:
+        searchTag.append(QChar(code));
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- search
+
+void MainPage::SearchProduct(const QString& searchtext)
+{
+    if (searchtext.trimmed().isEmpty())
+        return;
+    const auto& products = App::PosProducts();
+    if (const ProductPtr exact = Search().FindByGtin(products, searchtext)) {
+        m_results->setItems({});
+        ShowResults(false);
+        SetErrBorderBrush(std::nullopt);
+        AddToCart(exact, 1);
+        return;
+    }
+    SetErrBorderBrush(QColor(255, 0, 0, 255));
+
+    // Only an explicit "unchecked" narrows the list to active products.
+    const bool activeOnly = chkInclBarcode->checkState() == Qt::Unchecked;
+    const QList<ProductPtr> found = Search().FindByText(products, searchtext, activeOnly);
+    std::vector<SearchResultItem> items;
+    items.reserve(size_t(found.size()));
+    for (const ProductPtr& product : found)
+        items.emplace_back(product->ProductId(), searchtext, product->Gtin(), product->Name());
+    m_results->setItems(std::move(items));
+    ShowResults(m_results->rowCount() > 0);
+    grdProducts->scrollToTop();
+    searchTag.clear();
+}
+
+void MainPage::ManualSearch()
+{
+    searchTag = txtSearch->text();
+}
+
+void MainPage::ClearSearch()
+{
+    txtSearch->clear();
+    searchTag.clear();
+    FocusSearch();
+}
+
+void MainPage::GetKeyboard()
+{
+    FocusSearch();
+    Platform::InputPane::TryShow();
+    txtSearch->clear();
+    searchTag.clear();
+}
+
+void MainPage::FlyoutAddtoCart(int productId)
+{
+    ProductPtr product;
+    for (const ProductPtr& p : *App::PosProducts()) {
+        if (p && p->ProductId() == productId) {
+            product = p;
+            break;
+        }
+    }
+    if (!product)
+        return;
+    searchTag.clear();
+    SetErrBorderBrush(std::nullopt);
+    m_results->setItems({});
+    ShowResults(false);
+    txtSearch->clear();
+    AddToCart(product, 1);
+}
+
+// ---------------------------------------------------------------- cart
+
+QString MainPage::CartTotalText()
+{
+    double total = 0.0;
+    for (const auto& line : *App::Cart())
+        total += line->Total();
+    return FormatMoney(Round2(total), MoneyPattern::Tight);
+}
+
+void MainPage::AddToCart(const ProductPtr& prd, int qty)
+{
+    Decimal weight;
+    if (!prd->SoldByWeightUoM().isEmpty()) {
+        ignoreKeyboard = true;
+        searchTag.clear();
+        Controls::ProductByWeightDialog dialog(window());
+        dialog.SetProduct(prd->Name(), prd->SoldByWeightUoM());
+        dialog.ShowAndWait();
+        weight = dialog.Weight();
+        searchTag.clear();
+        ignoreKeyboard = false;
+        if (weight.isZero())
+            return;
+    }
+    const bool weighed = weight > 0;
+    const auto& cart = App::Cart();
+
+    std::shared_ptr<CartItem> line;
+    for (const auto& existing : *cart) {
+        if (existing->ProductId() == prd->ProductId()) {
+            line = existing;
+            break;
+        }
+    }
+
+    if (!line) {
+        line = std::make_shared<CartItem>();
+        line->SetPrdView(prd);
+        line->SetName(prd->Name());
+        line->SetProductId(prd->ProductId());
+        line->SetPrice(prd->Price());
+        line->SetQty(qty);
+        line->SetTierPrices(prd->TierPrices());
+        line->SetImage(QByteArray());
+        line->SetIsTaxable(prd->IsTaxable());
+        line->SetTaxRate(prd->IsTaxable() ? App::TaxRate() + 1.0 : 1.0);
+        line->SetWeight(weight);
+        if (weighed) {
+            line->SetQty(1);
+            line->SetTierPrices(nullptr);
+            line->SetPrice(Round2(weight.toDouble() * prd->Price()));
+            line->SetName(WeighedLineText(*prd, line->Weight()));
+        }
+        // New lines go on top; the total follows from the list's change.
+        cart->insert(0, line);
+        return;
+    }
+
+    line->SetQty(weighed ? 1 : line->Qty() + qty);
+    line->SetWeight(line->Weight() + weight);
+    if (weighed) {
+        // A new weighing of the same product reprices the whole line.
+        line->SetTierPrices(nullptr);
+        line->SetPrice(Round2(line->Weight().toDouble() * prd->Price()));
+        line->SetName(WeighedLineText(*prd, line->Weight()));
+    }
+    CartTotal->setText(CartTotalText());
+    txtSearch->clear();
+    FocusSearch();
+    for (CartTile* tile : std::as_const(m_tiles)) {
+        if (tile->DataContext() == line) {
+            lstCart->ensureWidgetVisible(tile);
+            break;
+        }
+    }
+}
+
+void MainPage::Cart_CollectionChanged()
+{
+    CartTotal->setText(CartTotalText());
+    const qsizetype lines = App::Cart()->size();
+    m_cartCount->setText(lines == 1 ? tr("1 line") : tr("%1 lines").arg(lines));
+}
+
+CartTile* MainPage::MakeTile(const std::shared_ptr<CartItem>& line)
+{
+    auto* tile = new CartTile(line);
+    connect(tile, &CartTile::Deleted, this, &MainPage::HandleCartRemove);
+    connect(tile, &CartTile::Changed, this, &MainPage::HandleChanged);
+    return tile;
+}
+
+void MainPage::DropTile(CartTile* tile)
+{
+    // The tile may be the sender of the click that removed its line.
+    m_cartLayout->removeWidget(tile);
+    tile->hide();
+    tile->deleteLater();
+}
+
+void MainPage::SyncCartTiles()
+{
+    const auto& cart = *App::Cart();
+    QList<CartTile*> tiles;
+    tiles.reserve(cart.size());
+    QList<CartTile*> spare = m_tiles;
+    for (const auto& line : cart) {
+        CartTile* tile = nullptr;
+        for (qsizetype i = 0; i < spare.size(); ++i) {
+            if (spare.at(i)->DataContext() == line) {
+                tile = spare.takeAt(i);
+                break;
+            }
+        }
+        tiles.append(tile ? tile : MakeTile(line));
+    }
+    for (CartTile* tile : std::as_const(spare))
+        DropTile(tile);
+    for (CartTile* tile : std::as_const(tiles))
+        m_cartLayout->removeWidget(tile);
+    for (qsizetype i = 0; i < tiles.size(); ++i) {
+        m_cartLayout->insertWidget(int(i), tiles.at(i));
+        tiles.at(i)->show();
+    }
+    m_tiles = tiles;
+}
+
+void MainPage::HandleChanged(CartTile*)
+{
+    searchTag.clear();
+    CartTotal->setText(CartTotalText());
+    FocusSearch();
+}
+
+void MainPage::HandleCartRemove(CartTile* sender, const Helpers::DeletedEventArgs* e)
+{
+    const std::shared_ptr<CartItem> line = sender->DataContext();
+    App::Cart()->remove(line);
+    if (e && e->Removed) {
+        const auto& products = App::PosProducts();
+        for (qsizetype i = 0; i < products->size(); ++i) {
+            if (products->at(i) && products->at(i)->ProductId() == line->ProductId()) {
+                products->removeAt(i);
+                break;
+            }
+        }
+    }
+    txtSearch->clear();
+    FocusSearch();
+}
+
+} // namespace ZOLT::Win10::Views

@@ -1,0 +1,734 @@
+// The sale screen driven like a till: keys typed as a scanner types them,
+// the result tiles, the cart tiles, the weight, checkout, print and clear-cart
+// dialogs answered on screen, and whole sales against the data and print
+// service stand-ins, online and offline.
+
+#include "App.h"
+#include "support/DialogDriver.h"
+#include "support/FakeService.h"
+#include "support/FakeWebService.h"
+#include "Views/Controls/CartTile.h"
+#include "Views/Controls/CheckOut.h"
+#include "Views/Controls/ProductByWeightDialog.h"
+#include "Views/Controls/ProductDialog.h"
+#include "Views/Controls/SearchResultItem.h"
+#include "Views/MainPage.h"
+#include "platform/ContentDialog.h"
+#include "platform/MessageDialog.h"
+#include "services/APIService.h"
+#include "services/LocalSettingsView.h"
+#include "utilities/ApplicationData.h"
+#include "utilities/LocalSettings.h"
+#include "utilities/NetworkInformation.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QKeyEvent>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace ZOLT::Win10;
+using namespace ZOLT::Win10::Core::Models;
+using namespace ZOLT::Win10::Views;
+using namespace ZOLT::Win10::Views::Controls;
+using ZOLT::Platform::ContentDialog;
+using ZOLT::Platform::MessageDialog;
+
+namespace {
+
+std::shared_ptr<ZOLT_Product> Product(int id, const QString& name, const QString& gtin, double price,
+                                      bool taxable = false, bool active = true)
+{
+    auto p = std::make_shared<ZOLT_Product>();
+    p->SetProductId(id);
+    p->SetName(name);
+    p->SetGtin(gtin);
+    p->SetPrice(price);
+    p->SetOldPrice(price);
+    p->SetIsTaxable(taxable);
+    p->SetActive(active);
+    return p;
+}
+
+// Presses the command of the message dialog on top whose label is label.
+void Answer(QWidget* modal, const QString& label)
+{
+    auto* message = qobject_cast<MessageDialog*>(modal);
+    QVERIFY2(message, "a message dialog was expected");
+    for (QPushButton* button : message->CommandButtons()) {
+        if (button->text() == label) {
+            button->click();
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no command %1").arg(label)));
+}
+
+QStringList OfflineOrderFiles()
+{
+    return QDir(Helpers::ApplicationData::localFolder())
+        .entryList({QStringLiteral("offlineorder_*.json")}, QDir::Files);
+}
+
+QJsonObject BodyOf(const ZoltTest::RecordedRequest& request)
+{
+    return QJsonDocument::fromJson(request.body).object();
+}
+
+} // namespace
+
+class TestSalePage : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MainPage> page;
+    std::shared_ptr<ZOLT_Product> cola, apples, milk, milkChocolate, alphabet, coca;
+
+    // Types text into whatever has the focus, as a scanner would.
+    void Type(const QString& text)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : page.get();
+        QTest::keyClicks(target, text);
+    }
+    void Key(Qt::Key key)
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : page.get();
+        QTest::keyClick(target, key);
+    }
+    void Scan(const QString& code)
+    {
+        Type(code);
+        Key(Qt::Key_Return);
+    }
+    std::shared_ptr<CartItem> Line(int index) const { return App::Cart()->at(index); }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        App::TaxRate() = 0.13;
+    }
+
+    void init()
+    {
+        App::Cart()->clear();
+        cola = Product(1, QStringLiteral("Cola"), QStringLiteral("4006381333931"), 1.99, true);
+        apples = Product(2, QStringLiteral("Apples"), QStringLiteral("2000000000017"), 2.99);
+        apples->SetSoldByWeightUoM(QStringLiteral("kg"));
+        milk = Product(3, QStringLiteral("Milk"), QStringLiteral("111"), 1.29);
+        milkChocolate = Product(4, QStringLiteral("Milk chocolate"), QStringLiteral("222"), 2.49, false, false);
+        alphabet = Product(5, QStringLiteral("ABC soup"), QStringLiteral("ABC"), 0.99);
+        coca = Product(6, QStringLiteral("COCA COLA"), QStringLiteral("5449000000996"), 10.0 / 3.0);
+        auto products = std::make_shared<App::ProductList>();
+        for (const auto& p : {cola, apples, milk, milkChocolate, alphabet, coca})
+            products->append(p);
+        App::PosProducts() = products;
+
+        page = std::make_unique<MainPage>();
+        page->resize(1280, 800);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), page->txtSearch);
+    }
+
+    void cleanup()
+    {
+        page.reset();
+        App::Cart()->clear();
+        Helpers::NetworkInformation::OverrideForTesting(std::nullopt, std::nullopt);
+    }
+
+    // ---- capture and search ---------------------------------------------
+
+    void scanEndsWithEnterTabOrLineFeed_data()
+    {
+        QTest::addColumn<int>("end");
+        QTest::newRow("enter") << int(Qt::Key_Return);
+        QTest::newRow("tab") << int(Qt::Key_Tab);
+        QTest::newRow("line feed") << 0;
+    }
+
+    void scanEndsWithEnterTabOrLineFeed()
+    {
+        QFETCH(int, end);
+        page->SearchProduct(QStringLiteral("milk"));  // leave a red border and results behind
+        Type(cola->Gtin());
+        if (end == 0) {
+            // A line feed as some scanners send it: a character without a key of its own.
+            QKeyEvent lineFeed(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("\n"));
+            QApplication::sendEvent(QApplication::focusWidget(), &lineFeed);
+        } else
+            Key(Qt::Key(end));
+        QCOMPARE(App::Cart()->size(), 1);
+        QCOMPARE(Line(0)->PrdView(), cola);
+        QCOMPARE(Line(0)->Qty(), 1);
+        QCOMPARE(Line(0)->TaxRate(), 1.13);
+        QVERIFY(page->grdProducts->isHidden());
+        QVERIFY(!page->ErrBorderBrush());
+        QCOMPARE(page->searchTag, QString());
+        QCOMPARE(page->txtSearch->text(), QString());
+        QCOMPARE(page->CartTotal->text(), QStringLiteral("$2.25"));
+        QCOMPARE(QApplication::focusWidget(), page->txtSearch);  // a tab did not move on
+    }
+
+    void blankScanDoesNothing()
+    {
+        Type(QStringLiteral("   "));
+        Key(Qt::Key_Return);
+        QVERIFY(App::Cart()->isEmpty());
+        QVERIFY(!page->ErrBorderBrush());
+    }
+
+    void fullStopAndBackspaceAreNotCaptured()
+    {
+        page->btnCash->setFocus();
+        Type(QStringLiteral("1.5"));
+        Key(Qt::Key_Backspace);
+        QCOMPARE(page->searchTag, QStringLiteral("15"));
+        QCOMPARE(page->txtSearch->text(), QString());
+
+        // With the box focused its own text counts, full stop included.
+        page->ClearSearch();
+        Type(QStringLiteral("1.5"));
+        QCOMPARE(page->txtSearch->text(), QStringLiteral("1.5"));
+        QCOMPARE(page->searchTag, QStringLiteral("1.5"));
+    }
+
+    void gtinIsCaseSensitiveNameSearchIsNot()
+    {
+        Scan(QStringLiteral("abc"));
+        QVERIFY(App::Cart()->isEmpty());
+        QCOMPARE(page->ErrBorderBrush(), std::optional<QColor>(QColor(255, 0, 0)));
+        QVERIFY(!page->grdProducts->isHidden());
+        const auto& items = page->SearchResults()->items();
+        QCOMPARE(items.size(), size_t(1));
+        QCOMPARE(items.front().Name, alphabet->Name());
+        QCOMPARE(items.front().Replace, true);
+        QCOMPARE(page->searchTag, QString());
+    }
+
+    void activeFilter()
+    {
+        auto names = [this] {
+            QStringList n;
+            for (const auto& item : page->SearchResults()->items())
+                n << item.Name;
+            return n;
+        };
+        Scan(QStringLiteral("milk"));
+        QCOMPARE(names(), QStringList{"Milk"});
+
+        Type(QStringLiteral("xyz"));
+        page->chkInclBarcode->setChecked(true);  // checking clears the search
+        QCOMPARE(page->txtSearch->text(), QString());
+        QCOMPARE(page->searchTag, QString());
+        Scan(QStringLiteral("milk"));
+        QCOMPARE(names(), (QStringList{"Milk chocolate", "Milk"}));
+
+        page->chkInclBarcode->setChecked(false);
+        Scan(QStringLiteral("tea"));
+        QVERIFY(page->grdProducts->isHidden());
+        QCOMPARE(page->ErrBorderBrush(), std::optional<QColor>(QColor(255, 0, 0)));
+    }
+
+    void resultTileAddsItsProduct()
+    {
+        Scan(QStringLiteral("milk"));
+        QListView* grid = page->grdProducts;
+        const QRect tile = grid->visualRect(page->SearchResults()->index(0));
+        const QPoint button = SearchResultDelegate::addButtonRect(tile).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, button);
+        QCOMPARE(App::Cart()->size(), 1);
+        QCOMPARE(Line(0)->PrdView(), milk);
+        QVERIFY(grid->isHidden());
+        QVERIFY(!page->ErrBorderBrush());
+    }
+
+    void sameProductGrowsItsLine()
+    {
+        Scan(cola->Gtin());
+        Scan(milk->Gtin());
+        QCOMPARE(Line(0)->PrdView(), milk);  // new lines on top
+        Scan(cola->Gtin());
+        QCOMPARE(App::Cart()->size(), 2);
+        QCOMPARE(Line(1)->PrdView(), cola);
+        QCOMPARE(Line(1)->Qty(), 2);
+        QCOMPARE(page->CartTiles().size(), 2);
+        QCOMPARE(page->CartTiles().at(1)->txtQty->text(), QStringLiteral("2"));
+        QCOMPARE(page->CartTotal->text(), QStringLiteral("$5.79"));  // 2 x 1.99 x 1.13 + 1.29
+    }
+
+    void capturePausesWhileIgnoring()
+    {
+        page->ignoreKeyboard = true;
+        page->btnCash->setFocus();
+        Type(QStringLiteral("123"));
+        QCOMPARE(page->searchTag, QString());
+        page->ignoreKeyboard = false;
+    }
+
+    // ---- weighed goods ---------------------------------------------------
+
+    void weighedProduct()
+    {
+        auto weigh = [this](const QString& weight) {
+            ZoltTest::onNextModal([weight](QWidget* modal) {
+                auto* dialog = qobject_cast<ProductByWeightDialog*>(modal);
+                QVERIFY(dialog);
+                QTest::keyClicks(dialog->txtWeight, weight);
+                dialog->PrimaryButton()->click();
+            });
+            Scan(apples->Gtin());
+        };
+        weigh(QStringLiteral("1.25"));
+        QCOMPARE(App::Cart()->size(), 1);
+        QCOMPARE(Line(0)->Qty(), 1);
+        QCOMPARE(Line(0)->Price(), 3.74);
+        QVERIFY(!Line(0)->TierPrices());
+        QCOMPARE(Line(0)->Name(), QStringLiteral("Apples $2.99 per kg [1.25 kg]"));
+        QCOMPARE(page->searchTag, QString());
+        QVERIFY(!page->ignoreKeyboard);
+
+        weigh(QStringLiteral("0.75"));
+        QCOMPARE(App::Cart()->size(), 1);
+        QCOMPARE(Line(0)->Weight().toString(), QStringLiteral("2.00"));
+        QCOMPARE(Line(0)->Price(), 5.98);
+        QCOMPARE(Line(0)->Name(), QStringLiteral("Apples $2.99 per kg [2.00 kg]"));
+        QCOMPARE(page->CartTotal->text(), QStringLiteral("$5.98"));
+
+        // Cancelled, or not a number: nothing more.
+        weigh(QStringLiteral("lots"));
+        ZoltTest::onNextModal([](QWidget* modal) { qobject_cast<ContentDialog*>(modal)->SecondaryButton()->click(); });
+        Scan(apples->Gtin());
+        QCOMPARE(Line(0)->Weight().toString(), QStringLiteral("2.00"));
+    }
+
+    // ---- cart tiles ------------------------------------------------------
+
+    void tileButtonsReachTheTotal()
+    {
+        Scan(milk->Gtin());
+        CartTile* tile = page->CartTiles().at(0);
+        tile->btnAddCarton->click();
+        QCOMPARE(Line(0)->Qty(), 12);
+        QCOMPARE(page->CartTotal->text(), QStringLiteral("$15.48"));
+        tile->btnRemoveCarton->click();
+        QVERIFY(App::Cart()->isEmpty());
+        QCOMPARE(page->CartTotal->text(), QStringLiteral("$0.00"));
+        QTRY_VERIFY(page->CartTiles().isEmpty());
+
+        Scan(milk->Gtin());
+        page->CartTiles().at(0)->btnRemoveOne->click();
+        QVERIFY(App::Cart()->isEmpty());
+    }
+
+    void unreadableQuantityKeepsTheLine()
+    {
+        Scan(milk->Gtin());
+        CartTile* tile = page->CartTiles().at(0);
+        tile->txtQty->setFocus();
+        tile->txtQty->selectAll();
+        QTest::keyClicks(tile->txtQty, QStringLiteral("3x"));
+        page->btnNewProduct->setFocus();  // leaving the box
+        QCOMPARE(Line(0)->Qty(), 1);
+        QCOMPARE(tile->txtQty->text(), QStringLiteral("1"));
+    }
+
+    // ---- checkout --------------------------------------------------------
+
+    void f12WithEmptyCartOpensNothing()
+    {
+        Type(QStringLiteral("12"));
+        Key(Qt::Key_F12);
+        QTest::qWait(50);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(page->txtSearch->text(), QString());
+        QCOMPARE(page->searchTag, QString());
+    }
+
+    void cancelledCheckoutChangesNothing()
+    {
+        Scan(cola->Gtin());
+        bool secondDialog = false;
+        ZoltTest::onNextModal([&](QWidget* modal) {
+            QVERIFY(qobject_cast<CheckOut*>(modal));
+            QVERIFY(page->ignoreKeyboard);
+            // F12 again while the checkout is open opens no second dialog.
+            QTest::keyClick(modal, Qt::Key_F12);
+            QTimer::singleShot(30, modal, [&, modal] {
+                secondDialog = QApplication::activeModalWidget() != modal;
+                static_cast<ContentDialog*>(modal)->SecondaryButton()->click();
+            });
+        });
+        Key(Qt::Key_F12);
+        QTRY_VERIFY(!page->ignoreKeyboard);
+        QTest::qWait(60);
+        QVERIFY(!secondDialog);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(App::Cart()->size(), 1);
+        QVERIFY(!page->posPay);
+    }
+
+    void receiptAndOrderRecords()
+    {
+        // A cart of one line of 3 that totals 10: the receipt line is 3.33.
+        Scan(coca->Gtin());
+        page->CartTiles().at(0)->btnAddOne->click();
+        page->CartTiles().at(0)->btnAddOne->click();
+        Scan(cola->Gtin());
+        auto payment = std::make_shared<POSPayment>();
+        payment->SetCash(20.0);
+
+        const auto receipt = MainPage::BuildPrintOrder(payment);
+        QCOMPARE(receipt->OrderItems()->size(), 2);
+        const auto& colaLine = receipt->OrderItems()->at(0);
+        const auto& cocaLine = receipt->OrderItems()->at(1);
+        QCOMPARE(cocaLine->ItemDesc(), QStringLiteral("Coca Cola"));
+        QCOMPARE(cocaLine->Price().toString(), QStringLiteral("3.33"));
+        QCOMPARE(cocaLine->Qty(), 3);
+        QCOMPARE(colaLine->Taxable(), true);
+        QCOMPARE(receipt->CashReceived()->toString(), QStringLiteral("20"));
+        QCOMPARE(receipt->Total().toString(), QStringLiteral("12.25"));
+        QCOMPARE(receipt->Tax().toString(), QStringLiteral("0.26"));
+
+        const auto order = MainPage::BuildOrder(payment);
+        QCOMPARE(order->CustomerId(), 5236);
+        QCOMPARE(order->TaxRate(), 1.13);
+        QCOMPARE(order->OrderSubTotal(), 12.25);
+        QCOMPARE(order->TaxAmount(), 0.26);
+        QCOMPARE(order->Payment(), payment);
+        QCOMPARE(order->OrderItems()->size(), 2);
+        QCOMPARE(order->OrderItems()->at(1)->Id(), coca->ProductId());
+        QCOMPARE(order->OrderItems()->at(1)->Qty(), 3);
+
+        // Without a payment (F8) the cash is 0; an empty cart has no lines.
+        QCOMPARE(MainPage::BuildPrintOrder(nullptr)->CashReceived()->toString(), QStringLiteral("0"));
+        App::Cart()->clear();
+        const auto empty = MainPage::BuildPrintOrder(nullptr);
+        QVERIFY(empty->OrderItems()->isEmpty());
+        QVERIFY(empty->Total().isZero() && empty->Tax().isZero());
+    }
+
+    void newProductTakesTheTypedCode()
+    {
+        Type(QStringLiteral("77001"));
+        QString gtin, sku;
+        ZoltTest::onNextModal([&](QWidget* modal) {
+            auto* editor = qobject_cast<ProductDialog*>(modal);
+            QVERIFY(editor);
+            gtin = editor->DataContext()->Gtin();
+            sku = editor->DataContext()->Sku();
+            editor->Hide();
+        });
+        page->btnNewProduct->click();
+        QCOMPARE(gtin, QStringLiteral("77001"));
+        QCOMPARE(sku, QStringLiteral("ZOLT_7"));  // six products listed
+        QCOMPARE(page->searchTag, QString());
+        QVERIFY(App::Cart()->isEmpty());
+        QCOMPARE(App::PosProducts()->size(), 6);
+    }
+};
+
+// Whole sales against the data and print service stand-ins.
+class TestSaleRoads : public QObject
+{
+    Q_OBJECT
+
+    ZoltTest::FakeWebService data;
+    ZoltTest::FakeWebService printer;
+    std::unique_ptr<MainPage> page;
+    std::shared_ptr<ZOLT_Product> coca;
+
+    void Scan(const QString& code)
+    {
+        // The window is active again once the last dialog has gone.
+        page->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QTRY_VERIFY(QApplication::focusWidget());
+        QTest::keyClicks(QApplication::focusWidget(), code);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+
+    // Cash, then "Yes" to the receipt, then the given answer to the clear-cart question.
+    void Sell(double cash, const QString& printAnswer, const QString& clearAnswer)
+    {
+        ZoltTest::onNextModal([=, this](QWidget* modal) {
+            auto* checkout = qobject_cast<CheckOut*>(modal);
+            QVERIFY(checkout);
+            QTest::keyClicks(checkout->txtCash, QString::number(cash));
+            ZoltTest::onNextModal([=, this](QWidget* question) {
+                QCOMPARE(static_cast<MessageDialog*>(question)->Title(), QStringLiteral("Checkout"));
+                ZoltTest::onNextModal([=](QWidget* clear) {
+                    QCOMPARE(static_cast<MessageDialog*>(clear)->Title(), QStringLiteral("Clear Cart"));
+                    Answer(clear, clearAnswer);
+                });
+                Answer(question, printAnswer);
+            });
+            checkout->PrimaryButton()->click();
+        });
+        page->btnCash->click();
+    }
+
+    void SetPrintUrl(const QString& url)
+    {
+        auto& settings = Helpers::LocalSettings::current();
+        settings.setValue(Helpers::SettingKeys::PrintUrl, url);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        QVERIFY2(data.start(QStringLiteral("data_service.py")), qPrintable(data.error()));
+        QVERIFY2(printer.start(QStringLiteral("print_service.py")), qPrintable(printer.error()));
+        Core::Services::LocalSettingsView::SetCurrent(
+            std::make_shared<Helpers::LocalSettingsStoreView>(Helpers::LocalSettings::current()));
+        Core::Services::APIService::UseAPI = true;
+        Core::Services::APIService::APIBaseUrl = data.baseUrl(QStringLiteral("/api/"));
+        App::TaxRate() = 0.13;
+    }
+
+    void init()
+    {
+        QVERIFY(data.reset());
+        QVERIFY(printer.reset());
+        SetPrintUrl(printer.baseUrl(QStringLiteral("/print")));
+        for (const QString& file : OfflineOrderFiles())
+            QFile::remove(Helpers::ApplicationData::localFile(file));
+        // Online: the probe asks the data service's own test page.
+        Helpers::NetworkInformation::OverrideForTesting(true, QUrl(data.baseUrl(QStringLiteral("/api/ConnectTest"))));
+
+        coca = Product(6, QStringLiteral("COCA COLA"), QStringLiteral("5449000000996"), 10.0 / 3.0);
+        auto products = std::make_shared<App::ProductList>();
+        products->append(coca);
+        App::PosProducts() = products;
+        App::Cart()->clear();
+
+        page = std::make_unique<MainPage>();
+        page->resize(1280, 800);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowActive(page.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), page->txtSearch);
+        Scan(coca->Gtin());
+        Scan(coca->Gtin());
+        Scan(coca->Gtin());
+        QCOMPARE(App::Cart()->at(0)->Qty(), 3);
+    }
+
+    void cleanup()
+    {
+        page.reset();
+        App::Cart()->clear();
+        Helpers::NetworkInformation::OverrideForTesting(std::nullopt, std::nullopt);
+    }
+
+    void onlineSale()
+    {
+        QFile cartFile(Helpers::ApplicationData::localFile(QStringLiteral("cart.json")));
+        QVERIFY(cartFile.open(QIODevice::WriteOnly));
+        cartFile.write("[]");
+        cartFile.close();
+        QVERIFY(data.script(ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/SubmitOrder"), 200, QStringLiteral("901"))));
+
+        Sell(20, QStringLiteral("Yes"), QStringLiteral("Yes"));
+
+        QVERIFY(App::Cart()->isEmpty());
+        QVERIFY(!QFile::exists(cartFile.fileName()));
+        QVERIFY(OfflineOrderFiles().isEmpty());
+        QCOMPARE(page->posPay->Cash(), 20.0);
+        QCOMPARE(page->posPay->Change(), 10.0);
+
+        const auto printed = printer.requests();
+        QCOMPARE(printed.size(), 1);
+        QCOMPARE(printed.at(0).path(), QStringLiteral("/print/PrintOrder"));
+        const QJsonObject receipt = BodyOf(printed.at(0));
+        const QJsonObject line = receipt.value(QStringLiteral("OrderItems")).toArray().at(0).toObject();
+        QCOMPARE(line.value(QStringLiteral("ItemDesc")).toString(), QStringLiteral("Coca Cola"));
+        QCOMPARE(line.value(QStringLiteral("Price")).toDouble(), 3.33);
+        QCOMPARE(receipt.value(QStringLiteral("CashReceived")).toDouble(), 20.0);
+        QCOMPARE(receipt.value(QStringLiteral("Total")).toDouble(), 10.0);
+
+        QList<ZoltTest::RecordedRequest> orders;
+        for (const auto& r : data.requests()) {
+            if (r.method == QLatin1String("POST"))
+                orders << r;
+        }
+        QCOMPARE(orders.size(), 1);
+        QCOMPARE(orders.at(0).path(), QStringLiteral("/SubmitOrder"));
+        const QJsonObject order = BodyOf(orders.at(0));
+        QCOMPARE(order.value(QStringLiteral("CustomerId")).toInt(), 5236);
+        QCOMPARE(order.value(QStringLiteral("TaxRate")).toDouble(), 1.13);
+        QCOMPARE(order.value(QStringLiteral("OrderSubTotal")).toDouble(), 10.0);
+        QCOMPARE(order.value(QStringLiteral("Payment")).toObject().value(QStringLiteral("Cash")).toDouble(), 20.0);
+        QCOMPARE(order.value(QStringLiteral("OrderItems")).toArray().at(0).toObject().value(QStringLiteral("Qty")).toInt(), 3);
+    }
+
+    void offlineSaleIsStored()
+    {
+        Helpers::NetworkInformation::OverrideForTesting(false, std::nullopt);
+        Sell(10, QStringLiteral("No"), QStringLiteral("Yes"));
+        QVERIFY(App::Cart()->isEmpty());
+        const QStringList files = OfflineOrderFiles();
+        QCOMPARE(files.size(), 1);
+        QFile file(Helpers::ApplicationData::localFile(files.first()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject order = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(order.value(QStringLiteral("CustomerId")).toInt(), 5236);
+        QVERIFY(printer.requests().isEmpty());  // "No" to the receipt
+        for (const auto& r : data.requests())
+            QVERIFY(r.method != QLatin1String("POST"));
+    }
+
+    void storedOrdersGoFirstWhenOnline()
+    {
+        Helpers::NetworkInformation::OverrideForTesting(false, std::nullopt);
+        Sell(10, QStringLiteral("No"), QStringLiteral("Yes"));
+        QCOMPARE(OfflineOrderFiles().size(), 1);
+
+        Helpers::NetworkInformation::OverrideForTesting(true, QUrl(data.baseUrl(QStringLiteral("/api/ConnectTest"))));
+        QVERIFY(data.script(ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/SubmitOrder"), 200, QStringLiteral("1"), true)));
+        Scan(coca->Gtin());
+        Sell(5, QStringLiteral("No"), QStringLiteral("Yes"));
+        QVERIFY(OfflineOrderFiles().isEmpty());
+        QList<int> quantities;
+        for (const auto& r : data.requests()) {
+            if (r.method == QLatin1String("POST"))
+                quantities << BodyOf(r).value(QStringLiteral("OrderItems")).toArray().at(0).toObject().value(QStringLiteral("Qty")).toInt();
+        }
+        QCOMPARE(quantities, (QList<int>{3, 1}));
+    }
+
+    void failedSubmissionKeepsTheCart()
+    {
+        QVERIFY(data.script(ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/SubmitOrder"), 500, QStringLiteral("\"down\""))));
+        QString title, content;
+        ZoltTest::onNextModal([&](QWidget* modal) {
+            QTest::keyClicks(static_cast<CheckOut*>(modal)->txtCash, QStringLiteral("20"));
+            ZoltTest::onNextModal([&](QWidget* question) {
+                ZoltTest::onNextModal([&](QWidget* error) {
+                    title = static_cast<MessageDialog*>(error)->Title();
+                    content = static_cast<MessageDialog*>(error)->Content();
+                    static_cast<MessageDialog*>(error)->CommandButtons().first()->click();
+                });
+                Answer(question, QStringLiteral("No"));
+            });
+            static_cast<CheckOut*>(modal)->PrimaryButton()->click();
+        });
+        page->btnCash->click();
+        QCOMPARE(title, QStringLiteral("Error Occurred"));
+        QVERIFY2(!content.isEmpty(), "the failure's message is shown");
+        QCOMPARE(App::Cart()->size(), 1);
+        QCOMPARE(App::Cart()->at(0)->Qty(), 3);
+        QVERIFY(OfflineOrderFiles().isEmpty());
+    }
+
+    void printFailureStillCompletes()
+    {
+        SetPrintUrl(QString());
+        QVERIFY(data.script(ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/SubmitOrder"), 200, QStringLiteral("7"))));
+        QString printError;
+        ZoltTest::onNextModal([&](QWidget* modal) {
+            QTest::keyClicks(static_cast<CheckOut*>(modal)->txtCash, QStringLiteral("10"));
+            ZoltTest::onNextModal([&](QWidget* question) {
+                ZoltTest::onNextModal([&](QWidget* error) {
+                    printError = static_cast<MessageDialog*>(error)->Title() + QLatin1Char('|')
+                        + static_cast<MessageDialog*>(error)->Content();
+                    ZoltTest::onNextModal([](QWidget* clear) { Answer(clear, QStringLiteral("No")); });
+                    static_cast<MessageDialog*>(error)->CommandButtons().first()->click();
+                });
+                Answer(question, QStringLiteral("Yes"));
+            });
+            static_cast<CheckOut*>(modal)->PrimaryButton()->click();
+        });
+        page->btnCash->click();
+        QCOMPARE(printError, QStringLiteral("Print Error|Printing failed.Print API URL is not set or not valid"));
+        // Submitted, and "No" to clearing keeps the lines.
+        bool submitted = false;
+        for (const auto& r : data.requests())
+            submitted = submitted || r.method == QLatin1String("POST");
+        QVERIFY(submitted);
+        QCOMPARE(App::Cart()->size(), 1);
+    }
+
+    void f8ReprintsTheCart()
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+        QTRY_COMPARE(printer.requests().size(), 1);
+        const QJsonObject receipt = BodyOf(printer.requests().at(0));
+        QCOMPARE(receipt.value(QStringLiteral("CashReceived")).toDouble(-1), 0.0);
+        QCOMPARE(App::Cart()->size(), 1);
+        for (const auto& r : data.requests())
+            QVERIFY(r.method != QLatin1String("POST"));
+    }
+
+    void screenshotMidSale()
+    {
+        auto chips = Product(7, QStringLiteral("Salted potato chips 150 g"), QStringLiteral("8710398500011"), 2.49, true);
+        auto tiered = Product(8, QStringLiteral("Sparkling water 1.5 l"), QStringLiteral("5000112637939"), 2.0, true);
+        auto tier = std::make_shared<TierPrice>();
+        tier->Tax = 1.13;
+        tier->SetQty(6);
+        tier->SetPrice(1.5);
+        tiered->TierPrices()->append(tier);
+        tiered->SetHasTierPrices(true);
+        App::PosProducts()->append(chips);
+        App::PosProducts()->append(tiered);
+        App::PosProducts()->append(Product(9, QStringLiteral("Coca Cola Zero 0.33 l"), QStringLiteral("12"), 0.99));
+        App::PosProducts()->append(Product(10, QStringLiteral("Cola lemon"), QStringLiteral("5449000131805"), 1.09));
+        Scan(chips->Gtin());
+        Scan(tiered->Gtin());
+        page->CartTiles().at(0)->btnAddCarton->click();
+        Scan(QStringLiteral("cola"));
+        QVERIFY(!page->grdProducts->isHidden());
+        QTest::qWait(50);  // let the layouts settle before the picture
+        const QString path = ZoltTest::testOutputDir() + QStringLiteral("/sale-mid-sale.png");
+        QVERIFY(page->grab().save(path));
+
+        ZoltTest::onNextModal([&](QWidget* modal) {
+            auto* checkout = static_cast<CheckOut*>(modal);
+            QTest::keyClicks(checkout->txtCash, QStringLiteral("50"));
+            QTest::qWait(50);
+            QVERIFY(checkout->grab().save(ZoltTest::testOutputDir() + QStringLiteral("/sale-checkout.png")));
+            checkout->SecondaryButton()->click();
+        });
+        page->btnCash->click();
+    }
+
+private:
+    static ZoltTest::ScriptedReply ScriptedReplyFor(const QString& method, const QString& path, int status,
+                                                    const QString& body, bool repeat = false)
+    {
+        ZoltTest::ScriptedReply reply(status, body);
+        reply.method = method;
+        reply.path = path;
+        reply.repeat = repeat;
+        return reply;
+    }
+};
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    int status = 0;
+    {
+        TestSalePage page;
+        status |= QTest::qExec(&page, argc, argv);
+    }
+    {
+        TestSaleRoads roads;
+        status |= QTest::qExec(&roads, argc, argv);
+    }
+    return status;
+}
+
+#include "tst_sale_page.moc"

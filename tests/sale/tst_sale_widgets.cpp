@@ -1,0 +1,405 @@
+// The sale screen's parts on their own: the product look-ups, the checkout
+// dialog's money rules, the weight entry and the cart tile's buttons and boxes.
+
+#include "App.h"
+#include "Views/Controls/CartTile.h"
+#include "Views/Controls/CheckOut.h"
+#include "Views/Controls/ProductByWeightDialog.h"
+#include "Views/Controls/SearchResultItem.h"
+#include "Views/MainPage.Search.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace ZOLT::Win10;
+using namespace ZOLT::Win10::Core::Models;
+using namespace ZOLT::Win10::Views;
+using namespace ZOLT::Win10::Views::Controls;
+
+namespace {
+
+std::shared_ptr<ZOLT_Product> MakeProduct(int id, const QString& name, const QString& gtin, bool active = true,
+                                          const QString& description = {})
+{
+    auto p = std::make_shared<ZOLT_Product>();
+    p->SetProductId(id);
+    p->SetName(name);
+    p->SetGtin(gtin);
+    p->SetActive(active);
+    p->SetShortDescription(description);
+    p->SetPrice(1.0);
+    return p;
+}
+
+QStringList Names(const QList<std::shared_ptr<ZOLT_Product>>& products)
+{
+    QStringList names;
+    for (const auto& p : products)
+        names << p->Name();
+    return names;
+}
+
+std::shared_ptr<CartItem> MakeLine(int qty, double weight = 0)
+{
+    auto line = std::make_shared<CartItem>();
+    line->SetProductId(1);
+    line->SetName(QStringLiteral("Milk"));
+    line->SetPrice(2.0);
+    line->SetTaxRate(1.0);
+    line->SetQty(qty);
+    if (weight > 0)
+        line->SetWeight(Decimal::FromDouble(weight));
+    return line;
+}
+
+} // namespace
+
+class TestSaleWidgets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // ---- look-ups --------------------------------------------------------
+
+    void gtinIsExactAndFirstInListOrder()
+    {
+        ProductSearch search;
+        auto list = std::make_shared<App::ProductList>();
+        list->append(MakeProduct(1, QStringLiteral("Cola"), QStringLiteral("ABC")));
+        list->append(MakeProduct(2, QStringLiteral("Cola twin"), QStringLiteral("ABC")));
+        QCOMPARE(search.FindByGtin(list, QStringLiteral("ABC"))->ProductId(), 1);
+        QVERIFY(!search.FindByGtin(list, QStringLiteral("abc")));
+        QVERIFY(!search.FindByGtin(list, QStringLiteral("AB")));
+    }
+
+    void gtinIndexFollowsTheList()
+    {
+        ProductSearch search;
+        auto list = std::make_shared<App::ProductList>();
+        auto first = MakeProduct(1, QStringLiteral("A"), QStringLiteral("111"));
+        auto second = MakeProduct(2, QStringLiteral("B"), QStringLiteral("222"));
+        list->append(first);
+        list->append(second);
+        QCOMPARE(search.FindByGtin(list, QStringLiteral("222")), second);
+
+        // An appended duplicate does not win over the earlier product.
+        auto late = MakeProduct(3, QStringLiteral("C"), QStringLiteral("111"));
+        list->append(late);
+        QCOMPARE(search.FindByGtin(list, QStringLiteral("111")), first);
+        // Removing the earlier one lets the next in list order answer.
+        list->remove(first);
+        QCOMPARE(search.FindByGtin(list, QStringLiteral("111")), late);
+        // A product inserted in front takes precedence.
+        auto front = MakeProduct(4, QStringLiteral("D"), QStringLiteral("111"));
+        list->insert(0, front);
+        QCOMPARE(search.FindByGtin(list, QStringLiteral("111")), front);
+
+        // A code changed in place.
+        second->SetGtin(QStringLiteral("333"));
+        QVERIFY(!search.FindByGtin(list, QStringLiteral("222")));
+        QCOMPARE(search.FindByGtin(list, QStringLiteral("333")), second);
+        late->SetGtin(QStringLiteral("333"));  // later in the list: second stays first
+        QCOMPARE(search.FindByGtin(list, QStringLiteral("333")), second);
+
+        // A new list object, and a list emptied by a reset.
+        auto replacement = std::make_shared<App::ProductList>();
+        auto other = MakeProduct(9, QStringLiteral("Z"), QStringLiteral("111"));
+        replacement->append(other);
+        QCOMPARE(search.FindByGtin(replacement, QStringLiteral("111")), other);
+        replacement->reset({});
+        QVERIFY(!search.FindByGtin(replacement, QStringLiteral("111")));
+    }
+
+    void textSearch_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("activeOnly");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("active only") << "milk" << true << QStringList{"Milk"};
+        QTest::newRow("with inactive, longest first") << "MILK" << false << QStringList{"Milk chocolate", "Milk"};
+        QTest::newRow("description") << "dairy" << false << QStringList{"Milk"};
+        QTest::newRow("equal lengths keep list order") << "bread" << true << QStringList{"Rye bread", "Bread rye"};
+        QTest::newRow("nothing") << "tea" << false << QStringList{};
+    }
+
+    void textSearch()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, activeOnly);
+        QFETCH(QStringList, expected);
+        ProductSearch search;
+        auto list = std::make_shared<App::ProductList>();
+        list->append(MakeProduct(1, QStringLiteral("Rye bread"), QStringLiteral("1")));
+        list->append(MakeProduct(2, QStringLiteral("Milk"), QStringLiteral("2"), true, QStringLiteral("Dairy")));
+        list->append(MakeProduct(3, QStringLiteral("Milk chocolate"), QStringLiteral("3"), false));
+        list->append(MakeProduct(4, QStringLiteral("Bread rye"), QStringLiteral("4")));
+        list->append(MakeProduct(5, QString(), QStringLiteral("5")));  // no name at all
+        QCOMPARE(Names(search.FindByText(list, text, activeOnly)), expected);
+    }
+
+    void textSearchFollowsRenames()
+    {
+        ProductSearch search;
+        auto list = std::make_shared<App::ProductList>();
+        auto p = MakeProduct(1, QStringLiteral("Cola"), QStringLiteral("1"));
+        list->append(p);
+        QCOMPARE(search.FindByText(list, QStringLiteral("cola"), true).size(), 1);
+        p->SetName(QStringLiteral("Lemonade"));
+        QCOMPARE(search.FindByText(list, QStringLiteral("cola"), true).size(), 0);
+        list->append(MakeProduct(2, QStringLiteral("Cola light"), QStringLiteral("2")));
+        QCOMPARE(Names(search.FindByText(list, QStringLiteral("cola"), true)), QStringList{"Cola light"});
+    }
+
+    void resultItem()
+    {
+        const SearchResultItem shortCode(7, QStringLiteral("4006"), QStringLiteral("12"), QStringLiteral("Milk"));
+        QCOMPARE(shortCode.Replace, false);
+        QCOMPARE(shortCode.TempGtinString, QStringLiteral("Save GTIN: 4006"));
+        const SearchResultItem longCode(7, QStringLiteral("4006"), QStringLiteral("123"), QStringLiteral("Milk"));
+        QCOMPARE(longCode.Replace, true);
+        QCOMPARE(longCode.Gtin, QStringLiteral("Replace 123 with 4006"));
+    }
+
+    // ---- checkout --------------------------------------------------------
+
+    void checkout_data()
+    {
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("cash");
+        QTest::addColumn<QString>("shownChange");
+        QTest::addColumn<QString>("shownDue");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<double>("storedCash");
+        QTest::addColumn<double>("storedChange");
+        QTest::addColumn<double>("storedOnCard");
+
+        QTest::newRow("change to five cents") << 12.37 << "rbCash" << "20" << "$ 7.65" << "" << true << 20.0 << 7.63 << 0.0;
+        QTest::newRow("half goes to even") << 10.0 << "rbCash" << "10.125" << "$ 0.10" << "" << true << 10.12 << 0.12 << 0.0;
+        QTest::newRow("short cash refused") << 12.37 << "rbCash" << "5" << "$0.00" << "Due on Card: $ 7.37" << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("card then cash") << 12.37 << "rbVisa" << "5" << "$0.00" << "Due on Card: $ 7.37" << true << 5.0 << 0.0 << 7.37;
+        QTest::newRow("no cash, card") << 12.37 << "rbAmex" << "" << "$0.00" << "Due on Card: $ 12.37" << true << 0.0 << 0.0 << 12.37;
+        QTest::newRow("no cash, cash kind") << 12.37 << "rbCash" << "" << "$0.00" << "Due on Card: $ 12.37" << true << 0.0 << 0.0 << 12.37;
+        QTest::newRow("unreadable cash") << 12.37 << "rbDebit" << "abc" << "$0.00" << "Due on Card: $ 12.37" << true << 0.0 << 0.0 << 12.37;
+        QTest::newRow("exact cash") << 12.37 << "rbCash" << " 12.37 " << "$ 0.00" << "" << true << 12.37 << 0.0 << 0.0;
+    }
+
+    void checkout()
+    {
+        QFETCH(double, total);
+        QFETCH(QString, kind);
+        QFETCH(QString, cash);
+        QFETCH(QString, shownChange);
+        QFETCH(QString, shownDue);
+        QFETCH(bool, accepted);
+        QFETCH(double, storedCash);
+        QFETCH(double, storedChange);
+        QFETCH(double, storedOnCard);
+
+        CheckOut dialog(total);
+        QCOMPARE(dialog.txtChange->text(), QStringLiteral("$0.00"));
+        dialog.findChild<QRadioButton*>(kind)->setChecked(true);
+        dialog.txtCash->setText(cash);
+        QCOMPARE(dialog.txtChange->text(), shownChange);
+        dialog.PrimaryButton()->click();
+        QCOMPARE(dialog.txtChange->text(), shownChange);
+        QCOMPARE(dialog.txtDueOnCard->text(), shownDue);
+        QCOMPARE(bool(dialog.DataContext()), accepted);
+        if (!accepted)
+            return;
+        const auto payment = dialog.DataContext();
+        QCOMPARE(payment->Total(), total);
+        QCOMPARE(payment->Cash(), storedCash);
+        QCOMPARE(payment->Change(), storedChange);
+        QCOMPARE(payment->OnCard(), storedOnCard);
+        QCOMPARE(payment->Visa(), kind == QLatin1String("rbVisa"));
+        QCOMPARE(payment->Amex(), kind == QLatin1String("rbAmex"));
+        QCOMPARE(payment->Debit(), kind == QLatin1String("rbDebit"));
+        QCOMPARE(payment->MasterCard() || payment->Discover() || payment->Other(), false);
+    }
+
+    void choosingAnotherCardDropsTheCash()
+    {
+        CheckOut dialog(12.37);
+        dialog.rbVisa->setChecked(true);
+        dialog.txtCash->setText(QStringLiteral("5"));
+        QCOMPARE(dialog.txtDueOnCard->text(), QStringLiteral("Due on Card: $ 7.37"));
+        dialog.rbMc->setChecked(true);
+        QCOMPARE(dialog.txtCash->text(), QString());
+        QCOMPARE(dialog.txtDueOnCard->text(), QStringLiteral("Due on Card: $ 12.37"));
+        // Back to cash keeps what is typed.
+        dialog.txtCash->setText(QStringLiteral("20"));
+        dialog.rbCash->setChecked(true);
+        QCOMPARE(dialog.txtCash->text(), QStringLiteral("20"));
+    }
+
+    void cancelLeavesNoPayment()
+    {
+        CheckOut dialog(5.0);
+        QTimer::singleShot(0, &dialog, [&] { dialog.SecondaryButton()->click(); });
+        dialog.ShowAndWait();
+        QVERIFY(!dialog.DataContext());
+    }
+
+    void moneyText()
+    {
+        QCOMPARE(FormatMoney(1234.5, MoneyPattern::Tight), QStringLiteral("$1234.50"));
+        QCOMPARE(FormatMoney(-7.37, MoneyPattern::Spaced), QStringLiteral("-$ 7.37"));
+        QCOMPARE(FormatMoney(-0.001, MoneyPattern::Tight), QStringLiteral("$0.00"));
+    }
+
+    // ---- weight ----------------------------------------------------------
+
+    void readWeight_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");  // empty: does not read
+        QTest::newRow("plain") << "1.25" << "1.25";
+        QTest::newRow("blanks and groups") << " 1,000.5 " << "1000.5";
+        QTest::newRow("leading sign") << "-1" << "-1";
+        QTest::newRow("trailing sign") << "0.75-" << "-0.75";
+        QTest::newRow("bare point") << ".5" << "0.5";
+        QTest::newRow("exponent") << "1e3" << "";
+        QTest::newRow("word") << "abc" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void readWeight()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        const auto weight = ProductByWeightDialog::ReadWeight(text);
+        QCOMPARE(weight.has_value(), !expected.isEmpty());
+        if (weight)
+            QCOMPARE(weight->toString(), expected);
+    }
+
+    void weightDialogButtons()
+    {
+        ProductByWeightDialog dialog;
+        dialog.txtWeight->setText(QStringLiteral("1.25"));
+        dialog.PrimaryButton()->click();
+        QCOMPARE(dialog.Weight().toString(), QStringLiteral("1.25"));
+        dialog.SecondaryButton()->click();
+        QVERIFY(dialog.Weight().isZero());
+        dialog.txtWeight->setText(QStringLiteral("heavy"));
+        dialog.PrimaryButton()->click();
+        QVERIFY(dialog.Weight().isZero());
+    }
+
+    // ---- cart tile -------------------------------------------------------
+
+    void carton_data()
+    {
+        QTest::addColumn<int>("qty");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("below a carton") << 3 << 12;
+        QTest::newRow("one carton") << 12 << 24;
+        QTest::newRow("above") << 15 << 27;
+    }
+
+    void carton()
+    {
+        QFETCH(int, qty);
+        QFETCH(int, expected);
+        CartTile tile(MakeLine(qty));
+        QSignalSpy changed(&tile, &CartTile::Changed);
+        tile.btnAddCarton->click();
+        QCOMPARE(tile.DataContext()->Qty(), expected);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(tile.txtQty->text(), QString::number(expected));
+    }
+
+    void removingRaisesDeleted()
+    {
+        CartTile tile(MakeLine(5));
+        QStringList events;
+        connect(&tile, &CartTile::Changed, this, [&] { events << "Changed"; });
+        connect(&tile, &CartTile::Deleted, this, [&](CartTile*, const Helpers::DeletedEventArgs* e) {
+            events << (e ? "Deleted+args" : "Deleted");
+        });
+        tile.btnRemoveCarton->click();  // 5 - 12
+        QCOMPARE(events, QStringList{"Deleted"});
+
+        CartTile one(MakeLine(1));
+        events.clear();
+        connect(&one, &CartTile::Changed, this, [&] { events << "Changed"; });
+        connect(&one, &CartTile::Deleted, this, [&] { events << "Deleted"; });
+        one.btnRemoveOne->click();
+        QCOMPARE(events, (QStringList{"Changed", "Deleted"}));
+    }
+
+    void weighedLineKeepsQuantityOne()
+    {
+        CartTile tile(MakeLine(1, 1.25));
+        QSignalSpy changed(&tile, &CartTile::Changed);
+        tile.btnAddOne->click();
+        tile.btnRemoveOne->click();
+        QCOMPARE(tile.DataContext()->Qty(), 1);
+        QCOMPARE(changed.size(), 2);
+        tile.txtQty->setText(QStringLiteral("4"));
+        tile.QtyChanged();
+        QCOMPARE(tile.txtQty->text(), QStringLiteral("1"));
+        QCOMPARE(changed.size(), 2);
+    }
+
+    void boxes_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("quantity") << "txtQty" << "7" << true;
+        QTest::newRow("quantity zero stays") << "txtQty" << "0" << true;
+        QTest::newRow("quantity not a number") << "txtQty" << "7x" << false;
+        QTest::newRow("quantity with point") << "txtQty" << "1.5" << false;
+        QTest::newRow("price") << "txtPrice" << "2.49" << true;
+        QTest::newRow("price not a number") << "txtPrice" << "two" << false;
+    }
+
+    void boxes()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(bool, reads);
+        CartTile tile(MakeLine(3));
+        QSignalSpy changed(&tile, &CartTile::Changed);
+        QSignalSpy deleted(&tile, &CartTile::Deleted);
+        auto* edit = tile.findChild<QLineEdit*>(box);
+        edit->setText(text);
+        if (box == QLatin1String("txtQty"))
+            tile.QtyChanged();
+        else
+            tile.PriceChange();
+        QCOMPARE(changed.size(), reads ? 1 : 0);
+        QCOMPARE(deleted.size(), 0);
+        const auto& line = *tile.DataContext();
+        if (reads) {
+            QCOMPARE(box == QLatin1String("txtQty") ? QString::number(line.Qty()) : QString::number(line.Price()), text);
+        } else {
+            // The line keeps its value and the box shows it again.
+            QCOMPARE(line.Qty(), 3);
+            QCOMPARE(line.Price(), 2.0);
+            QCOMPARE(edit->text(), box == QLatin1String("txtQty") ? QStringLiteral("3") : QStringLiteral("2"));
+        }
+    }
+
+    void tileFollowsItsLine()
+    {
+        auto line = MakeLine(2);
+        CartTile tile(line);
+        QCOMPARE(tile.lblTotal->text(), QStringLiteral("$4.00"));
+        line->SetQty(5);
+        QCOMPARE(tile.txtQty->text(), QStringLiteral("5"));
+        QCOMPARE(tile.lblTotal->text(), QStringLiteral("$10.00"));
+        line->SetName(QStringLiteral("Oat milk"));
+        QCOMPARE(tile.lblName->text(), QStringLiteral("Oat milk"));
+    }
+};
+
+QTEST_MAIN(TestSaleWidgets)
+#include "tst_sale_widgets.moc"
