@@ -1,6 +1,7 @@
 #include "Views/MainPage.Search.h"
 
 #include <QLocale>
+#include <QSet>
 
 #include <algorithm>
 
@@ -34,17 +35,23 @@ struct ProductSearch::State
 
     void Watch(const ProductPtr& product, const std::weak_ptr<State>& self)
     {
-        if (!product || products.contains(product.get()))
+        if (!product)
             return;
+        const auto known = products.find(product.get());
+        if (known != products.end()) {
+            if (!known->product.expired())
+                return;
+            products.erase(known);  // a new product where a dropped one used to live
+        }
         const SubscriptionToken token = product->PropertyChanged.subscribe(
-            [self](BaseModel*, const QString& name) {
+            [self](BaseModel* sender, const QString& name) {
                 const auto state = self.lock();
                 if (!state)
                     return;
                 if (name.isEmpty() || name == QLatin1String("Gtin"))
                     state->gtinDirty = true;
                 if (name.isEmpty() || name == QLatin1String("Name") || name == QLatin1String("ShortDescription"))
-                    state->textDirty = true;
+                    state->renamed.insert(static_cast<const Product*>(sender));
             });
         products.insert(product.get(), {product, token});
     }
@@ -55,25 +62,100 @@ struct ProductSearch::State
             product->PropertyChanged.unsubscribe(s.token);
     }
 
-    // An append keeps what was built; anything else rebuilds at the next look-up.
+    void Lower(qsizetype i, const ProductPtr& product)
+    {
+        const QLocale culture;
+        lowerNames[size_t(i)] = product ? culture.toLower(product->Name()) : QString();
+        lowerDescriptions[size_t(i)] = product ? culture.toLower(product->ShortDescription()) : QString();
+    }
+
+    // The first index of code in list order, found again by a scan.
+    void RefreshCode(const ProductList& list, const QString& code)
+    {
+        if (code.isEmpty())
+            return;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const ProductPtr& product = list.at(i);
+            if (product && product->Gtin() == code) {
+                firstByGtin.insert(code, i);
+                return;
+            }
+        }
+        firstByGtin.remove(code);
+    }
+
+    // Indexes at or after `from` move by `by` (an insertion or a removal).
+    void ShiftCodes(qsizetype from, qsizetype by)
+    {
+        for (auto it = firstByGtin.begin(); it != firstByGtin.end(); ++it) {
+            if (*it >= from)
+                *it += by;
+        }
+    }
+
+    static QString CodeOf(const ProductPtr& product) { return product ? product->Gtin() : QString(); }
+
+    // Single changes keep the GTIN map and the lower-cased texts in step and
+    // watch new products; a reset or a move rebuilds everything at the next
+    // look-up.
     void OnListChanged(const ProductList& list, const ProductList::Change& change, const std::weak_ptr<State>& self)
     {
-        const bool appended = change.action == CollectionChangeAction::Add && change.newItems.size() == 1
-            && change.newStartingIndex == list.size() - 1;
-        if (!appended || membershipDirty) {
+        if (membershipDirty)
+            return;
+        const bool single = change.newItems.size() <= 1 && change.oldItems.size() <= 1;
+        switch (single ? change.action : CollectionChangeAction::Reset) {
+        case CollectionChangeAction::Add: {
+            const ProductPtr& product = change.newItems.first();
+            const qsizetype at = change.newStartingIndex;
+            Watch(product, self);
+            if (!textDirty) {
+                lowerNames.insert(lowerNames.begin() + at, QString());
+                lowerDescriptions.insert(lowerDescriptions.begin() + at, QString());
+                Lower(at, product);
+            }
+            if (!gtinDirty) {
+                if (at != list.size() - 1)
+                    ShiftCodes(at, +1);
+                // Earlier products keep their code: only a product in front of
+                // the known one, or a new code, changes the answer.
+                const QString code = CodeOf(product);
+                const auto known = firstByGtin.constFind(code);
+                if (!code.isEmpty() && (known == firstByGtin.cend() || *known > at))
+                    firstByGtin.insert(code, at);
+            }
+            return;
+        }
+        case CollectionChangeAction::Remove: {
+            // The product's subscription stays until the next full pass; a
+            // change it reports then only costs a rebuild.
+            const qsizetype at = change.oldStartingIndex;
+            if (!textDirty) {
+                lowerNames.erase(lowerNames.begin() + at);
+                lowerDescriptions.erase(lowerDescriptions.begin() + at);
+            }
+            if (!gtinDirty) {
+                ShiftCodes(at + 1, -1);
+                RefreshCode(list, CodeOf(change.oldItems.first()));
+            }
+            return;
+        }
+        case CollectionChangeAction::Replace:
+            Watch(change.newItems.first(), self);
+            if (!textDirty)
+                Lower(change.newStartingIndex, change.newItems.first());
+            if (!gtinDirty) {
+                RefreshCode(list, CodeOf(change.oldItems.first()));
+                RefreshCode(list, CodeOf(change.newItems.first()));
+            }
+            return;
+        default:
             membershipDirty = gtinDirty = textDirty = true;
             return;
         }
-        const ProductPtr& product = change.newItems.first();
-        Watch(product, self);
-        if (!gtinDirty && product && !product->Gtin().isEmpty() && !firstByGtin.contains(product->Gtin()))
-            firstByGtin.insert(product->Gtin(), change.newStartingIndex);
-        if (!textDirty) {
-            const QLocale culture;
-            lowerNames.push_back(product ? culture.toLower(product->Name()) : QString());
-            lowerDescriptions.push_back(product ? culture.toLower(product->ShortDescription()) : QString());
-        }
     }
+
+    // Products renamed since the texts were lower-cased.
+    QSet<const Product*> renamed;
 };
 
 ProductSearch::ProductSearch() : m_state(std::make_shared<State>()) {}
@@ -98,6 +180,7 @@ void ProductSearch::Detach()
     s.firstByGtin.clear();
     s.lowerNames.clear();
     s.lowerDescriptions.clear();
+    s.renamed.clear();
 }
 
 void ProductSearch::Follow(const ProductListPtr& products)
@@ -184,6 +267,14 @@ QList<ProductSearch::ProductPtr> ProductSearch::FindByText(const ProductListPtr&
             }
         }
         s.textDirty = false;
+        s.renamed.clear();
+    } else if (!s.renamed.isEmpty()) {
+        for (qsizetype i = 0; i < products->size(); ++i) {
+            const ProductPtr& product = products->at(i);
+            if (product && s.renamed.contains(product.get()))
+                s.Lower(i, product);
+        }
+        s.renamed.clear();
     }
 
     const QString needle = culture.toLower(text);

@@ -99,6 +99,16 @@ private slots:
         list->insert(0, front);
         QCOMPARE(search.FindByGtin(list, QStringLiteral("111")), front);
 
+        // Replacing the front product hands its code back to the later one;
+        // moving products around changes the order that counts.
+        auto swapped = MakeProduct(5, QStringLiteral("E"), QStringLiteral("555"));
+        list->replace(0, swapped);
+        QCOMPARE(search.FindByGtin(list, QStringLiteral("111")), late);
+        QCOMPARE(search.FindByGtin(list, QStringLiteral("555")), swapped);
+        list->insert(0, front);
+        list->move(0, list->size() - 1);
+        QCOMPARE(search.FindByGtin(list, QStringLiteral("111")), late);
+
         // A code changed in place.
         second->SetGtin(QStringLiteral("333"));
         QVERIFY(!search.FindByGtin(list, QStringLiteral("222")));
