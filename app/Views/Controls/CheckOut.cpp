@@ -38,6 +38,17 @@ double ReadAmount(const QString& text)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
+QLineEdit* MakeAmountBox(const QString& name, const QString& placeholder)
+{
+    auto* box = new QLineEdit;
+    box->setObjectName(name);
+    box->setMinimumHeight(Platform::Theme::TouchTarget + 8);
+    box->setStyleSheet(QStringLiteral("font-size: 22pt; padding: 4px 10px;"));
+    box->setPlaceholderText(placeholder);
+    box->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    return box;
+}
+
 namespace {
 
 double CartTotal()
@@ -103,12 +114,7 @@ CheckOut::CheckOut(double total, QWidget* parent) : ContentDialog(parent)
     auto* cashCaption = new QLabel(tr("Cash received"));
     cashCaption->setStyleSheet(QStringLiteral("font-size: 13pt; color: #4a535c;"));
     layout->addWidget(cashCaption);
-    txtCash = new QLineEdit;
-    txtCash->setObjectName(QStringLiteral("txtCash"));
-    txtCash->setMinimumHeight(Platform::Theme::TouchTarget + 8);
-    txtCash->setStyleSheet(QStringLiteral("font-size: 22pt; padding: 4px 10px;"));
-    txtCash->setPlaceholderText(QStringLiteral("0.00"));
-    txtCash->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    txtCash = MakeAmountBox(QStringLiteral("txtCash"), QStringLiteral("0.00"));
     layout->addWidget(txtCash);
 
     auto* changeRow = new QHBoxLayout;

@@ -26,6 +26,9 @@ QString FormatMoney(double amount, MoneyPattern pattern);
 // (white space, sign, group separators, decimal point, exponent), else 0.
 double ReadAmount(const QString& text);
 
+// The large entry box of an amount in a dialog (cash handed over, a weight).
+QLineEdit* MakeAmountBox(const QString& name, const QString& placeholder);
+
 class CheckOut : public Platform::ContentDialog
 {
     Q_OBJECT

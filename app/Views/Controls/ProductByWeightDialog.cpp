@@ -1,6 +1,6 @@
 #include "Views/Controls/ProductByWeightDialog.h"
 
-#include "platform/Theme.h"
+#include "Views/Controls/CheckOut.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -23,12 +23,7 @@ ProductByWeightDialog::ProductByWeightDialog(QWidget* parent) : ContentDialog(pa
     m_caption->setStyleSheet(QStringLiteral("font-size: 14pt; color: #4a535c;"));
     m_caption->setWordWrap(true);
     layout->addWidget(m_caption);
-    txtWeight = new QLineEdit;
-    txtWeight->setObjectName(QStringLiteral("txtWeight"));
-    txtWeight->setMinimumHeight(Platform::Theme::TouchTarget + 8);
-    txtWeight->setStyleSheet(QStringLiteral("font-size: 22pt; padding: 4px 10px;"));
-    txtWeight->setPlaceholderText(QStringLiteral("0.000"));
-    txtWeight->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    txtWeight = MakeAmountBox(QStringLiteral("txtWeight"), QStringLiteral("0.000"));
     layout->addWidget(txtWeight);
     SetContent(content);
 
