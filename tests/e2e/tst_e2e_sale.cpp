@@ -1,0 +1,384 @@
+// One sale from end to end: the till's own start-up, shell and sale screen in
+// this process (offscreen), the demo back office over real HTTP and TDS. Two
+// products are scanned, a weighed one is added, the cashier takes cash and
+// prints; the receipt reaches the print service and the order the shop
+// database, by either route. With the network down the order becomes an
+// offline file, and the next start of the till (a child process running the
+// same start-up) sends it.
+
+#include "App.h"
+#include "Views/Controls/CheckOut.h"
+#include "Views/Controls/ProductByWeightDialog.h"
+#include "Views/MainPage.h"
+#include "data-access/DAL_Reports.h"
+#include "platform/Application.h"
+#include "platform/MessageDialog.h"
+#include "platform/Window.h"
+#include "services/APIService.h"
+#include "shell/ShellPage.h"
+#include "support/DialogDriver.h"
+#include "support/FakeService.h"
+#include "utilities/ApplicationData.h"
+#include "utilities/LocalSettings.h"
+#include "utilities/NetworkInformation.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+
+using namespace ZOLT::Win10;
+using namespace ZOLT::Win10::Core::Models;
+using namespace ZOLT::Win10::Views;
+using namespace ZOLT::Win10::Views::Controls;
+using ZOLT::Platform::MessageDialog;
+using ZOLT::Win10::Core::Helpers::DAL_Reports;
+using ZOLT::Win10::Core::Services::APIService;
+using ZOLT::Win10::Helpers::ApplicationData;
+using ZOLT::Win10::Helpers::LocalSettings;
+using ZOLT::Win10::Helpers::NetworkInformation;
+using ZOLT::Win10::Helpers::SettingKeys;
+
+namespace {
+
+// The probe address, for the child till of the next start.
+const char* const ProbeVariable = "ZOLT_E2E_PROBE";
+
+QStringList OfflineOrderFiles()
+{
+    return QDir(ApplicationData::localFolder()).entryList({QStringLiteral("offlineorder_*.json")}, QDir::Files);
+}
+
+void Answer(QWidget* modal, const QString& title, const QString& label)
+{
+    auto* message = qobject_cast<MessageDialog*>(modal);
+    QVERIFY2(message, "a message dialog was expected");
+    QCOMPARE(message->Title(), title);
+    for (QPushButton* button : message->CommandButtons()) {
+        if (button->text() == label) {
+            button->click();
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no command %1").arg(label)));
+}
+
+struct Shelf
+{
+    std::shared_ptr<ZOLT_Product> cola, bread, bananas;
+};
+
+// The next start of the till: the same start-up as the ShopPos executable,
+// with the probe answered by the back office; it ends once launched.
+int RunNextStart(int argc, char** argv)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Shop"));
+    QCoreApplication::setApplicationName(QStringLiteral("ShopPos"));
+    return ZOLT::Platform::Application::Start(argc, argv, [] {
+        NetworkInformation::OverrideForTesting(true, QUrl(qEnvironmentVariable(ProbeVariable)));
+        new App();
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    });
+}
+
+} // namespace
+
+class TestEndToEndSale : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void onlineSale_data();
+    void onlineSale();
+    void offlineSaleIsSentAtTheNextStart();
+
+private:
+    MainPage* Page() const;
+    void Scan(const QString& code);
+    void Weigh(const QString& code, const QString& weight);
+    // Checkout with cash, "Yes" to the receipt, "Yes" to clearing the cart.
+    void SellForCash(double cash, bool screenshots);
+    QJsonObject LastReceipt() const;
+    QList<std::shared_ptr<OrdSumDetail>> OrderLines(int orderId) const;
+    int LastOrderId() const;
+
+    QTemporaryDir m_office{QDir::temp().filePath(QStringLiteral("demo-office-XXXXXX"))};
+    ZoltTest::FakeService m_backOffice;
+    QString m_dataUrl, m_probe;
+    App* m_app = nullptr;
+    Shelf m_shelf;
+    QDateTime m_started = QDateTime::currentDateTime().addSecs(-5);
+};
+
+void TestEndToEndSale::initTestCase()
+{
+    QVERIFY(m_office.isValid());
+    QVERIFY2(m_backOffice.start(QStringLiteral("demo_backoffice.py"), {"--dir", m_office.path(), "--password", "e2e;pw"}, 60000),
+             qPrintable(m_backOffice.error()));
+    m_dataUrl = QStringLiteral("http://127.0.0.1:%1/api/").arg(m_backOffice.port(0));
+    m_probe = m_dataUrl + QStringLiteral("ConnectTest");
+    qputenv(ProbeVariable, m_probe.toUtf8());
+
+    // What scripts/run-till writes: the web route first.
+    LocalSettings& settings = LocalSettings::current();
+    settings.setValue(SettingKeys::DataUrl, m_dataUrl);
+    settings.setValue(SettingKeys::UseAPI, true);
+    settings.setValue(SettingKeys::PrintUrl, QStringLiteral("http://127.0.0.1:%1").arg(m_backOffice.port(1)));
+    settings.setValue(SettingKeys::DbConnShop,
+                      QStringLiteral("Data Source=127.0.0.1,%1;Initial Catalog=shop;User ID=till;Password=\"e2e;pw\"")
+                          .arg(m_backOffice.port(2)));
+    settings.setValue(SettingKeys::TaxRate, QStringLiteral("13"));
+    QFile::remove(ApplicationData::localFile(App::ProductCacheFile));
+
+    // The till's start-up, online, and its first launch.
+    NetworkInformation::OverrideForTesting(true, QUrl(m_probe));
+    m_app = new App();
+    QVERIFY2(App::PosProducts()->size() >= 300, "start-up fetched the catalogue from the back office");
+    QVERIFY(QFile::exists(ApplicationData::localFile(App::ProductCacheFile)));
+    m_app->OnLaunched({QString(), ZOLT::Platform::ApplicationExecutionState::NotRunning, false});
+    QWidget* window = ZOLT::Platform::Window::Current();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    // The offscreen screen is small; the screenshots show a till's screen.
+    window->showNormal();
+    window->resize(1280, 800);
+    QTRY_VERIFY(Page());
+
+    for (qsizetype i = 0; i < App::PosProducts()->size(); ++i) {
+        const auto& p = App::PosProducts()->at(i);
+        if (p->Name() == QLatin1String("Cola 355 mL"))
+            m_shelf.cola = p;
+        else if (p->Name() == QLatin1String("Rye Bread 500 g"))
+            m_shelf.bread = p;
+        else if (p->Name() == QLatin1String("Bananas"))
+            m_shelf.bananas = p;
+    }
+    QVERIFY(m_shelf.cola && m_shelf.bread && m_shelf.bananas);
+    QVERIFY(m_shelf.cola->IsTaxable());
+    QCOMPARE(m_shelf.bananas->SoldByWeightUoM(), QStringLiteral("kg"));
+}
+
+void TestEndToEndSale::init()
+{
+    NetworkInformation::OverrideForTesting(true, QUrl(m_probe));
+    App::Cart()->clear();  // what a failed test left behind
+}
+
+void TestEndToEndSale::cleanupTestCase()
+{
+    NetworkInformation::OverrideForTesting(std::nullopt, std::nullopt);
+    if (m_app)
+        emit m_app->Suspending();
+    delete m_app;
+}
+
+MainPage* TestEndToEndSale::Page() const
+{
+    auto* shell = qobject_cast<ShellPage*>(ZOLT::Platform::Window::Current()->Content());
+    return shell && shell->shellFrame() ? qobject_cast<MainPage*>(shell->shellFrame()->Content()) : nullptr;
+}
+
+void TestEndToEndSale::Scan(const QString& code)
+{
+    // Typed as a scanner types: into whatever has the focus, then Enter.
+    QWidget* window = ZOLT::Platform::Window::Current();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTRY_VERIFY(QApplication::focusWidget());
+    QTest::keyClicks(QApplication::focusWidget(), code);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
+void TestEndToEndSale::Weigh(const QString& code, const QString& weight)
+{
+    ZoltTest::onNextModal([weight](QWidget* modal) {
+        auto* dialog = qobject_cast<ProductByWeightDialog*>(modal);
+        QVERIFY2(dialog, "the weight dialog was expected");
+        QTest::keyClicks(dialog->txtWeight, weight);
+        dialog->PrimaryButton()->click();
+    });
+    Scan(code);
+}
+
+void TestEndToEndSale::SellForCash(double cash, bool screenshots)
+{
+    const QString out = ZoltTest::testOutputDir();
+    if (screenshots)
+        ZOLT::Platform::Window::Current()->grab().save(QDir(out).filePath(QStringLiteral("e2e-sale-screen.png")));
+    ZoltTest::onNextModal([=](QWidget* modal) {
+        auto* checkout = qobject_cast<CheckOut*>(modal);
+        QVERIFY2(checkout, "the checkout dialog was expected");
+        QTest::keyClicks(checkout->txtCash, QString::number(cash));
+        if (screenshots)
+            checkout->grab().save(QDir(out).filePath(QStringLiteral("e2e-checkout.png")));
+        ZoltTest::onNextModal([](QWidget* print) {
+            ZoltTest::onNextModal([](QWidget* clear) { Answer(clear, QStringLiteral("Clear Cart"), QStringLiteral("Yes")); });
+            Answer(print, QStringLiteral("Checkout"), QStringLiteral("Yes"));
+        });
+        checkout->PrimaryButton()->click();
+    });
+    QTest::keyClick(ZOLT::Platform::Window::Current(), Qt::Key_F12);
+    QTRY_VERIFY_WITH_TIMEOUT(App::Cart()->isEmpty(), 20000);
+}
+
+QJsonObject TestEndToEndSale::LastReceipt() const
+{
+    const QDir receipts(m_office.filePath(QStringLiteral("receipts")));
+    const QStringList files = receipts.entryList({QStringLiteral("receipt-*.json")}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        return {};
+    QFile file(receipts.filePath(files.last()));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+QList<std::shared_ptr<OrdSumDetail>> TestEndToEndSale::OrderLines(int orderId) const
+{
+    QList<std::shared_ptr<OrdSumDetail>> lines;
+    for (const auto& line : DAL_Reports::GetOrderSummaryData(m_started, QDateTime::currentDateTime().addSecs(60))) {
+        if (line->OrderId() == orderId)
+            lines.append(line);
+    }
+    return lines;
+}
+
+int TestEndToEndSale::LastOrderId() const
+{
+    int last = 0;
+    for (const auto& line : DAL_Reports::GetOrderSummaryData(m_started, QDateTime::currentDateTime().addSecs(60)))
+        last = std::max(last, line->OrderId());
+    return last;
+}
+
+void TestEndToEndSale::onlineSale_data()
+{
+    QTest::addColumn<bool>("useApi");
+    QTest::newRow("web route") << true;
+    QTest::newRow("database route") << false;
+}
+
+void TestEndToEndSale::onlineSale()
+{
+    QFETCH(bool, useApi);
+    // As the settings screen switches the route: stored, and in effect at once.
+    LocalSettings::current().setValue(SettingKeys::UseAPI, useApi);
+    APIService::UseAPI = useApi;
+
+    const int before = LastOrderId();
+    Scan(m_shelf.cola->Gtin());
+    Scan(m_shelf.cola->Gtin());
+    Scan(m_shelf.bread->Gtin());
+    Weigh(m_shelf.bananas->Gtin(), QStringLiteral("1.25"));
+    QCOMPARE(App::Cart()->size(), 3);
+    // The lines in cart order, which the receipt and the order keep.
+    QList<int> ids, quantities;
+    double expectedTotal = 0;
+    for (qsizetype i = 0; i < App::Cart()->size(); ++i) {
+        const auto& line = App::Cart()->at(i);
+        ids.append(line->ProductId());
+        quantities.append(line->Qty());
+        expectedTotal += line->Total();
+    }
+    expectedTotal = std::round(expectedTotal * 100) / 100;
+    QCOMPARE(quantities.at(ids.indexOf(m_shelf.cola->ProductId())), 2);
+    QCOMPARE(quantities.at(ids.indexOf(m_shelf.bananas->ProductId())), 1);
+
+    SellForCash(50, useApi);
+
+    // The receipt, as the print service got it.
+    const QJsonObject receipt = LastReceipt();
+    const QJsonArray items = receipt.value(QStringLiteral("OrderItems")).toArray();
+    QCOMPARE(items.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject item = items.at(i).toObject();
+        QCOMPARE(item.value(QStringLiteral("ItemId")).toInt(), ids.at(i));
+        QCOMPARE(item.value(QStringLiteral("Qty")).toInt(), quantities.at(i));
+        QCOMPARE(item.value(QStringLiteral("Taxable")).toBool(), ids.at(i) == m_shelf.cola->ProductId());
+    }
+    const QString weighed = items.at(ids.indexOf(m_shelf.bananas->ProductId())).toObject().value(QStringLiteral("ItemDesc")).toString();
+    QVERIFY2(weighed.startsWith(QStringLiteral("Bananas")) && weighed.contains(QStringLiteral("[1.25 ")), qPrintable(weighed));
+    QCOMPARE(receipt.value(QStringLiteral("CashReceived")).toDouble(), 50.0);
+    QVERIFY(std::abs(receipt.value(QStringLiteral("Total")).toDouble() - expectedTotal) < 0.005);
+    QVERIFY(receipt.value(QStringLiteral("Tax")).toDouble() > 0);
+
+    // The order, with its lines and payment, in the shop database.
+    const int orderId = LastOrderId();
+    QVERIFY(orderId > before);
+    const auto lines = OrderLines(orderId);
+    QCOMPARE(lines.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(lines.at(i)->ProductId(), ids.at(i));
+        QCOMPARE(lines.at(i)->Quantity(), quantities.at(i));
+    }
+    QVERIFY(std::abs(lines.at(0)->PaymentTotal().toDouble() - expectedTotal) < 0.005);
+    QCOMPARE(lines.at(0)->Cash().toDouble(), 50.0);
+    QVERIFY(std::abs(lines.at(0)->Change().toDouble() - (50 - expectedTotal)) < 0.005);
+
+    // Nothing of the sale is left at the till.
+    QVERIFY(App::Cart()->isEmpty());
+    QVERIFY(!QFile::exists(ApplicationData::localFile(App::CartFile)));
+    QVERIFY(OfflineOrderFiles().isEmpty());
+}
+
+void TestEndToEndSale::offlineSaleIsSentAtTheNextStart()
+{
+    LocalSettings::current().setValue(SettingKeys::UseAPI, true);
+    APIService::UseAPI = true;
+    NetworkInformation::OverrideForTesting(false, std::nullopt);
+
+    const int before = LastOrderId();
+    Scan(m_shelf.bread->Gtin());
+    Weigh(m_shelf.bananas->Gtin(), QStringLiteral("1.2"));
+    SellForCash(20, false);
+
+    QCOMPARE(LastReceipt().value(QStringLiteral("OrderItems")).toArray().size(), 2);  // printed all the same
+    QCOMPARE(OfflineOrderFiles().size(), 1);
+    QCOMPARE(LastOrderId(), before);
+    QVERIFY(!QFile::exists(ApplicationData::localFile(App::CartFile)));
+
+    // The next start, online again.
+    QProcess next;
+    next.setProgram(QCoreApplication::applicationFilePath());
+    next.setArguments({QStringLiteral("--next-start")});
+    next.setProcessChannelMode(QProcess::ForwardedChannels);
+    next.start();
+    QVERIFY(next.waitForFinished(60000));
+    QCOMPARE(next.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(next.exitCode(), 0);
+
+    QVERIFY(OfflineOrderFiles().isEmpty());
+    const int orderId = LastOrderId();
+    QVERIFY(orderId > before);
+    const auto lines = OrderLines(orderId);
+    QCOMPARE(lines.size(), 2);
+    const QList<int> sold{lines.at(0)->ProductId(), lines.at(1)->ProductId()};
+    QVERIFY(sold.contains(m_shelf.bread->ProductId()) && sold.contains(m_shelf.bananas->ProductId()));
+    QCOMPARE(lines.at(0)->Cash().toDouble(), 20.0);
+}
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], "--next-start") == 0)
+        return RunNextStart(argc, argv);
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Shop"));
+    QCoreApplication::setApplicationName(QStringLiteral("ShopPos"));
+    TestEndToEndSale test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_e2e_sale.moc"
