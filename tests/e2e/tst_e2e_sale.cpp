@@ -142,7 +142,11 @@ void TestEndToEndSale::initTestCase()
                       QStringLiteral("Data Source=127.0.0.1,%1;Initial Catalog=shop;User ID=till;Password=\"e2e;pw\"")
                           .arg(m_backOffice.port(2)));
     settings.setValue(SettingKeys::TaxRate, QStringLiteral("13"));
+    // A till that starts clean: no catalogue cache, cart or orders of an earlier run.
     QFile::remove(ApplicationData::localFile(App::ProductCacheFile));
+    QFile::remove(ApplicationData::localFile(App::CartFile));
+    for (const QString& file : OfflineOrderFiles())
+        QFile::remove(ApplicationData::localFile(file));
 
     // The till's start-up, online, and its first launch.
     NetworkInformation::OverrideForTesting(true, QUrl(m_probe));
