@@ -394,6 +394,28 @@ private slots:
         QVERIFY(!connection.isOpen());
     }
 
+    void passwordWithBracesLogsIn_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("brace inside") << u"a}b"_qs;
+        QTest::newRow("brace, then ; later") << u"a}b;c"_qs;
+        QTest::newRow("two braces") << u"x}}y"_qs;
+        QTest::newRow("brace at the end") << u"pass}"_qs;
+        QTest::newRow("opening brace first") << u"{pass"_qs;
+    }
+
+    void passwordWithBracesLogsIn()
+    {
+        QFETCH(QString, password);
+        FakeSqlServer server;
+        QVERIFY2(server.start(QLatin1String(FakeSqlServer::DefaultUser), password), qPrintable(server.error()));
+        SqlConnection connection(server.connectionString());
+        connection.open();
+        QVERIFY(connection.isOpen());
+        connection.close();
+        server.stop();
+    }
+
     void encryptionRequiredNeedsTls()
     {
         // The fake has no TLS: asked-for encryption goes on without it, required encryption fails.

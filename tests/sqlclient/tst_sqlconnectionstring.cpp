@@ -98,13 +98,29 @@ private slots:
             << "Driver={FreeTDS};Server={db};Port=1500;Database={shop};UID={till};PWD={pw};TDS_Version=7.4;ClientCharset=UTF-8;Encryption=request";
         QTest::newRow("instance, encryption required")
             << "Server=db\\SHOP;User ID=u;Password='p;}x';Encrypt=True"
-            << "Driver={FreeTDS};Server={db\\SHOP};UID={u};PWD={p;}}x};TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require";
+            << "Driver={FreeTDS};Server={db\\SHOP};UID={u};PWD={p;}x};TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require";
+        // The driver ends a braced value only at "};", so a '}' goes as it stands.
+        QTest::newRow("brace at the end of the password")
+            << "Server=db;User ID=u;Password='p}'"
+            << "Driver={FreeTDS};Server={db};UID={u};PWD={p}};TDS_Version=7.4;ClientCharset=UTF-8;Encryption=request";
     }
 
     void driverForm()
     {
         QFETCH(QString, text);
         QTEST(SqlConnectionString::parse(text).toOdbc(), "odbc");
+    }
+
+    void driverCannotTakeBraceSemicolon()
+    {
+        // The driver would end the password at "};" and log in with a piece of it.
+        try {
+            SqlConnectionString::parse(QStringLiteral("Server=db;User ID=u;Password='Hunter2};Secret'")).toOdbc();
+            QFAIL("translated");
+        } catch (const SqlException& e) {
+            QCOMPARE(e.message(), u"The Password of the connection string holds \"};\", which the database driver cannot take."_qs);
+            QVERIFY(!e.message().contains(u"Hunter2"));
+        }
     }
 };
 

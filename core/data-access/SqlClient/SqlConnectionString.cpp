@@ -102,12 +102,18 @@ void parseServer(QString value, SqlConnectionString* out)
         invalidValue(key);
 }
 
-// An ODBC value in braces, so that ';' and '}' in it cannot end it early.
-QString braced(const QString& value)
+// An ODBC value in braces, so that ';' in it cannot end it early. The driver
+// ends a braced value at the first "}" that a ';' follows and takes every
+// other '}' as it stands (it knows no "}}"), so every braced value here is
+// followed by ';', and a value holding "};" cannot be passed at all. The
+// message names the keyword only: the value may be the password.
+QString braced(const QString& value, const char* keyword)
 {
-    QString v = value;
-    v.replace(u'}', QStringLiteral("}}"));
-    return u'{' + v + u'}';
+    if (value.contains(QLatin1String("};")))
+        throw SqlException(QStringLiteral("The %1 of the connection string holds \"};\", which the database driver "
+                                          "cannot take.")
+                               .arg(QLatin1String(keyword)));
+    return u'{' + value + u'}';
 }
 
 } // namespace
@@ -223,14 +229,14 @@ QString SqlConnectionString::toOdbc() const
     QString server = host;
     if (!instance.isEmpty() && port == 0)
         server += u'\\' + instance;
-    QString s = QStringLiteral("Driver={FreeTDS};Server=") + braced(server);
+    QString s = QStringLiteral("Driver={FreeTDS};Server=") + braced(server, "Data Source");
     if (port != 0)
         s += QStringLiteral(";Port=%1").arg(port);
     if (!database.isEmpty())
-        s += QStringLiteral(";Database=") + braced(database);
-    s += QStringLiteral(";UID=") + braced(userId) + QStringLiteral(";PWD=") + braced(password);
+        s += QStringLiteral(";Database=") + braced(database, "Initial Catalog");
+    s += QStringLiteral(";UID=") + braced(userId, "User ID") + QStringLiteral(";PWD=") + braced(password, "Password");
     if (!applicationName.isEmpty())
-        s += QStringLiteral(";APP=") + braced(applicationName);
+        s += QStringLiteral(";APP=") + braced(applicationName, "Application Name");
     s += QStringLiteral(";TDS_Version=7.4;ClientCharset=UTF-8;Encryption=");
     s += encrypt ? QStringLiteral("require") : QStringLiteral("request");
     return s;
