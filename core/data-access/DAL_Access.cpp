@@ -79,6 +79,10 @@ Models::Decimal decimalOrZero(const SqlValue& value)
 {
     if (value.isNull())
         return {};
+    // A float column reads as the decimal of its 15 significant digits, as a
+    // price sent the other way does (0.1 + 0.2 is 0.3, not 0.30000000000000004).
+    if (value.type() == SqlType::Float)
+        return Models::Decimal::FromDouble(value.toDouble());
     return Models::Decimal::Parse(value.toDecimal().digits);
 }
 

@@ -760,6 +760,40 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::exception, DAL_Reports::GetSalesReportData(now, now));
     }
 
+    void salesReportData_floatColumnsKeep15Digits_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("sum of doubles") << 0.1 + 0.2 << "0.3";
+        // Its 17-digit form would round to 1.03 on the report; the decimal 1.025 rounds to 1.02.
+        QTest::newRow("just above a half cent") << 1.0250000000000001 << "1.025";
+        QTest::newRow("just below a half cent") << 2.675 << "2.675";
+        QTest::newRow("below the decimal's last place") << 1e-30 << "0";
+    }
+
+    void salesReportData_floatColumnsKeep15Digits()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, expected);
+        // A report whose amounts the procedure computes in float.
+        QList<FakeColumn> cols;
+        QJsonArray row;
+        for (const char* name : {"OrderCount", "ProductId", "UnitsSold", "AvgPrice", "AvgPriceInclTax", "Sales", "Tax",
+                                 "TotalSales", "ProductName", "CurrentUnitPrice", "Sku", "Gtin"}) {
+            const bool amount = QByteArrayView(name).startsWith("Avg") || QByteArrayView(name) == "Sales";
+            cols.append({QString::fromLatin1(name), amount ? u"float"_qs : u"int"_qs});
+            row.append(amount ? QJsonValue(value) : QJsonValue());
+        }
+        QVERIFY(m_fake.scriptProc(u"DRUFT.SalesReport"_qs, results({FakeSqlServer::resultSet(cols, {row})})));
+        const QDateTime now = QDateTime::currentDateTime();
+        const auto rows = DAL_Reports::GetSalesReportData(now, now);
+        QCOMPARE(rows.size(), 1);
+        const Decimal want = Decimal::Parse(expected);
+        QCOMPARE(rows[0]->AvgPrice(), want);
+        QCOMPARE(rows[0]->AvgPriceInclTax(), want);
+        QCOMPARE(rows[0]->Sales(), want);
+    }
+
     void orderSummaryData_allNullRowAndPaymentless()
     {
         const QStringList names{u"OrderId"_qs, u"Id"_qs, u"ProductId"_qs, u"Quantity"_qs, u"UnitPrice"_qs,
