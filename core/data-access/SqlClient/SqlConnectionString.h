@@ -26,6 +26,7 @@ struct SqlConnectionString
     static SqlConnectionString parse(const QString& text);
 
     // The driver's connection string. It holds the password: never log or show it.
+    // Throws SqlException when a value holds "};", which the driver cannot take.
     QString toOdbc() const;
 };
 
