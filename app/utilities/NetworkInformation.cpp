@@ -10,7 +10,14 @@ namespace {
 
 // Answers 204 with no body; served over plain HTTP so that a wrong clock or a
 // missing certificate store cannot make the till think it is offline.
-const QUrl DefaultProbeAddress(QStringLiteral("http://connectivitycheck.gstatic.com/generate_204"));
+const QUrl PublicProbeAddress(QStringLiteral("http://connectivitycheck.gstatic.com/generate_204"));
+
+// A till in a closed shop network (and the local demo) names its own probe page.
+QUrl defaultProbeAddress()
+{
+    const QString configured = qEnvironmentVariable("SHOPPOS_PROBE_URL");
+    return configured.isEmpty() ? PublicProbeAddress : QUrl(configured);
+}
 
 struct Overrides
 {
@@ -46,7 +53,7 @@ QUrl NetworkInformation::ProbeAddress()
 {
     Overrides& o = overrides();
     QMutexLocker lock(&o.mutex);
-    return o.probeAddress.value_or(DefaultProbeAddress);
+    return o.probeAddress ? *o.probeAddress : defaultProbeAddress();
 }
 
 void NetworkInformation::OverrideForTesting(std::optional<bool> networkAvailable, std::optional<QUrl> probeAddress)

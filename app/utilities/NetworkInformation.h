@@ -17,7 +17,8 @@ public:
     // network information backend the answer is true and the probe decides.
     static bool IsNetworkAvailable();
 
-    // A public page that answers 2xx when the internet can be reached.
+    // A public page that answers 2xx when the internet can be reached, or the
+    // page named by SHOPPOS_PROBE_URL where that is set.
     static QUrl ProbeAddress();
 
     // Replaces the answers above for this process (nullopt: the real one).

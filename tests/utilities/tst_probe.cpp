@@ -69,6 +69,17 @@ private slots:
         QCOMPARE(requestsSeen(), before);
     }
 
+    void environmentNamesTheProbePage()
+    {
+        qputenv("SHOPPOS_PROBE_URL", page(QStringLiteral("/status/404")).toEncoded());
+        NetworkInformation::OverrideForTesting(true, std::nullopt);
+        QCOMPARE(NetworkInformation::ProbeAddress(), page(QStringLiteral("/status/404")));
+        QCOMPARE(AppHelpers::IsInternetAvailableAsync(), false);
+        qputenv("SHOPPOS_PROBE_URL", page(QStringLiteral("/status/204")).toEncoded());
+        QCOMPARE(AppHelpers::IsInternetAvailableAsync(), true);
+        qunsetenv("SHOPPOS_PROBE_URL");
+    }
+
     void everyCallProbesAnew()
     {
         const int before = requestsSeen();
