@@ -3,6 +3,7 @@
 #include "platform/ContentSlot.h"
 #include "platform/Theme.h"
 
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace ZOLT::Platform {
@@ -11,6 +12,15 @@ namespace {
 QPointer<Window> g_window;
 ApplicationViewWindowingMode g_launchMode = ApplicationViewWindowingMode::Auto;
 constexpr const char* StateBeforeFullScreen = "zoltStateBeforeFullScreen";
+
+// Without a window manager (a kiosk X server) "maximised" alone changes nothing,
+// so the window also takes the screen's whole free area itself.
+void showFillingScreen(QWidget* window)
+{
+    if (QScreen* screen = window->screen())
+        window->setGeometry(screen->availableGeometry());
+    window->showMaximized();
+}
 }
 
 Window::Window()
@@ -47,7 +57,7 @@ void Window::Activate()
         m_activated = true;
         switch (g_launchMode) {
         case ApplicationViewWindowingMode::Maximized:
-            showMaximized();
+            showFillingScreen(this);
             break;
         case ApplicationViewWindowingMode::FullScreen:
             setProperty(StateBeforeFullScreen, int(Qt::WindowMaximized));
@@ -104,7 +114,7 @@ void ApplicationView::ExitFullScreenMode()
         return;
     const auto before = Qt::WindowStates(m_window->property(StateBeforeFullScreen).toInt());
     if (before & Qt::WindowMaximized)
-        m_window->showMaximized();
+        showFillingScreen(m_window);
     else
         m_window->showNormal();
 }
