@@ -671,6 +671,38 @@ private slots:
             QVERIFY(r.method != QLatin1String("POST"));
     }
 
+    void deletingFromTheLineEditor()
+    {
+        QVERIFY(data.script(ScriptedReplyFor(QStringLiteral("GET"), QStringLiteral("/Products/Image/6"), 200, QStringLiteral("null"))));
+        QVERIFY(data.script(ScriptedReplyFor(QStringLiteral("DELETE"), QStringLiteral("/Products/Delete/6"), 200, QString())));
+        bool opened = false;
+        ZoltTest::onNextModal([&](QWidget* modal) {
+            auto* editor = qobject_cast<ProductDialog*>(modal);
+            QVERIFY(editor);
+            opened = editor->DataContext() == coca;
+            // The editor names its buttons by their accessible names.
+            auto button = [editor](const QString& name) -> QPushButton* {
+                for (QPushButton* b : editor->findChildren<QPushButton*>()) {
+                    if (b->accessibleName() == name)
+                        return b;
+                }
+                return nullptr;
+            };
+            QPushButton* del = button(QStringLiteral("btnDelete"));
+            QPushButton* yes = button(QStringLiteral("YesButton"));
+            QVERIFY(del && yes);
+            del->click();
+            yes->click();
+        });
+        page->CartTiles().at(0)->btnViewProduct->click();
+        QVERIFY(opened);
+        QVERIFY(App::Cart()->isEmpty());
+        QVERIFY(App::PosProducts()->isEmpty());
+        QTRY_VERIFY(page->CartTiles().isEmpty());
+        QCOMPARE(page->CartTotal->text(), QStringLiteral("$0.00"));
+        QVERIFY(coca->ImageBinary().isNull());
+    }
+
     void screenshotMidSale()
     {
         auto chips = Product(7, QStringLiteral("Salted potato chips 150 g"), QStringLiteral("8710398500011"), 2.49, true);
