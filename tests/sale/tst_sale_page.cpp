@@ -703,6 +703,29 @@ private slots:
         QVERIFY(coca->ImageBinary().isNull());
     }
 
+    void newProductSavedOnlineGoesIntoTheCart()
+    {
+        App::Cart()->clear();
+        QVERIFY(data.script(ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/Products/New"), 200, QStringLiteral("42"))));
+        QVERIFY(data.script(ScriptedReplyFor(QStringLiteral("GET"), QStringLiteral("/Products/1.13/False"), 200, QStringLiteral("[]"))));
+        QTest::keyClicks(page->txtSearch, QStringLiteral("77001"));
+        ZoltTest::onNextModal([](QWidget* modal) {
+            auto* editor = qobject_cast<ProductDialog*>(modal);
+            QVERIFY(editor);
+            QVERIFY(editor->IsNewProduct);
+            editor->PrimaryButton()->click();  // save
+        });
+        page->btnNewProduct->click();
+        QCOMPARE(App::Cart()->size(), 1);
+        const auto product = App::Cart()->at(0)->PrdView();
+        QCOMPARE(product->ProductId(), 42);
+        QCOMPARE(product->Gtin(), QStringLiteral("77001"));
+        QCOMPARE(product->Sku(), QStringLiteral("ZOLT_42"));
+        QVERIFY(App::PosProducts()->contains(product));
+        QVERIFY(page->grdProducts->isHidden());
+        QCOMPARE(page->searchTag, QString());
+    }
+
     void screenshotMidSale()
     {
         auto chips = Product(7, QStringLiteral("Salted potato chips 150 g"), QStringLiteral("8710398500011"), 2.49, true);
