@@ -597,6 +597,9 @@ CartTile* MainPage::MakeTile(const std::shared_ptr<CartItem>& line)
     auto* tile = new CartTile(line);
     connect(tile, &CartTile::Deleted, this, &MainPage::HandleCartRemove);
     connect(tile, &CartTile::Changed, this, &MainPage::HandleChanged);
+    // An edit saved from the line's product editor can change its price: the
+    // total follows at once rather than at the next change of the cart.
+    connect(tile, &CartTile::Saved, this, [this] { CartTotal->setText(CartTotalText()); });
     return tile;
 }
 
