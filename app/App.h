@@ -46,6 +46,9 @@ public:
     static inline const QString CartFile = QStringLiteral("cart.json");
     static inline const QString CrashLogFile = QStringLiteral("logfile.txt");
 
+    // Rewrites "posProducts.json" from App.PosProducts, whole or not at all.
+    static void WriteProductCache();
+
     // The start-up sequence, on the UI thread before any window is shown:
     // handlers attached, maximised launch, the settings pushed into the back
     // end, then — under one guard that ends it quietly on any error — the

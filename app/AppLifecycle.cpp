@@ -98,7 +98,7 @@ void LoadCatalogue(bool online)
             return;
         }
         App::PosProducts() = fetched ? fetched : std::make_shared<App::ProductList>();
-        AtomicFile::replace(path, Json::StringifyUtf8(App::PosProducts()));
+        App::WriteProductCache();
         return;
     }
     if (cached)
@@ -141,6 +141,11 @@ App::App()
     } catch (...) {
         qWarning("Start-up ended early.");
     }
+}
+
+void App::WriteProductCache()
+{
+    AtomicFile::replace(ApplicationData::localFile(ProductCacheFile), Json::StringifyUtf8(PosProducts()));
 }
 
 void App::InitializeComponent()

@@ -9,8 +9,6 @@
 #include "platform/Theme.h"
 #include "services/APIService.h"
 #include "utilities/AppHelpers.h"
-#include "utilities/ApplicationData.h"
-#include "utilities/AtomicFile.h"
 #include "utilities/ImageHelper.h"
 #include "utilities/LocalSettings.h"
 
@@ -47,7 +45,6 @@ using Platform::ContentDialogButtonClickEventArgs;
 
 namespace {
 
-const QString kCacheFile = QStringLiteral("posProducts.json");
 constexpr int kPictureSize = 600;
 
 // A box's text read leniently: what parses in the current culture, else 0.
@@ -726,8 +723,7 @@ std::shared_ptr<App::ProductList> ProductDialog::ReloadCatalogue()
 {
     auto list = APIService::ProductList(1 + App::TaxRate(), false);
     App::PosProducts() = list;
-    Helpers::AtomicFile::replace(Helpers::ApplicationData::localFile(kCacheFile),
-                                 Core::Helpers::Json::StringifyUtf8(list));
+    App::WriteProductCache();
     return list;
 }
 
