@@ -133,7 +133,7 @@ MainPage::MainPage(QWidget* parent) : Page(parent)
     connect(this, &Page::Loaded, this, &MainPage::MainPage_Loaded);
     connect(this, &Page::Unloaded, this, &MainPage::MainPage_Unloaded);
     SyncCartTiles();
-    CartTotal->setText(CartTotalText());
+    Cart_CollectionChanged();
 }
 
 MainPage::~MainPage()
@@ -165,8 +165,7 @@ void MainPage::BuildLayout()
     leftLayout->setContentsMargins(16, 14, 16, 10);
     leftLayout->setSpacing(12);
 
-    auto* searchBar = new QHBoxLayout;
-    searchBar->setSpacing(10);
+    // The search box takes the whole width; its helpers sit on the row below.
     errBorder = new QFrame;
     errBorder->setObjectName(QStringLiteral("errBorder"));
     auto* borderLayout = new QHBoxLayout(errBorder);
@@ -175,23 +174,24 @@ void MainPage::BuildLayout()
     txtSearch->setObjectName(QStringLiteral("txtSearch"));
     txtSearch->setPlaceholderText(tr("Scan a barcode or type a name, then Enter"));
     txtSearch->setMinimumHeight(TouchTarget);
-    txtSearch->setClearButtonEnabled(false);
     borderLayout->addWidget(txtSearch);
-    searchBar->addWidget(errBorder, 1);
+    leftLayout->addWidget(errBorder);
 
+    auto* tools = new QHBoxLayout;
+    tools->setSpacing(10);
     btnKeyboard = new QPushButton(tr("Keyboard"));
     btnKeyboard->setObjectName(QStringLiteral("btnKeyboard"));
-    btnKeyboard->setMinimumHeight(TouchTarget + 6);
-    searchBar->addWidget(btnKeyboard);
+    btnKeyboard->setMinimumHeight(TouchTarget);
+    tools->addWidget(btnKeyboard);
     btnNewProduct = new QPushButton(tr("New product"));
     btnNewProduct->setObjectName(QStringLiteral("btnNewProduct"));
-    btnNewProduct->setMinimumHeight(TouchTarget + 6);
-    searchBar->addWidget(btnNewProduct);
-    leftLayout->addLayout(searchBar);
-
+    btnNewProduct->setMinimumHeight(TouchTarget);
+    tools->addWidget(btnNewProduct);
+    tools->addStretch(1);
+    leftLayout->addLayout(tools);
     chkInclBarcode = new QCheckBox(tr("Include inactive products"));
     chkInclBarcode->setObjectName(QStringLiteral("chkInclBarcode"));
-    chkInclBarcode->setMinimumHeight(36);
+    chkInclBarcode->setMinimumHeight(40);
     leftLayout->addWidget(chkInclBarcode);
 
     m_results = new Controls::SearchResultModel(this);
@@ -224,7 +224,7 @@ void MainPage::BuildLayout()
     // Right: the cart with its total and the two big buttons, always in view.
     auto* cartPanel = new QFrame;
     cartPanel->setObjectName(QStringLiteral("cartPanel"));
-    cartPanel->setMinimumWidth(560);
+    cartPanel->setMinimumWidth(540);
     auto* cartLayout = new QVBoxLayout(cartPanel);
     cartLayout->setContentsMargins(14, 14, 14, 14);
     cartLayout->setSpacing(10);

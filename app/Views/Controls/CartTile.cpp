@@ -52,7 +52,8 @@ QLocale NumberCulture()
 
 const char* const kTileStyle =
     "CartTile { background: #ffffff; border: 1px solid #d3d8de; border-radius: 8px; }"
-    "QPushButton { background: #eef1f4; border: 1px solid #c8cdd3; border-radius: 6px; font-size: 14pt; }"
+    "QPushButton { background: #eef1f4; border: 1px solid #c8cdd3; border-radius: 6px; font-size: 14pt;"
+    "  padding: 0px; }"
     "QPushButton:pressed { background: #d5dbe1; }"
     "QPushButton#btnRemoveItem { color: #c62828; }"
     "QLineEdit { font-size: 14pt; border: 1px solid #c8cdd3; border-radius: 6px; }"
