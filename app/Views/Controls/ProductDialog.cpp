@@ -1,7 +1,6 @@
 #include "Views/Controls/ProductDialog.h"
 
 #include "App.h"
-#include "conversion/Json.h"
 #include "data-access/DAL_Products.h"
 #include "models/Errors.h"
 #include "models/Rounding.h"
