@@ -230,6 +230,7 @@ void MainPage::AddNewProduct()
     ignoreKeyboard = true;
     editor.ShowAndWait();
     ignoreKeyboard = false;
+    PrepareSearch();
 
     ClearSearch();
     if (!editor.IsSaved)

@@ -226,10 +226,10 @@ void ProductSearch::Follow(const ProductListPtr& products)
     s.gtinDirty = s.textDirty = true;
 }
 
-ProductSearch::ProductPtr ProductSearch::FindByGtin(const ProductListPtr& products, const QString& code)
+void ProductSearch::Prepare(const ProductListPtr& products)
 {
-    if (!products || code.isEmpty())
-        return nullptr;
+    if (!products)
+        return;
     Follow(products);
     State& s = *m_state;
     if (s.gtinDirty) {
@@ -243,6 +243,14 @@ ProductSearch::ProductPtr ProductSearch::FindByGtin(const ProductListPtr& produc
         }
         s.gtinDirty = false;
     }
+}
+
+ProductSearch::ProductPtr ProductSearch::FindByGtin(const ProductListPtr& products, const QString& code)
+{
+    if (!products || code.isEmpty())
+        return nullptr;
+    Prepare(products);
+    const State& s = *m_state;
     const auto it = s.firstByGtin.constFind(code);
     return it == s.firstByGtin.cend() ? nullptr : products->at(*it);
 }

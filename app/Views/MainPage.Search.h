@@ -34,6 +34,10 @@ public:
     ProductSearch(const ProductSearch&) = delete;
     ProductSearch& operator=(const ProductSearch&) = delete;
 
+    // Brings the GTIN map up to date for products now, so that the next scan
+    // does not pay for it (a new list object costs a pass over all products).
+    void Prepare(const ProductListPtr& products);
+
     // The first product of the list, in list order, whose Gtin equals code
     // (ordinal, case-sensitive); null when there is none.
     ProductPtr FindByGtin(const ProductListPtr& products, const QString& code);

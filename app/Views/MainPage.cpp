@@ -25,6 +25,7 @@
 #include <QScrollArea>
 #include <QScroller>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace ZOLT::Win10::Views {
@@ -318,6 +319,11 @@ void MainPage::FocusSearch()
     txtSearch->setFocus(Qt::OtherFocusReason);
 }
 
+void MainPage::PrepareSearch()
+{
+    QTimer::singleShot(0, this, [] { Search().Prepare(App::PosProducts()); });
+}
+
 // ---------------------------------------------------------------- life on screen
 
 void MainPage::MainPage_Loaded()
@@ -327,6 +333,7 @@ void MainPage::MainPage_Loaded()
         m_capturing = true;
     }
     FocusSearch();
+    PrepareSearch();
 }
 
 void MainPage::MainPage_Unloaded()
@@ -599,7 +606,10 @@ CartTile* MainPage::MakeTile(const std::shared_ptr<CartItem>& line)
     connect(tile, &CartTile::Changed, this, &MainPage::HandleChanged);
     // An edit saved from the line's product editor can change its price: the
     // total follows at once rather than at the next change of the cart.
-    connect(tile, &CartTile::Saved, this, [this] { CartTotal->setText(CartTotalText()); });
+    connect(tile, &CartTile::Saved, this, [this] {
+        CartTotal->setText(CartTotalText());
+        PrepareSearch();
+    });
     return tile;
 }
 
@@ -660,6 +670,7 @@ void MainPage::HandleCartRemove(CartTile* sender, const Helpers::DeletedEventArg
     }
     txtSearch->clear();
     FocusSearch();
+    PrepareSearch();
 }
 
 } // namespace ZOLT::Win10::Views

@@ -119,6 +119,10 @@ private:
     void SetErrBorderBrush(std::optional<QColor> brush);
     void ShowResults(bool visible);
     void FocusSearch();
+    // After the product list may have been replaced (start, back from another
+    // screen, the product editor closed): rebuild the GTIN map while the
+    // cashier is not waiting for a scan.
+    void PrepareSearch();
 
     // The cart list view: one tile per line, in cart order.
     void SyncCartTiles();

@@ -98,6 +98,23 @@ void BM_GtinLookupAfterRemove(benchmark::State& state)
 }
 BENCHMARK(BM_GtinLookupAfterRemove)->Unit(benchmark::kMillisecond)->Iterations(50);
 
+// The first look-up in a new list object (the product editor's reload, the
+// settings screen's cache reload): subscriptions and the map are built anew.
+void BM_GtinLookupInNewList(benchmark::State& state)
+{
+    Views::ProductSearch search;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = MakeCatalogue();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(search.FindByGtin(list, CodeOf(kProducts - 1)));
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_GtinLookupInNewList)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_NameSearch(benchmark::State& state, const char* text, bool activeOnly)
 {
     auto list = MakeCatalogue();
