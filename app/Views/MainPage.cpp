@@ -69,6 +69,17 @@ QString WeighedLineText(const ZOLT_Product& product, const Decimal& weight)
              product.SoldByWeightUoM());
 }
 
+// A button of the page: never pressed by Enter (a scanner ends every code with it).
+QPushButton* PageButton(const QString& text, const QString& name, int height)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setMinimumHeight(height);
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
 bool IsTextEntry(const QObject* widget)
 {
     return widget->inherits("QLineEdit") || widget->inherits("QTextEdit") || widget->inherits("QPlainTextEdit")
@@ -180,13 +191,9 @@ void MainPage::BuildLayout()
 
     auto* tools = new QHBoxLayout;
     tools->setSpacing(10);
-    btnKeyboard = new QPushButton(tr("Keyboard"));
-    btnKeyboard->setObjectName(QStringLiteral("btnKeyboard"));
-    btnKeyboard->setMinimumHeight(TouchTarget);
+    btnKeyboard = PageButton(tr("Keyboard"), QStringLiteral("btnKeyboard"), TouchTarget);
     tools->addWidget(btnKeyboard);
-    btnNewProduct = new QPushButton(tr("New product"));
-    btnNewProduct->setObjectName(QStringLiteral("btnNewProduct"));
-    btnNewProduct->setMinimumHeight(TouchTarget);
+    btnNewProduct = PageButton(tr("New product"), QStringLiteral("btnNewProduct"), TouchTarget);
     tools->addWidget(btnNewProduct);
     tools->addStretch(1);
     leftLayout->addLayout(tools);
@@ -267,12 +274,8 @@ void MainPage::BuildLayout()
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(12);
-    BtnClearCart = new QPushButton(tr("Clear cart"));
-    BtnClearCart->setObjectName(QStringLiteral("BtnClearCart"));
-    BtnClearCart->setMinimumHeight(TouchTarget + 16);
-    btnCash = new QPushButton(tr("Checkout  (F12)"));
-    btnCash->setObjectName(QStringLiteral("btnCash"));
-    btnCash->setMinimumHeight(TouchTarget + 16);
+    BtnClearCart = PageButton(tr("Clear cart"), QStringLiteral("BtnClearCart"), TouchTarget + 16);
+    btnCash = PageButton(tr("Checkout  (F12)"), QStringLiteral("btnCash"), TouchTarget + 16);
     actions->addWidget(BtnClearCart, 1);
     actions->addWidget(btnCash, 2);
     cartLayout->addLayout(actions);
@@ -281,11 +284,6 @@ void MainPage::BuildLayout()
     grid->addWidget(cartPanel, 0, 1);
     grid->setColumnStretch(0, 3);
     grid->setColumnStretch(1, 2);
-
-    for (QPushButton* button : {btnKeyboard, btnNewProduct, BtnClearCart, btnCash}) {
-        button->setAutoDefault(false);
-        button->setCursor(Qt::PointingHandCursor);
-    }
 
     connect(BtnClearCart, &QPushButton::clicked, this, &MainPage::ClearCart);
     connect(btnCash, &QPushButton::clicked, this, &MainPage::CheckOutComplete);
