@@ -226,6 +226,7 @@ void TestEndToEndSale::SellForCash(double cash, bool screenshots)
         auto* checkout = qobject_cast<CheckOut*>(modal);
         QVERIFY2(checkout, "the checkout dialog was expected");
         QTest::keyClicks(checkout->txtCash, QString::number(cash));
+        QCoreApplication::processEvents();  // lays the change out before the picture
         if (screenshots)
             checkout->grab().save(QDir(out).filePath(QStringLiteral("e2e-checkout.png")));
         ZoltTest::onNextModal([](QWidget* print) {
