@@ -23,7 +23,9 @@ QString FormatMoney(double amount, MoneyPattern pattern)
 {
     QLocale culture;
     culture.setNumberOptions(culture.numberOptions() | QLocale::OmitGroupSeparator);
-    QString digits = culture.toString(std::abs(amount), 'f', 2);
+    // Halves go to the even cent, as everywhere else in the till; the plain
+    // format would round 12.125 up while the order books 12.12.
+    QString digits = culture.toString(std::abs(Round2(amount)), 'f', 2);
     // A negative amount that shows as zero shows without its sign.
     const bool negative = amount < 0 && digits != culture.toString(0.0, 'f', 2);
     const QString dollar = pattern == MoneyPattern::Spaced ? QStringLiteral("$ ") : QStringLiteral("$");
