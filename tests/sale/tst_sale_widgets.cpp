@@ -371,6 +371,8 @@ private slots:
         QTest::newRow("quantity with point") << "txtQty" << "1.5" << false;
         QTest::newRow("price") << "txtPrice" << "2.49" << true;
         QTest::newRow("price not a number") << "txtPrice" << "two" << false;
+        QTest::newRow("price infinite") << "txtPrice" << "inf" << false;
+        QTest::newRow("price nan") << "txtPrice" << "nan" << false;
     }
 
     void boxes()

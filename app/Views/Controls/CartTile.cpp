@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <cmath>
+
 namespace ZOLT::Win10::Views::Controls {
 
 using Core::Models::CartItem;
@@ -181,8 +183,9 @@ void CartTile::PriceChange()
 {
     bool ok = false;
     const double price = NumberCulture().toDouble(txtPrice->text().trimmed(), &ok);
-    if (!ok) {
-        // Not a number: the line keeps its price and the box shows it again.
+    if (!ok || !std::isfinite(price)) {
+        // Not a number ("inf" and "nan" read as numbers but are no price): the
+        // line keeps its price and the box shows it again.
         Refresh();
         return;
     }
