@@ -434,6 +434,13 @@ private slots:
         QVERIFY(!d.dlg.IsSaved);
         QVERIFY(d.message().contains(QStringLiteral("3,x")));
         QVERIFY(apiRequests().isEmpty());
+
+        // "inf" and "nan" read as numbers to the locale but are no price
+        for (const QString text : {QStringLiteral("inf"), QStringLiteral("nan")}) {
+            d.enter(QStringLiteral("txtPrice"), text);
+            QCOMPARE(prd->Price(), 3.25);
+            QVERIFY(d.message().contains(text));
+        }
     }
 
     void oldPrice_data()
@@ -443,6 +450,7 @@ private slots:
         QTest::newRow("0") << "0" << 4.0;
         QTest::newRow("-5") << "-5" << 4.0;
         QTest::newRow("not a number") << "abc" << 4.0;
+        QTest::newRow("inf is no number") << "inf" << 4.0;
         QTest::newRow("4.99") << "4.99" << 4.99;
     }
 

@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ZOLT::Win10::Views::Controls {
 
@@ -47,9 +48,20 @@ namespace {
 constexpr int kPictureSize = 600;
 
 // A box's text read leniently: what parses in the current culture, else 0.
+// A price box read strictly: "inf" and "nan" read as numbers but are no price.
+double readPrice(const QString& text, bool* ok)
+{
+    const double value = LocalSettings::toDouble(QVariant(text), ok);
+    if (std::isfinite(value))
+        return value;
+    *ok = false;
+    return 0;
+}
+
 double readNumber(const QString& text)
 {
-    return LocalSettings::toDouble(QVariant(text), nullptr);
+    bool ok = false;
+    return readPrice(text, &ok);
 }
 
 // The default text of a number in the current culture: up to 15 significant
@@ -498,7 +510,7 @@ QWidget* ProductDialog::BuildTierPage()
     });
     OnLostFocus(txtNewTierPrice, [this] {
         bool ok = false;
-        const double price = LocalSettings::toDouble(QVariant(txtNewTierPrice->text()), &ok);
+        const double price = readPrice(txtNewTierPrice->text(), &ok);
         if (ok)
             NewTier->SetPrice(price);
         else
@@ -862,7 +874,7 @@ void ProductDialog::PriceChanged()
         return;
     txtOldPrice->setText(txtPrice->text());
     bool ok = false;
-    const double price = LocalSettings::toDouble(QVariant(txtPrice->text()), &ok);
+    const double price = readPrice(txtPrice->text(), &ok);
     if (!ok) {
         // Converted strictly: text that is no number leaves the price alone.
         ShowMessage(UnreadablePriceMessage());
@@ -874,7 +886,7 @@ void ProductDialog::PriceChanged()
 QString ProductDialog::UnreadablePriceMessage() const
 {
     bool ok = false;
-    LocalSettings::toDouble(QVariant(txtPrice->text()), &ok);
+    readPrice(txtPrice->text(), &ok);
     if (ok || !m_product)
         return {};
     return tr("“%1” is not a price. The price stays %2.").arg(txtPrice->text(), numberText(m_product->Price()));
