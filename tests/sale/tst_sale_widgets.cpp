@@ -196,6 +196,7 @@ private slots:
         QTest::newRow("no cash, card") << 12.37 << "rbAmex" << "" << "$0.00" << "Due on Card: $ 12.37" << true << 0.0 << 0.0 << 12.37;
         QTest::newRow("no cash, cash kind") << 12.37 << "rbCash" << "" << "$0.00" << "Due on Card: $ 12.37" << true << 0.0 << 0.0 << 12.37;
         QTest::newRow("unreadable cash") << 12.37 << "rbDebit" << "abc" << "$0.00" << "Due on Card: $ 12.37" << true << 0.0 << 0.0 << 12.37;
+        QTest::newRow("negative cash is none") << 12.37 << "rbCash" << "-5" << "$0.00" << "Due on Card: $ 12.37" << true << 0.0 << 0.0 << 12.37;
         QTest::newRow("exact cash") << 12.37 << "rbCash" << " 12.37 " << "$ 0.00" << "" << true << 12.37 << 0.0 << 0.0;
         // The due text rounds halves to even, like the cart total and the order's subtotal.
         QTest::newRow("due half to even") << 12.125 << "rbVisa" << "" << "$0.00" << "Due on Card: $ 12.12" << true << 0.0 << 0.0 << 12.125;

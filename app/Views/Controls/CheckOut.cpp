@@ -36,8 +36,9 @@ double ReadAmount(const QString& text)
 {
     bool ok = false;
     const double value = QLocale().toDouble(text.trimmed(), &ok);
-    // "inf" and "nan" read as numbers but are no amount of money.
-    return ok && std::isfinite(value) ? value : 0.0;
+    // "inf" and "nan" read as numbers but are no amount of money; nor is cash
+    // below zero (it would be booked as paid with nothing due on card).
+    return ok && std::isfinite(value) && value > 0 ? value : 0.0;
 }
 
 QLineEdit* MakeAmountBox(const QString& name, const QString& placeholder)
