@@ -98,7 +98,10 @@ private slots:
             << "Driver={FreeTDS};Server={db};Port=1500;Database={shop};UID={till};PWD={pw};TDS_Version=7.4;ClientCharset=UTF-8;Encryption=request";
         QTest::newRow("instance, encryption required")
             << "Server=db\\SHOP;User ID=u;Password='p;}x';Encrypt=True"
-            << "Driver={FreeTDS};Server={db\\SHOP};UID={u};PWD={p;}x};TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require";
+            << "Driver={FreeTDS};Server={db\\SHOP};UID={u};PWD={p;}x};TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require;CAFile=system";
+        QTest::newRow("encryption required, certificate trusted as it is")
+            << "Server=db;User ID=u;Password=p;Encrypt=True;TrustServerCertificate=True"
+            << "Driver={FreeTDS};Server={db};UID={u};PWD={p};TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require";
         // The driver ends a braced value only at "};", so a '}' goes as it stands.
         QTest::newRow("brace at the end of the password")
             << "Server=db;User ID=u;Password='p}'"

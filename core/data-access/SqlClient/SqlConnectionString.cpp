@@ -239,6 +239,10 @@ QString SqlConnectionString::toOdbc() const
         s += QStringLiteral(";APP=") + braced(applicationName, "Application Name");
     s += QStringLiteral(";TDS_Version=7.4;ClientCharset=UTF-8;Encryption=");
     s += encrypt ? QStringLiteral("require") : QStringLiteral("request");
+    // Encrypt=True means a server whose certificate the system trusts, for the
+    // name we asked for, unless the string says to trust it as it is.
+    if (encrypt && !trustServerCertificate)
+        s += QStringLiteral(";CAFile=system");
     return s;
 }
 
