@@ -187,7 +187,7 @@ void MainPage::ClearCart()
                            window());
     question.AddCommand(QStringLiteral("Yes"), [](const Platform::UICommand&) {
         App::Cart()->clear();
-        const QString cartFile = Helpers::ApplicationData::localFile(QStringLiteral("cart.json"));
+        const QString cartFile = Helpers::ApplicationData::localFile(App::CartFile);
         if (QFile::exists(cartFile))
             QFile::remove(cartFile);
     });
