@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <execinfo.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -57,23 +58,29 @@ QString format(void* const* frames, int depth)
 
 } // namespace
 
-void RecordThrow(const void* object)
+void RecordThrow(const void* object, const void* throwSite)
 {
-    // Leave out this function and the throw wrapper.
-    constexpr int Skip = 2;
-    void* frames[MaxFrames + Skip];
-    const int depth = backtrace(frames, MaxFrames + Skip);
+    // The trace starts at the frame that threw. Counting the frames above it
+    // is not enough: a sanitizer's runtime puts frames of its own between.
+    constexpr int Above = 4;
+    void* frames[MaxFrames + Above];
+    const int depth = backtrace(frames, MaxFrames + Above);
+    int first = 0;
+    while (first < depth && first < Above && frames[first] != throwSite)
+        ++first;
+    if (first == depth || frames[first] != throwSite)
+        first = std::min(2, depth);  // this function and the wrapper
     ThrowSite& site = t_lastThrow;
     site.object = object;
-    site.depth = depth > Skip ? depth - Skip : 0;
+    site.depth = std::min(depth - first, MaxFrames);
     for (int i = 0; i < site.depth; ++i)
-        site.frames[i] = frames[i + Skip];
+        site.frames[i] = frames[i + first];
 }
 
 QString OfThrow(const void* thrownObject)
 {
     const ThrowSite& site = t_lastThrow;
-    if (site.depth > 0 && (!thrownObject || site.object == thrownObject))
+    if (ThrowHookLinked && site.depth > 0 && (!thrownObject || site.object == thrownObject))
         return format(site.frames, site.depth);
     return Current();
 }

@@ -18,7 +18,14 @@ QString OfThrow(const void* thrownObject);
 // The stack of the caller, in the same form.
 QString Current();
 
-// Called by the throw wrapper (ThrowHook.cpp) for every throw.
-void RecordThrow(const void* object);
+// Called by the throw wrapper (ThrowHook.cpp) for every throw, with the
+// return address into the function that threw.
+void RecordThrow(const void* object, const void* throwSite);
+
+// Defined beside the throw wrapper and read here, so that linking this unit
+// always brings the wrapper along: a runtime linked ahead of our libraries
+// (a sanitizer's) also defines the throw, and the linker would otherwise
+// leave the wrapper's archive member out and record nothing.
+extern const bool ThrowHookLinked;
 
 } // namespace ZOLT::Platform::StackTrace

@@ -7,12 +7,14 @@
 
 #include <dlfcn.h>
 
+const bool ZOLT::Platform::StackTrace::ThrowHookLinked = true;
+
 // The type's std::type_info is passed as void*, as the compiler declares it.
 extern "C" [[noreturn]] void __cxa_throw(void* object, void* type, void (*destroy)(void*))
 {
     using Throw = void (*)(void*, void*, void (*)(void*));
     static const Throw realThrow = reinterpret_cast<Throw>(dlsym(RTLD_NEXT, "__cxa_throw"));
-    ZOLT::Platform::StackTrace::RecordThrow(object);
+    ZOLT::Platform::StackTrace::RecordThrow(object, __builtin_return_address(0));
     realThrow(object, type, destroy);
     __builtin_unreachable();
 }

@@ -436,7 +436,7 @@ private slots:
         QVERIFY(apiRequests().isEmpty());
 
         // "inf" and "nan" read as numbers to the locale but are no price
-        for (const QString text : {QStringLiteral("inf"), QStringLiteral("nan")}) {
+        for (const QString& text : {QStringLiteral("inf"), QStringLiteral("nan")}) {
             d.enter(QStringLiteral("txtPrice"), text);
             QCOMPARE(prd->Price(), 3.25);
             QVERIFY(d.message().contains(text));
