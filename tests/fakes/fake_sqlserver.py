@@ -12,6 +12,9 @@ The control port takes one JSON object per line and answers one per line:
   {"cmd": "clear"}                    forgets calls and scripts
   {"cmd": "silent", "on": true}       accept connections and never answer
   {"cmd": "login", "user": U, "password": P}
+  {"cmd": "tls"}                      -> {"ok": true, "refusals": [TLS handshakes the client broke off]}
+With --tls-cert/--tls-key every session must use TLS (the handshake inside PRELOGIN
+packets, then TLS records on the socket), as a server with forced encryption does.
 REPLY = {"results": [{"columns": [{"name": N, "type": "int"}, ...], "rows": [[...], ...]}],
          "rowCount": n, "error": {"number": n, "message": M, "severity": 16},
          "returnStatus": 0, "output": value}
@@ -32,6 +35,7 @@ import datetime
 import json
 import re
 import socket
+import ssl
 import sys
 import threading
 
@@ -288,6 +292,8 @@ class Server:
         self.lock = threading.Lock()
         self.calls = []
         self.silent = False
+        self.tls = None          # an ssl.SSLContext: every session must use TLS
+        self.tls_refusals = []   # handshakes that the client broke off
 
     # ---- control channel
     def control(self, msg):
@@ -297,8 +303,11 @@ class Server:
                 self.backend.script(msg)
             elif cmd == "calls":
                 return {"ok": True, "calls": self.calls}
+            elif cmd == "tls":
+                return {"ok": True, "refusals": self.tls_refusals}
             elif cmd == "clear":
                 self.calls = []
+                self.tls_refusals = []
                 self.backend.clear()
             elif cmd == "silent":
                 self.silent = bool(msg.get("on", True))
@@ -326,6 +335,10 @@ class Server:
         except (EOFError, ConnectionError, OSError):
             pass
 
+    def _note_tls_refusal(self, error):
+        with self.lock:
+            self.tls_refusals.append(str(error) or type(error).__name__)
+
     def _session(self, conn):
         logged_in = False
         temp_tables = {}
@@ -335,8 +348,22 @@ class Server:
                 silent = self.silent
             if silent:
                 continue
-            if ptype == tds.PKT_PRELOGIN:
+            if ptype == tds.PKT_PRELOGIN and self.tls is None:
                 tds.send_message(conn, tds.prelogin_reply())
+            elif ptype == tds.PKT_PRELOGIN:
+                # This server requires TLS for the whole session, as a server with
+                # forced encryption does; a client that cannot encrypt gets no further.
+                offered = tds.prelogin_encryption(payload)
+                tds.send_message(conn, tds.prelogin_reply(tds.ENCRYPT_ON if offered == tds.ENCRYPT_ON else tds.ENCRYPT_REQ))
+                if offered not in (tds.ENCRYPT_OFF, tds.ENCRYPT_ON, tds.ENCRYPT_REQ):
+                    return
+                channel = tds.TlsChannel(conn, self.tls)
+                try:
+                    channel.handshake()
+                except (ssl.SSLError, EOFError, ConnectionError) as e:
+                    self._note_tls_refusal(e)  # the client did not trust us
+                    return
+                conn = channel
             elif ptype == tds.PKT_LOGIN7:
                 login = tds.parse_login7(payload)
                 with self.lock:
@@ -476,10 +503,14 @@ def main():
     ap.add_argument("--mode", choices=sorted(BACKENDS), default="scripted")
     ap.add_argument("--shop-file", help="shop mode: SQLite file of the shop database (default: in memory)")
     ap.add_argument("--seed", action="store_true", help="shop mode: start with the demo catalogue")
+    ap.add_argument("--tls-cert", help="require TLS with this PEM certificate (TLS 1.2 inside PRELOGIN, as TDS 7.x does)")
+    ap.add_argument("--tls-key", help="the PEM private key of --tls-cert")
     args = ap.parse_args()
 
     backend = shopdb.ShopBackend(args.shop_file, args.seed) if args.mode == "shop" else BACKENDS[args.mode]()
     server = Server(backend, args.user, args.password, args.database)
+    if args.tls_cert:
+        server.tls = tds.tls_context(args.tls_cert, args.tls_key or args.tls_cert)
     tds_sock, control_sock = listen(), listen()
     threading.Thread(target=accept_loop, args=(control_sock, server.serve_control), daemon=True).start()
     print("LISTENING %d %d" % (tds_sock.getsockname()[1], control_sock.getsockname()[1]), flush=True)

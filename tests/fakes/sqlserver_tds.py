@@ -5,6 +5,7 @@ import base64
 import datetime
 import decimal
 import re
+import ssl
 import struct
 
 # Packet types
@@ -63,9 +64,23 @@ def send_message(sock, payload, ptype=PKT_REPLY):
 
 # ---------------------------------------------------------------- prelogin and login
 
-def prelogin_reply():
+ENCRYPT_OFF, ENCRYPT_ON, ENCRYPT_NOT_SUP, ENCRYPT_REQ = 0x00, 0x01, 0x02, 0x03
+
+
+def prelogin_encryption(payload):
+    """The encryption option of a client's PRELOGIN, or None when it has none."""
+    pos = 0
+    while pos < len(payload) and payload[pos] != 0xFF:
+        token, offset, length = struct.unpack_from(">BHH", payload, pos)
+        if token == 0x01 and length >= 1 and offset < len(payload):
+            return payload[offset]
+        pos += 5
+    return None
+
+
+def prelogin_reply(encryption=ENCRYPT_NOT_SUP):
     options = [(0x00, bytes([0x10, 0x00, 0x07, 0xD0, 0x00, 0x00])),  # version
-               (0x01, bytes([0x02])),                                   # encryption not supported
+               (0x01, bytes([encryption])),                             # encryption
                (0x02, bytes([0x00])),                                   # instance ok
                (0x03, b""),                                             # thread id
                (0x04, bytes([0x00]))]                                   # no MARS
@@ -75,6 +90,61 @@ def prelogin_reply():
         head += struct.pack(">BHH", token, offset + len(data), len(value))
         data += value
     return bytes(head) + b"\xff" + bytes(data)
+
+
+class TlsChannel:
+    """The server's end of TLS as TDS 7.x does it: the handshake travels inside
+    PRELOGIN packets; afterwards TLS records go straight over the socket and
+    the TDS packets travel inside them. Offers recv/sendall like a socket."""
+
+    def __init__(self, sock, context):
+        self.sock = sock
+        self.incoming, self.outgoing = ssl.MemoryBIO(), ssl.MemoryBIO()
+        self.tls = context.wrap_bio(self.incoming, self.outgoing, server_side=True)
+
+    def handshake(self):
+        while True:
+            try:
+                self.tls.do_handshake()
+                break
+            except ssl.SSLWantReadError:
+                self._flush(wrapped=True)
+                ptype, payload = read_message(self.sock)
+                if ptype != PKT_PRELOGIN:
+                    raise ProtocolError("expected the TLS handshake, got packet type %d" % ptype)
+                self.incoming.write(payload)
+        self._flush(wrapped=True)
+
+    def _flush(self, wrapped=False):
+        data = self.outgoing.read()
+        if data:
+            if wrapped:
+                send_message(self.sock, data, PKT_PRELOGIN)
+            else:
+                self.sock.sendall(data)
+
+    def recv(self, n):
+        while True:
+            try:
+                return self.tls.read(n)
+            except ssl.SSLWantReadError:
+                self._flush()
+                data = self.sock.recv(16384)
+                if not data:
+                    return b""
+                self.incoming.write(data)
+
+    def sendall(self, data):
+        self.tls.write(data)
+        self._flush()
+
+
+def tls_context(cert_file, key_file):
+    """TLS 1.2, as SQL Server speaks it inside TDS 7.x."""
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.maximum_version = ssl.TLSVersion.TLSv1_2
+    context.load_cert_chain(cert_file, key_file)
+    return context
 
 
 def _login_field(payload, pos):

@@ -4,12 +4,12 @@
 
 namespace ZoltTest {
 
-bool FakeSqlServer::start(const QString& user, const QString& password)
+bool FakeSqlServer::start(const QString& user, const QString& password, const QStringList& extraArgs)
 {
     m_user = user;
     m_password = password;
     if (!m_service.start(QStringLiteral("fake_sqlserver.py"),
-                         {QStringLiteral("--user"), user, QStringLiteral("--password"), password})) {
+                         QStringList{QStringLiteral("--user"), user, QStringLiteral("--password"), password} + extraArgs)) {
         m_error = m_service.error();
         return false;
     }
@@ -95,6 +95,14 @@ bool FakeSqlServer::clear()
 QJsonArray FakeSqlServer::calls()
 {
     return request({{QStringLiteral("cmd"), QStringLiteral("calls")}}).value(QStringLiteral("calls")).toArray();
+}
+
+QStringList FakeSqlServer::tlsRefusals()
+{
+    QStringList out;
+    for (const QJsonValue& v : request({{QStringLiteral("cmd"), QStringLiteral("tls")}}).value(QStringLiteral("refusals")).toArray())
+        out << v.toString();
+    return out;
 }
 
 QJsonObject FakeSqlServer::lastCall()

@@ -32,8 +32,10 @@ public:
     static constexpr const char* DefaultUser = "till";
     static constexpr const char* DefaultPassword = "S3cret;pw";
 
-    // Starts the fake; it accepts only this user and password.
-    bool start(const QString& user = QLatin1String(DefaultUser), const QString& password = QLatin1String(DefaultPassword));
+    // Starts the fake; it accepts only this user and password. extraArgs go to
+    // the fake as they are, e.g. {"--tls-cert", CERT, "--tls-key", KEY}.
+    bool start(const QString& user = QLatin1String(DefaultUser), const QString& password = QLatin1String(DefaultPassword),
+               const QStringList& extraArgs = {});
     void stop();
     quint16 port() const { return m_service.port(0); }
     QString error() const { return m_error; }
@@ -52,6 +54,7 @@ public:
 
     QJsonArray calls();
     QJsonObject lastCall();
+    QStringList tlsRefusals();  // TLS handshakes that the client broke off (TLS mode)
 
 private:
     bool script(const QString& key, const QString& name, const QJsonObject& reply);

@@ -16,6 +16,7 @@ constexpr int MaxValuesPerCall = 2098;  // the server takes 2100 parameters per 
 constexpr int MaxRowsPerInsert = 1000;  // the server's limit of rows in one VALUES list
 constexpr int MaxShortText = 4000;      // longer text goes as nvarchar(max), else the driver cuts it
 constexpr int MaxShortBinary = 8000;    // likewise varbinary(max)
+const QString XactAbort = QStringLiteral("SET XACT_ABORT ON; ");
 
 const QRegularExpression& identifierPattern()
 {
@@ -328,7 +329,8 @@ SqlTable readTable(const Odbc::Handle& stmt, SQLSMALLINT count)
 } // namespace
 
 SqlCommand::SqlCommand(const QString& text, SqlConnection* connection, SqlCommandType type)
-    : m_text(text), m_connection(connection), m_type(type)
+    : m_text(text), m_connection(connection), m_type(type),
+      m_timeout(connection ? connection->settings().commandTimeout : 30)
 {
 }
 
@@ -443,8 +445,17 @@ QList<SqlCommand::Batch> SqlCommand::plan() const
                                .arg(call.values.size())
                                .arg(MaxValuesPerCall));
 
-    if (hasTables)  // the table fills report no counts of their own
-        call.text = QStringLiteral("SET NOCOUNT ON; ") + head.join(u' ') + QStringLiteral(" SET NOCOUNT OFF; ");
+    // All or nothing: by default the server ends only the failing statement, so
+    // a failed INSERT would leave its table empty or partly filled and the batch
+    // would go on to run the procedure with it (an order stored without all its
+    // lines while the till reports a failure). XACT_ABORT ends the whole batch at
+    // the first error. Every batch of a call with tables says so itself: a SET in
+    // a parameterised batch lasts only as long as that batch.
+    if (hasTables) {
+        for (Batch& staging : batches)
+            staging.text.prepend(XactAbort);
+        call.text = XactAbort + QStringLiteral("SET NOCOUNT ON; ") + head.join(u' ') + QStringLiteral(" SET NOCOUNT OFF; ");
+    }
     else if (!head.isEmpty())
         call.text = head.join(u' ') + u' ';
     call.text += QStringLiteral("EXEC ") + quotedName(m_text, "procedure");

@@ -2,8 +2,8 @@
 // A stored-procedure or text command on a SqlConnection.
 //
 // A stored-procedure call goes to the server as one parameterised batch,
-//   [DECLARE @t [S].[Type]; INSERT INTO @t VALUES (?,?),...;] [DECLARE @o int;]
-//   EXEC [S].[Proc] @A=?, @T=@t, @O=@o OUTPUT; [SELECT @o]
+//   [SET XACT_ABORT ON; DECLARE @t [S].[Type]; INSERT INTO @t VALUES (?,?),...;]
+//   [DECLARE @o int;] EXEC [S].[Proc] @A=?, @T=@t, @O=@o OUTPUT; [SELECT @o]
 // so that the parameter names reach the procedure while every value stays a
 // bound parameter: no value is ever written into the SQL text.
 
@@ -38,6 +38,7 @@ public:
     void setType(SqlCommandType type) { m_type = type; }
 
     // Seconds that one execution may take before it is cancelled; 0 waits for ever.
+    // Starts as the connection string's Command Timeout (30 when it has none).
     int timeout() const { return m_timeout; }
     void setTimeout(int seconds) { m_timeout = seconds; }
 

@@ -1,5 +1,6 @@
 #include "data-access/SqlClient/SqlConnection.h"
 
+#include "data-access/SqlClient/DriverConfig.h"
 #include "data-access/SqlClient/OdbcSupport.h"
 #include "data-access/SqlClient/SqlException.h"
 
@@ -29,7 +30,14 @@ SqlException connectFailure(const SqlException& e, const SqlConnectionString& s)
             server += u'\\' + s.instance;
         if (s.port != 0)
             server += u',' + QString::number(s.port);
-        if (s.encrypt)  // the driver says no more than that the connection failed
+        // The driver says no more than that the connection failed.
+        if (s.checksCertificate())
+            return SqlException(QStringLiteral("The server %1 could not be reached, or it was refused: Encrypt=True "
+                                               "needs a server with TLS whose certificate is trusted (by the system, "
+                                               "or named by ServerCertificate) and made out to %2.")
+                                    .arg(server, s.hostNameInCertificate.isEmpty() ? s.host : s.hostNameInCertificate),
+                                0, e.sqlState());
+        if (s.encrypt)
             return SqlException(QStringLiteral("The server %1 could not be reached, or it does not offer the "
                                                "encryption that Encrypt=True requires.")
                                     .arg(server),
@@ -61,7 +69,7 @@ void SqlConnection::open()
     SQLSetConnectAttr(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(d->settings.connectTimeout)), 0);
 
-    QString odbc = d->settings.toOdbc();
+    QString odbc = d->settings.toOdbc(DriverConfig::sectionFor(d->settings));
     const SQLRETURN rc = SQLDriverConnectW(dbc.get(), nullptr,
                                            reinterpret_cast<SQLWCHAR*>(odbc.data()), SQLSMALLINT(odbc.size()),
                                            nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);

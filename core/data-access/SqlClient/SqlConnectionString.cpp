@@ -8,7 +8,10 @@ namespace ZOLT::Win10::Core::Helpers {
 
 namespace {
 
-enum class Key { Server, Database, User, Password, Timeout, Encrypt, TrustCert, AppName, Integrated, Ignored };
+enum class Key {
+    Server, Database, User, Password, Timeout, CommandTimeout, Encrypt, TrustCert, ServerCert, HostInCert,
+    AppName, Language, Intent, Integrated, NetworkLibrary, Authentication, Ignored
+};
 
 const QHash<QString, Key>& keywords()
 {
@@ -21,31 +24,72 @@ const QHash<QString, Key>& keywords()
         {QStringLiteral("initial catalog"), Key::Database},
         {QStringLiteral("database"), Key::Database},
         {QStringLiteral("user id"), Key::User},
+        {QStringLiteral("userid"), Key::User},
         {QStringLiteral("uid"), Key::User},
         {QStringLiteral("user"), Key::User},
         {QStringLiteral("password"), Key::Password},
         {QStringLiteral("pwd"), Key::Password},
         {QStringLiteral("connect timeout"), Key::Timeout},
         {QStringLiteral("connection timeout"), Key::Timeout},
+        {QStringLiteral("connecttimeout"), Key::Timeout},
         {QStringLiteral("timeout"), Key::Timeout},
+        {QStringLiteral("command timeout"), Key::CommandTimeout},
+        {QStringLiteral("commandtimeout"), Key::CommandTimeout},
         {QStringLiteral("encrypt"), Key::Encrypt},
         {QStringLiteral("trustservercertificate"), Key::TrustCert},
         {QStringLiteral("trust server certificate"), Key::TrustCert},
+        {QStringLiteral("servercertificate"), Key::ServerCert},
+        {QStringLiteral("server certificate"), Key::ServerCert},
+        {QStringLiteral("hostnameincertificate"), Key::HostInCert},
+        {QStringLiteral("host name in certificate"), Key::HostInCert},
         {QStringLiteral("application name"), Key::AppName},
         {QStringLiteral("app"), Key::AppName},
+        {QStringLiteral("current language"), Key::Language},
+        {QStringLiteral("language"), Key::Language},
+        {QStringLiteral("applicationintent"), Key::Intent},
+        {QStringLiteral("application intent"), Key::Intent},
         {QStringLiteral("integrated security"), Key::Integrated},
         {QStringLiteral("trusted_connection"), Key::Integrated},
-        // Accepted for strings copied from elsewhere; they change nothing here.
+        {QStringLiteral("network library"), Key::NetworkLibrary},
+        {QStringLiteral("network"), Key::NetworkLibrary},
+        {QStringLiteral("net"), Key::NetworkLibrary},
+        {QStringLiteral("authentication"), Key::Authentication},
+        // Accepted for strings copied from other tools; they change nothing for
+        // this client (no pool, no failover, no distributed transactions).
         {QStringLiteral("persist security info"), Key::Ignored},
         {QStringLiteral("persistsecurityinfo"), Key::Ignored},
         {QStringLiteral("pooling"), Key::Ignored},
-        {QStringLiteral("multipleactiveresultsets"), Key::Ignored},
-        {QStringLiteral("multiple active result sets"), Key::Ignored},
         {QStringLiteral("max pool size"), Key::Ignored},
         {QStringLiteral("min pool size"), Key::Ignored},
+        {QStringLiteral("connection lifetime"), Key::Ignored},
+        {QStringLiteral("load balance timeout"), Key::Ignored},
+        {QStringLiteral("poolblockingperiod"), Key::Ignored},
+        {QStringLiteral("pool blocking period"), Key::Ignored},
+        {QStringLiteral("enlist"), Key::Ignored},
+        {QStringLiteral("transaction binding"), Key::Ignored},
+        {QStringLiteral("multipleactiveresultsets"), Key::Ignored},
+        {QStringLiteral("multiple active result sets"), Key::Ignored},
+        {QStringLiteral("multisubnetfailover"), Key::Ignored},
+        {QStringLiteral("multi subnet failover"), Key::Ignored},
+        {QStringLiteral("transparentnetworkipresolution"), Key::Ignored},
+        {QStringLiteral("transparent network ip resolution"), Key::Ignored},
+        {QStringLiteral("ip address preference"), Key::Ignored},
+        {QStringLiteral("ipaddresspreference"), Key::Ignored},
+        {QStringLiteral("failover partner"), Key::Ignored},
+        {QStringLiteral("connect retry count"), Key::Ignored},
+        {QStringLiteral("connectretrycount"), Key::Ignored},
+        {QStringLiteral("connect retry interval"), Key::Ignored},
+        {QStringLiteral("connectretryinterval"), Key::Ignored},
+        {QStringLiteral("packet size"), Key::Ignored},
+        {QStringLiteral("type system version"), Key::Ignored},
+        {QStringLiteral("replication"), Key::Ignored},
+        {QStringLiteral("asynchronous processing"), Key::Ignored},
+        {QStringLiteral("async"), Key::Ignored},
+        {QStringLiteral("context connection"), Key::Ignored},
         {QStringLiteral("workstation id"), Key::Ignored},
         {QStringLiteral("wsid"), Key::Ignored},
-        {QStringLiteral("packet size"), Key::Ignored},
+        {QStringLiteral("server spn"), Key::Ignored},
+        {QStringLiteral("serverspn"), Key::Ignored},
     };
     return map;
 }
@@ -63,11 +107,35 @@ const QHash<QString, Key>& keywords()
 bool parseBool(const QString& value, const QString& key, bool allowModes)
 {
     const QString v = value.toLower();
-    if (v == u"true" || v == u"yes" || (allowModes && (v == u"mandatory" || v == u"strict")))
+    if (v == u"true" || v == u"yes" || (allowModes && v == u"mandatory"))
         return true;
     if (v == u"false" || v == u"no" || (allowModes && v == u"optional"))
         return false;
+    // Strict (TDS 8.0) would begin with TLS before any TDS; the driver cannot,
+    // and quietly doing less than asked is no answer.
+    if (allowModes && v == u"strict")
+        throw SqlException(QStringLiteral("Encrypt=Strict is not supported by this database driver; use "
+                                          "Encrypt=True, which requires TLS and checks the server's certificate."));
     invalidValue(key);
+}
+
+int parseSeconds(const QString& value, const QString& key)
+{
+    bool ok = false;
+    const int seconds = value.toInt(&ok);
+    if (!ok || seconds < 0)
+        invalidValue(key);
+    return seconds;
+}
+
+// A keyword as shops write them: letters, digits, blanks and '_'. Anything else
+// after an unquoted password is the password's own text cut at a ';'.
+bool looksLikeKeyword(const QString& key)
+{
+    for (const QChar c : key)
+        if (!c.isLetterOrNumber() && c != u' ' && c != u'_')
+            return false;
+    return true;
 }
 
 QString normalizeKey(QString key)
@@ -122,7 +190,7 @@ SqlConnectionString SqlConnectionString::parse(const QString& text)
 {
     SqlConnectionString out;
     bool haveServer = false;
-    Key previous = Key::Ignored;
+    bool afterUnquotedPassword = false;
     const qsizetype n = text.size();
     qsizetype i = 0;
     while (i < n) {
@@ -156,7 +224,8 @@ SqlConnectionString SqlConnectionString::parse(const QString& text)
         while (i < n && text[i].isSpace() && text[i] != u';')
             ++i;
         QString value;
-        if (i < n && (text[i] == u'"' || text[i] == u'\'')) {
+        const bool quoted = i < n && (text[i] == u'"' || text[i] == u'\'');
+        if (quoted) {
             const QChar quote = text[i];
             const qsizetype valueStart = i++;
             for (;; ++i) {
@@ -185,14 +254,14 @@ SqlConnectionString SqlConnectionString::parse(const QString& text)
 
         const auto found = keywords().constFind(key);
         if (found == keywords().constEnd()) {
-            // Right after a password this is most likely the rest of an unquoted
-            // password that holds ';': say so without repeating any of it.
-            if (previous == Key::Password)
-                throw SqlException(QStringLiteral(
-                    "Keyword not supported after the password. A password that holds ';' must be put in quotes."));
+            // Text that no keyword looks like, right after an unquoted password, is
+            // the rest of a password that holds ';': say so without repeating any of it.
+            if (afterUnquotedPassword && !looksLikeKeyword(key))
+                throw SqlException(QStringLiteral("The connection string does not go on with a keyword after the "
+                                                  "password. A password that holds ';' must be put in quotes."));
             throw SqlException(QStringLiteral("Keyword not supported: '%1'.").arg(key));
         }
-        previous = *found;
+        afterUnquotedPassword = *found == Key::Password && !quoted;
         switch (*found) {
         case Key::Server:
             parseServer(value, &out);
@@ -201,20 +270,34 @@ SqlConnectionString SqlConnectionString::parse(const QString& text)
         case Key::Database: out.database = value; break;
         case Key::User: out.userId = value; break;
         case Key::Password: out.password = value; break;
-        case Key::Timeout: {
-            bool ok = false;
-            const int seconds = value.toInt(&ok);
-            if (!ok || seconds < 0)
-                invalidValue(key);
-            out.connectTimeout = seconds;
-            break;
-        }
+        case Key::Timeout: out.connectTimeout = parseSeconds(value, key); break;
+        case Key::CommandTimeout: out.commandTimeout = parseSeconds(value, key); break;
         case Key::Encrypt: out.encrypt = parseBool(value, key, true); break;
         case Key::TrustCert: out.trustServerCertificate = parseBool(value, key, false); break;
+        case Key::ServerCert: out.serverCertificate = value; break;
+        case Key::HostInCert: out.hostNameInCertificate = value; break;
         case Key::AppName: out.applicationName = value; break;
+        case Key::Language: out.language = value; break;
+        case Key::Intent:
+            if (value.compare(u"readonly", Qt::CaseInsensitive) == 0)
+                out.readOnlyIntent = true;
+            else if (value.compare(u"readwrite", Qt::CaseInsensitive) == 0)
+                out.readOnlyIntent = false;
+            else
+                invalidValue(key);
+            break;
         case Key::Integrated:
             if (value.compare(u"sspi", Qt::CaseInsensitive) == 0 || parseBool(value, key, false))
                 throw SqlException(QStringLiteral("Integrated Security is not supported: give a User ID and a Password."));
+            break;
+        case Key::NetworkLibrary:
+            if (value.compare(u"dbmssocn", Qt::CaseInsensitive) != 0)
+                throw SqlException(QStringLiteral("Only TCP connections to the server are supported."));
+            break;
+        case Key::Authentication:
+            if (value.simplified().remove(u' ').compare(u"sqlpassword", Qt::CaseInsensitive) != 0)
+                throw SqlException(QStringLiteral("Only SQL Server logins are supported (Authentication=SqlPassword): "
+                                                  "give a User ID and a Password."));
             break;
         case Key::Ignored: break;
         }
@@ -224,25 +307,21 @@ SqlConnectionString SqlConnectionString::parse(const QString& text)
     return out;
 }
 
-QString SqlConnectionString::toOdbc() const
+QString SqlConnectionString::toOdbc(const QString& section) const
 {
-    QString server = host;
-    if (!instance.isEmpty() && port == 0)
-        server += u'\\' + instance;
-    QString s = QStringLiteral("Driver={FreeTDS};Server=") + braced(server, "Data Source");
-    if (port != 0)
-        s += QStringLiteral(";Port=%1").arg(port);
+    // Host, port, instance and TLS come from the section: only there can the
+    // driver be told to check the server's certificate.
+    QString s = QStringLiteral("Driver={FreeTDS};Servername=") + braced(section, "driver section");
     if (!database.isEmpty())
         s += QStringLiteral(";Database=") + braced(database, "Initial Catalog");
     s += QStringLiteral(";UID=") + braced(userId, "User ID") + QStringLiteral(";PWD=") + braced(password, "Password");
     if (!applicationName.isEmpty())
         s += QStringLiteral(";APP=") + braced(applicationName, "Application Name");
-    s += QStringLiteral(";TDS_Version=7.4;ClientCharset=UTF-8;Encryption=");
-    s += encrypt ? QStringLiteral("require") : QStringLiteral("request");
-    // Encrypt=True means a server whose certificate the system trusts, for the
-    // name we asked for, unless the string says to trust it as it is.
-    if (encrypt && !trustServerCertificate)
-        s += QStringLiteral(";CAFile=system");
+    if (!language.isEmpty())
+        s += QStringLiteral(";Language=") + braced(language, "Current Language");
+    if (readOnlyIntent)
+        s += QStringLiteral(";ApplicationIntent=ReadOnly");
+    s += QStringLiteral(";ClientCharset=UTF-8");
     return s;
 }
 

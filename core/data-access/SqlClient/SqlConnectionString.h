@@ -4,7 +4,10 @@
 //
 // Keywords ignore letter case and have synonyms; values may be quoted with " or '
 // (a doubled quote stands for itself); the last occurrence of a keyword counts.
-// A malformed string fails with a SqlException whose message never holds the password.
+// Keywords that mean nothing to this client (pooling, failover, packet size...)
+// are accepted and ignored, so strings copied from other tools still work; an
+// unknown keyword fails. A malformed string fails with a SqlException whose
+// message never holds the password.
 
 #include <QString>
 
@@ -19,15 +22,24 @@ struct SqlConnectionString
     QString userId;
     QString password;
     int connectTimeout = 15;  // seconds; 0 waits for ever
+    int commandTimeout = 30;  // seconds a command may run; 0 waits for ever
     bool encrypt = false;     // true: TLS is required, else it is asked for but optional
-    bool trustServerCertificate = false;
+    bool trustServerCertificate = false;  // with encrypt: the certificate is not checked
+    QString serverCertificate;      // a file with the certificate (or its authority) to trust instead of the system's
+    QString hostNameInCertificate;  // the name the certificate must carry, when it is not the host's
     QString applicationName;
+    QString language;               // "Current Language"
+    bool readOnlyIntent = false;    // ApplicationIntent=ReadOnly
 
     static SqlConnectionString parse(const QString& text);
 
-    // The driver's connection string. It holds the password: never log or show it.
-    // Throws SqlException when a value holds "};", which the driver cannot take.
-    QString toOdbc() const;
+    // Whether the server's certificate is checked (Encrypt without TrustServerCertificate).
+    bool checksCertificate() const { return encrypt && !trustServerCertificate; }
+
+    // The driver's connection string; the server and encryption settings come from
+    // the driver configuration section named. It holds the password: never log or
+    // show it. Throws SqlException when a value holds "};", which the driver cannot take.
+    QString toOdbc(const QString& section) const;
 };
 
 } // namespace ZOLT::Win10::Core::Helpers

@@ -1,0 +1,170 @@
+// Encrypt, TrustServerCertificate, ServerCertificate and HostNameInCertificate,
+// proven by connecting: the real driver against the fake SQL Server in its TLS
+// mode (a self-signed certificate for "localhost" made for this run, TLS 1.2
+// inside PRELOGIN packets, every session encrypted as with forced encryption).
+//
+// The user's own driver settings are hostile here: FREETDSCONF and
+// ~/.freetds.conf trust the fake's certificate, switch the host-name check off
+// and ask for a dump of every login; TDSDUMP asks for one too. None of it may
+// count.
+
+#include "data-access/SqlClient/DriverConfig.h"
+#include "services/SqlServerDataService.h"
+
+#include "support/FakeSqlServer.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using ZOLT::Win10::Core::Helpers::DriverConfig;
+using ZOLT::Win10::Core::Services::SqlServerDataService;
+using ZoltTest::FakeSqlServer;
+
+namespace {
+
+const QString RoutineQuery =
+    QStringLiteral("Select top 1 ROUTINE_NAME from INFORMATION_SCHEMA.ROUTINES WHERE ROUTINE_SCHEMA = 'DRUFT'");
+const QString Success = QStringLiteral("Connection Sucess");
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+}
+
+} // namespace
+
+class TestSqlTls : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    FakeSqlServer m_fake;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+    QString connectionString(const QString& host, QString extra) const
+    {
+        extra.replace(u"%1"_qs, path(u"cert.pem"_qs)).replace(u"%2"_qs, path(u"cert.der"_qs));
+        return u"Data Source=%1,%2;Initial Catalog=shop;User ID=till;Password=\"S3cret;pw\";"_qs.arg(host).arg(m_fake.port())
+            + extra;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QProcess openssl;
+        openssl.start(u"openssl"_qs, {u"req"_qs, u"-x509"_qs, u"-newkey"_qs, u"rsa:2048"_qs, u"-nodes"_qs, u"-days"_qs,
+                                      u"2"_qs, u"-subj"_qs, u"/CN=localhost"_qs, u"-addext"_qs,
+                                      u"subjectAltName=DNS:localhost"_qs, u"-keyout"_qs, path(u"key.pem"_qs),
+                                      u"-out"_qs, path(u"cert.pem"_qs)});
+        QVERIFY(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
+        openssl.start(u"openssl"_qs, {u"x509"_qs, u"-in"_qs, path(u"cert.pem"_qs), u"-outform"_qs, u"DER"_qs,
+                                      u"-out"_qs, path(u"cert.der"_qs)});
+        QVERIFY(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
+
+        const QByteArray hostile = "[global]\n\tencryption = off\n\tca file = " + path(u"cert.pem"_qs).toUtf8()
+            + "\n\tcheck certificate hostname = no\n\tdump file = " + path(u"user-dump.log"_qs).toUtf8() + "\n";
+        QVERIFY(writeFile(QDir::homePath() + u"/.freetds.conf"_qs, hostile));
+        QVERIFY(writeFile(path(u"user-freetds.conf"_qs), hostile));
+        qputenv("FREETDSCONF", QFile::encodeName(path(u"user-freetds.conf"_qs)));
+        qputenv("TDSDUMP", QFile::encodeName(path(u"tdsdump.log"_qs)));
+
+        QVERIFY2(m_fake.start(QLatin1String(FakeSqlServer::DefaultUser), QLatin1String(FakeSqlServer::DefaultPassword),
+                              {u"--tls-cert"_qs, path(u"cert.pem"_qs), u"--tls-key"_qs, path(u"key.pem"_qs)}),
+                 qPrintable(m_fake.error()));
+    }
+    void cleanupTestCase() { m_fake.stop(); }
+
+    void connects_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("extra");  // %1 = the certificate as PEM, %2 as DER
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("handshakeRefused");
+
+        const QString untrusted = u"The server %1,%2 could not be reached, or it was refused: Encrypt=True needs a "
+                                  "server with TLS whose certificate is trusted (by the system, or named by "
+                                  "ServerCertificate) and made out to %3."_qs;
+        // The system's authorities do not know a certificate made a moment ago.
+        QTest::newRow("Encrypt=True, self-signed: refused") << "localhost" << "Encrypt=True"
+                                                            << untrusted.arg(u"localhost"_qs, u"%1"_qs, u"localhost"_qs) << true;
+        QTest::newRow("Encrypt=Yes is the same") << "localhost" << "Encrypt=yes"
+                                                 << untrusted.arg(u"localhost"_qs, u"%1"_qs, u"localhost"_qs) << true;
+        QTest::newRow("ServerCertificate names it: accepted") << "localhost" << "Encrypt=Mandatory;ServerCertificate=%1"
+                                                              << Success << false;
+        QTest::newRow("ServerCertificate as DER: accepted") << "localhost" << "Encrypt=True;ServerCertificate=%2"
+                                                            << Success << false;
+        QTest::newRow("TrustServerCertificate: accepted unchecked")
+            << "127.0.0.1" << "Encrypt=True;TrustServerCertificate=True" << Success << false;
+        QTest::newRow("no Encrypt: the server's TLS, unchecked") << "127.0.0.1" << "" << Success << false;
+        // The certificate is made out to localhost, not to the address.
+        QTest::newRow("wrong host name: refused") << "127.0.0.1" << "Encrypt=True;ServerCertificate=%1"
+                                                  << untrusted.arg(u"127.0.0.1"_qs, u"%1"_qs, u"127.0.0.1"_qs) << true;
+        QTest::newRow("HostNameInCertificate names it: accepted")
+            << "127.0.0.1" << "Encrypt=True;ServerCertificate=%1;HostNameInCertificate=localhost" << Success << false;
+        QTest::newRow("HostNameInCertificate wrong: refused")
+            << "localhost" << "Encrypt=True;ServerCertificate=%1;HostNameInCertificate=127.0.0.1"
+            << untrusted.arg(u"localhost"_qs, u"%1"_qs, u"127.0.0.1"_qs) << true;
+        QTest::newRow("HostNameInCertificate leads elsewhere")
+            << "localhost" << "Encrypt=True;HostNameInCertificate=no_such host"
+            << u"The server name in HostNameInCertificate, 'no_such host', does not lead to the server localhost; "
+               "this database driver checks the certificate against the name it connects to."_qs
+            << false;
+        QTest::newRow("Encrypt=Strict: not supported")
+            << "localhost" << "Encrypt=Strict;ServerCertificate=%1"
+            << u"Encrypt=Strict is not supported by this database driver; use Encrypt=True, which requires TLS and "
+               "checks the server's certificate."_qs
+            << false;
+        QTest::newRow("ServerCertificate missing")
+            << "localhost" << "Encrypt=True;ServerCertificate=%1.gone"
+            << u"The ServerCertificate file '%1.gone' could not be read."_qs.arg(path(u"cert.pem"_qs)) << false;
+    }
+
+    void connects()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, extra);
+        QFETCH(QString, expected);
+        QFETCH(bool, handshakeRefused);
+        QVERIFY(m_fake.clear());
+        QVERIFY(m_fake.scriptText(RoutineQuery, {{u"results"_qs, QJsonArray{FakeSqlServer::resultSet(
+                                                     {{u"ROUTINE_NAME"_qs, u"nvarchar"_qs}}, {QJsonArray{u"AddPOSOrder"_qs}})}}}));
+
+        if (expected.contains(u"%1"))
+            expected = expected.arg(m_fake.port());
+        QCOMPARE(SqlServerDataService::VerifyConnection(connectionString(host, extra)), expected);
+        // A refusal is the client's certificate check breaking off the handshake,
+        // not a server that was never reached.
+        if (handshakeRefused)
+            QTRY_VERIFY(!m_fake.tlsRefusals().isEmpty());
+        else
+            QVERIFY(m_fake.tlsRefusals().isEmpty());
+        QCOMPARE(m_fake.calls().isEmpty(), expected != Success);
+        QCOMPARE(m_fake.error(), QString());
+    }
+
+    void userSettingsNeverCount()
+    {
+        QVERIFY(!QFile::exists(path(u"user-dump.log"_qs)));
+        QVERIFY(!QFile::exists(path(u"tdsdump.log"_qs)));  // it would hold the password in clear
+
+        // The till's own file: owner-only, in its own folder, not the user's or the system's.
+        const QString own = DriverConfig::filePath();
+        QVERIFY(!own.isEmpty());
+        QCOMPARE(qEnvironmentVariable("FREETDSCONF"), own);
+        QVERIFY(own.startsWith(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)));
+        QCOMPARE(QFile::permissions(own),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QFile file(own);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(!file.readAll().contains("S3cret"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSqlTls)
+#include "tst_sqltls.moc"
