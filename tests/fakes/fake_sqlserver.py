@@ -13,6 +13,10 @@ The control port takes one JSON object per line and answers one per line:
   {"cmd": "silent", "on": true}       accept connections and never answer
   {"cmd": "login", "user": U, "password": P}
   {"cmd": "tls"}                      -> {"ok": true, "refusals": [TLS handshakes the client broke off]}
+  {"cmd": "failInsert", "typeName": "DRUFT.T", "error": {"number": n, "message": M}}
+                                      every INSERT into a table of that type fails, ending only
+                                      its statement unless the batch set XACT_ABORT ON, as the
+                                      server does with run-time errors such as an overflow
 With --tls-cert/--tls-key every session must use TLS (the handshake inside PRELOGIN
 packets, then TLS records on the socket), as a server with forced encryption does.
 REPLY = {"results": [{"columns": [{"name": N, "type": "int"}, ...], "rows": [[...], ...]}],
@@ -44,9 +48,10 @@ import sqlserver_tds as tds
 
 
 class SqlError(Exception):
-    def __init__(self, number, message, severity=16):
+    def __init__(self, number, message, severity=16, statement_only=False):
         super().__init__(message)
         self.number, self.message, self.severity = number, message, severity
+        self.statement_only = statement_only  # ends the statement, not the batch (unless XACT_ABORT is ON)
 
 
 def normalize_name(name):
@@ -134,15 +139,18 @@ def syntax_error(near):
 class Batch:
     """What one batch or sp_executesql call asks for, in terms of our client's shapes."""
 
-    def __init__(self, text, params, temp_tables):
+    def __init__(self, text, params, temp_tables, failing_inserts=None):
         self.text = text
+        self.failing_inserts = failing_inserts or {}  # table type name (lower case) -> error of every INSERT into it
+        self.xact_abort = False
+        self.statement_errors = []      # errors that ended a statement while the batch went on
         self.params = params            # "@P1" -> {"type", "value"}
         self.variables = {}             # "@t1" -> {"type": ..., "rows": [...]} or scalar variables
         self.temp_tables = temp_tables  # "#t1" -> {"typeName", "rows"}: lives as long as the session
         self.call = None
         self.output_select = []         # [(variable, column name)]
         self.shapes = [
-            (re.compile(r"^SET\s+\w+\s+(ON|OFF)$", re.I), lambda m: None),
+            (re.compile(r"^SET\s+(\w+)\s+(ON|OFF)$", re.I), self._set),
             (_DECLARE_RE, lambda m: self._declare(m.group(1), m.group(2).strip())),
             (_INSERT_RE, lambda m: self._insert(m.group(1), m.group(2))),
             (re.compile(r"^INSERT\s+INTO\s+(@\w+)\s+SELECT\s+\*\s+FROM\s+(#\w+)$", re.I), self._copy_temp),
@@ -167,9 +175,26 @@ class Batch:
                 self.call = {"kind": "text", "name": "", "text": self.text, "params": self._plain_params()}
                 return self.call
             raise syntax_error(statements[matched.index(None)])
+        # As the server does: a run-time error ends only its statement and the
+        # batch goes on, unless XACT_ABORT is ON, which ends the whole batch.
         for handler, m in matched:
-            handler(m)
+            try:
+                handler(m)
+            except SqlError as e:
+                if not e.statement_only or self.xact_abort:
+                    raise
+                self.statement_errors.append(e)
         return self.call
+
+    def _set(self, m):
+        if m.group(1).upper() == "XACT_ABORT":
+            self.xact_abort = m.group(2).upper() == "ON"
+
+    def _check_insert(self, type_name):
+        error = self.failing_inserts.get((type_name or "").lower())
+        if error:
+            raise SqlError(int(error.get("number", 8115)), error.get("message", "Arithmetic overflow error."),
+                           int(error.get("severity", 16)), statement_only=True)
 
     def _select_vars(self, items):
         for item in split_top(items, ","):
@@ -196,6 +221,7 @@ class Batch:
         table = self.variables.get(var)
         if not table or table.get("scalar"):
             raise SqlError(1087, 'Must declare the table variable "%s".' % var)
+        self._check_insert(table["typeName"])
         table["rows"].extend(self.temp_tables[temp]["rows"])
 
     def _drop(self, m):
@@ -226,6 +252,7 @@ class Batch:
         table = self.temp_tables.get(var) if var.startswith("#") else self.variables.get(var)
         if not table or table.get("scalar"):
             raise SqlError(1087, 'Must declare the table variable "%s".' % var)
+        self._check_insert(table.get("typeName"))
         tuples = split_top(values, ",")
         if len(tuples) > 1000:
             raise SqlError(10738, "The number of row value expressions in the INSERT statement exceeds the maximum "
@@ -292,6 +319,7 @@ class Server:
         self.lock = threading.Lock()
         self.calls = []
         self.silent = False
+        self.failing_inserts = {}
         self.tls = None          # an ssl.SSLContext: every session must use TLS
         self.tls_refusals = []   # handshakes that the client broke off
 
@@ -303,11 +331,14 @@ class Server:
                 self.backend.script(msg)
             elif cmd == "calls":
                 return {"ok": True, "calls": self.calls}
+            elif cmd == "failInsert":
+                self.failing_inserts[normalize_name(msg["typeName"]).lower()] = msg.get("error") or {}
             elif cmd == "tls":
                 return {"ok": True, "refusals": self.tls_refusals}
             elif cmd == "clear":
                 self.calls = []
                 self.tls_refusals = []
+                self.failing_inserts = {}
                 self.backend.clear()
             elif cmd == "silent":
                 self.silent = bool(msg.get("on", True))
@@ -417,8 +448,14 @@ class Server:
         tokens = []  # bytes, or ("done", token, status, count) to finish later
         failed = False
         try:
-            batch = Batch(text, values, temp_tables)
+            with self.lock:
+                failing = dict(self.failing_inserts)
+            batch = Batch(text, values, temp_tables, failing)
             call = batch.parse()
+            for e in batch.statement_errors:
+                tokens.append(tds.error_token(e.number, e.message, e.severity))
+                tokens.append(("done", inner, tds.DONE_ERROR, 0))
+                failed = True
             if call is not None:
                 with self.lock:
                     self.calls.append(call)
@@ -427,7 +464,7 @@ class Server:
                     reply = backend.handle(call)
                 except SqlError as e:
                     reply = {"error": {"number": e.number, "message": e.message, "severity": e.severity}}
-                failed = self._encode_reply(reply, call, batch, tokens, inner)
+                failed = self._encode_reply(reply, call, batch, tokens, inner) or failed
         except SqlError as e:
             tokens.append(tds.error_token(e.number, e.message, e.severity))
             tokens.append(("done", tds.TOKEN_DONE if not rpc else tds.TOKEN_DONEINPROC, tds.DONE_ERROR, 0))

@@ -258,6 +258,56 @@ private slots:
         }
     }
 
+    // A call that fills tables is all or nothing. By default SQL Server ends only
+    // the statement that fails (an overflow in one INSERT, say) and runs the rest
+    // of the batch: the procedure would store an order with an empty or partial
+    // lines table while the till reports a failure. The fake behaves the same
+    // way, so without XACT_ABORT this test sees the procedure run.
+    void allOrNothing_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("in the call") << 3;
+        QTest::newRow("staged over 2098 values") << 1500;
+    }
+
+    void allOrNothing()
+    {
+        QFETCH(int, rows);
+        SqlTable lines;
+        lines.addColumn(u"Id"_qs, SqlType::Int);
+        lines.addColumn(u"Qty"_qs, SqlType::Int);
+        lines.addColumn(u"Price"_qs, SqlType::Decimal);
+        for (int r = 0; r < rows; ++r)
+            lines.addRow({qint32(r), qint32(1), 2.5});
+        SqlTable payment;
+        payment.addColumn(u"Total"_qs, SqlType::Float);
+        payment.addRow({12.5});
+        SqlConnection connection(m_fake.connectionString());
+        connection.open();
+        const auto submit = [&] {
+            SqlCommand command(u"DRUFT.AddPOSOrder"_qs, &connection, SqlCommandType::StoredProcedure);
+            command.addTable(u"@OrdItems"_qs, u"DRUFT.OrderItems"_qs, lines);
+            command.addTable(u"@payment"_qs, u"DRUFT.Payment"_qs, payment);
+            command.addOutput(u"@OrdId"_qs, SqlType::Int);
+            command.executeNonQuery();
+            return command.parameter(u"@OrdId"_qs).value.toInt();
+        };
+
+        QVERIFY(m_fake.scriptProc(u"DRUFT.AddPOSOrder"_qs, {{u"output"_qs, 5}}));
+        QCOMPARE(submit(), 5);
+        QVERIFY(m_fake.lastCall().value(u"text").toString().startsWith(u"SET XACT_ABORT ON; "_qs));
+
+        QVERIFY(m_fake.clear() && m_fake.scriptProc(u"DRUFT.AddPOSOrder"_qs, {{u"output"_qs, 6}}));
+        QVERIFY(m_fake.failInserts(u"DRUFT.Payment"_qs, 8115, u"Arithmetic overflow error converting float to data type numeric."_qs));
+        try {
+            submit();
+            QFAIL("the order was reported as stored");
+        } catch (const SqlException& e) {
+            QCOMPARE(e.message(), u"Arithmetic overflow error converting float to data type numeric."_qs);
+        }
+        QVERIFY2(m_fake.calls().isEmpty(), "the procedure ran after a failed fill");
+    }
+
     void emptyTableStillDeclared()
     {
         QVERIFY(m_fake.scriptProc(u"DRUFT.AddPOSOrder"_qs, {{u"output"_qs, 1}}));
@@ -423,7 +473,7 @@ private slots:
         asked.open();
         QVERIFY(asked.isOpen());
 
-        SqlConnection required(m_fake.connectionString(u"Encrypt=True"_qs));
+        SqlConnection required(m_fake.connectionString(u"Encrypt=True;TrustServerCertificate=True"_qs));
         try {
             required.open();
             QFAIL("connected without encryption");

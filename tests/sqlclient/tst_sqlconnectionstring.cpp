@@ -1,5 +1,6 @@
 // Connection strings in SQL Server's keyword form and their driver form.
 
+#include "data-access/SqlClient/DriverConfig.h"
 #include "data-access/SqlClient/SqlConnectionString.h"
 #include "data-access/SqlClient/SqlException.h"
 
@@ -62,9 +63,6 @@ private slots:
         QTest::newRow("no equals sign") << "Server=db;Hunter2Secret" << "Format of the connection string is wrong at position 11.";
         QTest::newRow("unterminated quote") << "Server=db;Password=\"Hunter2Secret" << "Format of the connection string is wrong at position 20.";
         QTest::newRow("text after quote") << "Server=db;Password='Hunter2'Secret" << "Format of the connection string is wrong at position 29.";
-        QTest::newRow("unknown keyword") << "Server=db;Colour=blue" << "Keyword not supported: 'colour'.";
-        QTest::newRow("unquoted ; in password") << "Server=db;Password=Hunter2;Secret=x"
-                                                << "Keyword not supported after the password. A password that holds ';' must be put in quotes.";
         QTest::newRow("bad timeout") << "Server=db;Connect Timeout=soon" << "Invalid value for key 'connect timeout'.";
         QTest::newRow("bad port") << "Server=db,99999" << "Invalid value for key 'data source'.";
         QTest::newRow("bad encrypt") << "Server=db;Encrypt=maybe" << "Invalid value for key 'encrypt'.";
@@ -88,37 +86,127 @@ private slots:
         }
     }
 
+    // Keywords that shops paste from their other tools.
+    void keywords_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("result");  // what the used keywords set, or the failure's message
+
+        const QString plain = u"command 30, read-write, language '', certificate name ''"_qs;
+        QTest::newRow("TCP network library") << "Network Library=DBMSSOCN;Net=dbmssocn" << plain;
+        QTest::newRow("ignored: failover, pooling, sizes")
+            << "MultiSubnetFailover=True;Enlist=false;Connection Lifetime=0;Load Balance Timeout=0;Packet Size=8000;"
+               "Pooling=true;Max Pool Size=100;Min Pool Size=0;Persist Security Info=False;MultipleActiveResultSets=True;"
+               "Connect Retry Count=3;ConnectRetryInterval=10;Failover Partner=db2;TransparentNetworkIPResolution=false;"
+               "Workstation ID=TILL1;Type System Version=Latest;PoolBlockingPeriod=Auto;Authentication=Sql Password"
+            << plain;
+        QTest::newRow("used") << "Command Timeout=45;ApplicationIntent=ReadOnly;Current Language=Deutsch;"
+                                 "HostNameInCertificate=sql.shop.local"
+                              << "command 45, read-only, language 'Deutsch', certificate name 'sql.shop.local'";
+        QTest::newRow("used, other spellings") << "commandtimeout=0;Application Intent=readwrite;Language=English;"
+                                                  "Host Name In Certificate=db"
+                                               << "command 0, read-write, language 'English', certificate name 'db'";
+        QTest::newRow("bad command timeout") << "Command Timeout=soon" << "Invalid value for key 'command timeout'.";
+        QTest::newRow("bad intent") << "ApplicationIntent=Sometimes" << "Invalid value for key 'applicationintent'.";
+        QTest::newRow("named pipes library") << "Network Library=dbnmpntw" << "Only TCP connections to the server are supported.";
+        QTest::newRow("directory login") << "Authentication=ActiveDirectoryPassword"
+                                         << "Only SQL Server logins are supported (Authentication=SqlPassword): give a "
+                                            "User ID and a Password.";
+        QTest::newRow("unknown") << "Colour=blue" << "Keyword not supported: 'colour'.";
+        // A real keyword typo after the password is named; nothing about quoting.
+        QTest::newRow("unknown after the password") << "Password=Hunter2Secret;Conect Timeout=5"
+                                                    << "Keyword not supported: 'conect timeout'.";
+        QTest::newRow("unquoted ';' in the password") << "Password=Hunter2;Sec!ret=x"
+                                                      << "The connection string does not go on with a keyword after the "
+                                                         "password. A password that holds ';' must be put in quotes.";
+        QTest::newRow("quoted password, then unknown") << "Password='Hunter2;x';Sec!ret=x"
+                                                       << "Keyword not supported: 'sec!ret'.";
+    }
+
+    void keywords()
+    {
+        QFETCH(QString, text);
+        QString result;
+        try {
+            const SqlConnectionString s = SqlConnectionString::parse(u"Server=db;User ID=u;"_qs + text);
+            result = u"command %1, %2, language '%3', certificate name '%4'"_qs.arg(s.commandTimeout)
+                         .arg(s.readOnlyIntent ? u"read-only"_qs : u"read-write"_qs, s.language, s.hostNameInCertificate);
+        } catch (const SqlException& e) {
+            result = e.message();
+        }
+        QTEST(result, "result");
+        QVERIFY(!result.contains(u"Hunter2"));
+    }
+
     void driverForm_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("odbc");
 
-        QTest::newRow("port and database")
+        QTest::newRow("database")
             << "Data Source=db,1500;Initial Catalog=shop;User ID=till;Password=pw"
-            << "Driver={FreeTDS};Server={db};Port=1500;Database={shop};UID={till};PWD={pw};TDS_Version=7.4;ClientCharset=UTF-8;Encryption=request";
-        QTest::newRow("instance, encryption required")
-            << "Server=db\\SHOP;User ID=u;Password='p;}x';Encrypt=True"
-            << "Driver={FreeTDS};Server={db\\SHOP};UID={u};PWD={p;}x};TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require;CAFile=system";
-        QTest::newRow("encryption required, certificate trusted as it is")
-            << "Server=db;User ID=u;Password=p;Encrypt=True;TrustServerCertificate=True"
-            << "Driver={FreeTDS};Server={db};UID={u};PWD={p};TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require";
+            << "Driver={FreeTDS};Servername={zolt-s};Database={shop};UID={till};PWD={pw};ClientCharset=UTF-8";
+        QTest::newRow("name, language, intent")
+            << "Server=db;User ID=u;Password='p;}x';Application Name=Till 1;Current Language=Deutsch;ApplicationIntent=ReadOnly"
+            << "Driver={FreeTDS};Servername={zolt-s};UID={u};PWD={p;}x};APP={Till 1};Language={Deutsch};"
+               "ApplicationIntent=ReadOnly;ClientCharset=UTF-8";
         // The driver ends a braced value only at "};", so a '}' goes as it stands.
         QTest::newRow("brace at the end of the password")
             << "Server=db;User ID=u;Password='p}'"
-            << "Driver={FreeTDS};Server={db};UID={u};PWD={p}};TDS_Version=7.4;ClientCharset=UTF-8;Encryption=request";
+            << "Driver={FreeTDS};Servername={zolt-s};UID={u};PWD={p}};ClientCharset=UTF-8";
     }
 
     void driverForm()
     {
         QFETCH(QString, text);
-        QTEST(SqlConnectionString::parse(text).toOdbc(), "odbc");
+        QTEST(SqlConnectionString::parse(text).toOdbc(u"zolt-s"_qs), "odbc");
+    }
+
+    // The server and TLS part, which only the driver's configuration file can carry.
+    void driverSection_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("section");
+
+        QTest::newRow("port, TLS if the server has it")
+            << "Data Source=db,1500" << "\thost = db\n\tport = 1500\n\ttds version = 7.4\n\tencryption = request\n";
+        QTest::newRow("instance, TLS unchecked")
+            << "Server=db\\SHOP;Encrypt=True;TrustServerCertificate=True"
+            << "\thost = db\n\tinstance = SHOP\n\ttds version = 7.4\n\tencryption = require\n";
+        QTest::newRow("TLS checked")
+            << "Server=db;Encrypt=True"
+            << "\thost = db\n\tport = 1433\n\ttds version = 7.4\n\tencryption = require\n"
+               "\tca file = system\n\tcheck certificate hostname = yes\n";
+    }
+
+    void driverSection()
+    {
+        QFETCH(QString, text);
+        const SqlConnectionString s = SqlConnectionString::parse(text);
+        QTEST(DriverConfig::sectionText(s, s.host, u"system"_qs), "section");
+    }
+
+    // A server name is written into the driver's file: it cannot add lines there.
+    void serverNameCannotWriteSettings_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("host") << "Server='db\n\tca file = /tmp/mine.pem'";
+        QTest::newRow("instance") << "Server='db\\SHOP\n[other]'";
+        QTest::newRow("comment") << "Server='db;#'";
+    }
+
+    void serverNameCannotWriteSettings()
+    {
+        QFETCH(QString, text);
+        const SqlConnectionString s = SqlConnectionString::parse(text);
+        QVERIFY_THROWS_EXCEPTION(SqlException, DriverConfig::sectionFor(s));
     }
 
     void driverCannotTakeBraceSemicolon()
     {
         // The driver would end the password at "};" and log in with a piece of it.
         try {
-            SqlConnectionString::parse(QStringLiteral("Server=db;User ID=u;Password='Hunter2};Secret'")).toOdbc();
+            SqlConnectionString::parse(QStringLiteral("Server=db;User ID=u;Password='Hunter2};Secret'")).toOdbc(u"s"_qs);
             QFAIL("translated");
         } catch (const SqlException& e) {
             QCOMPARE(e.message(), u"The Password of the connection string holds \"};\", which the database driver cannot take."_qs);

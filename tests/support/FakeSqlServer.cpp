@@ -87,6 +87,16 @@ bool FakeSqlServer::setSilent(bool silent)
         .toBool();
 }
 
+bool FakeSqlServer::failInserts(const QString& tableTypeName, int number, const QString& message)
+{
+    return request({{QStringLiteral("cmd"), QStringLiteral("failInsert")},
+                    {QStringLiteral("typeName"), tableTypeName},
+                    {QStringLiteral("error"),
+                     QJsonObject{{QStringLiteral("number"), number}, {QStringLiteral("message"), message}}}})
+        .value(QStringLiteral("ok"))
+        .toBool();
+}
+
 bool FakeSqlServer::clear()
 {
     return request({{QStringLiteral("cmd"), QStringLiteral("clear")}}).value(QStringLiteral("ok")).toBool();

@@ -50,6 +50,9 @@ public:
     bool scriptResults(const QString& procedure, const QList<QJsonObject>& resultSets);
     bool scriptError(const QString& procedure, int number, const QString& message);
     bool setSilent(bool silent);
+    // Every INSERT into a table of this type fails with a run-time error that,
+    // as on the server, ends only its statement unless the batch set XACT_ABORT ON.
+    bool failInserts(const QString& tableTypeName, int number, const QString& message);
     bool clear();  // forgets scripts and calls
 
     QJsonArray calls();

@@ -167,7 +167,8 @@ QString DriverConfig::sectionFor(const SqlConnectionString& settings)
 
     QString host = settings.host;
     if (!isHostName(host) || (!settings.instance.isEmpty() && !fitsConfig(settings.instance)))
-        throw SqlException(QStringLiteral("'%1' is not a server name that the database driver can use.").arg(host));
+        throw SqlException(QStringLiteral("'%1' is not a server name that the database driver can use.")
+                               .arg(settings.instance.isEmpty() ? host : host + u'\\' + settings.instance));
     const QSet<QByteArray> addresses = addressesOf(host);
     if (addresses.isEmpty())
         throw SqlException(QStringLiteral("The server %1 could not be found.").arg(host));
