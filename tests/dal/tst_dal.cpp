@@ -599,6 +599,9 @@ private slots:
         // The output parameter, not a result set or a row count.
         QCOMPARE(DAL_POS::SubmitOrder(*order), 4711);
 
+        // All or nothing: the batch stops at the first failed fill (see tst_sqlclient).
+        QVERIFY(lastCall().value(u"text").toString().startsWith(
+            u"SET XACT_ABORT ON; SET NOCOUNT ON; DECLARE @zt1 [DRUFT].[OrderItems]; INSERT INTO @zt1 VALUES "_qs));
         const QJsonArray params = lastCall().value(u"params").toArray();
         QCOMPARE(describe(params), u"@ordersubTotal:float=12.5, @taxAmount:float=0.97999999999999998, "
                                    "@tax:float=1.1299999999999999, @OrdItems:table DRUFT.OrderItems, "

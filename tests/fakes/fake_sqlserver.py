@@ -12,6 +12,8 @@ The control port takes one JSON object per line and answers one per line:
   {"cmd": "clear"}                    forgets calls and scripts
   {"cmd": "silent", "on": true}       accept connections and never answer
   {"cmd": "login", "user": U, "password": P}
+  {"cmd": "logins"}                   -> {"ok": true, "logins": [{"user", "app", "language", "database",
+                                                               "readOnlyIntent"}, ...]}
   {"cmd": "tls"}                      -> {"ok": true, "refusals": [TLS handshakes the client broke off]}
   {"cmd": "failInsert", "typeName": "DRUFT.T", "error": {"number": n, "message": M}}
                                       every INSERT into a table of that type fails, ending only
@@ -320,6 +322,7 @@ class Server:
         self.calls = []
         self.silent = False
         self.failing_inserts = {}
+        self.logins = []         # what each client said at login, without the password
         self.tls = None          # an ssl.SSLContext: every session must use TLS
         self.tls_refusals = []   # handshakes that the client broke off
 
@@ -331,6 +334,8 @@ class Server:
                 self.backend.script(msg)
             elif cmd == "calls":
                 return {"ok": True, "calls": self.calls}
+            elif cmd == "logins":
+                return {"ok": True, "logins": self.logins}
             elif cmd == "failInsert":
                 self.failing_inserts[normalize_name(msg["typeName"]).lower()] = msg.get("error") or {}
             elif cmd == "tls":
@@ -339,6 +344,7 @@ class Server:
                 self.calls = []
                 self.tls_refusals = []
                 self.failing_inserts = {}
+                self.logins = []
                 self.backend.clear()
             elif cmd == "silent":
                 self.silent = bool(msg.get("on", True))
@@ -398,6 +404,7 @@ class Server:
             elif ptype == tds.PKT_LOGIN7:
                 login = tds.parse_login7(payload)
                 with self.lock:
+                    self.logins.append({k: v for k, v in login.items() if k != "password"})
                     ok = self.user is None or (login["user"] == self.user and login["password"] == self.password)
                 if ok:
                     tds.send_message(conn, tds.login_ok(login["tds_version"], login["database"] or self.database))

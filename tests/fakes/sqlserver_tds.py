@@ -160,7 +160,9 @@ def parse_login7(payload):
         "user": _login_field(payload, 40).decode("utf-16-le"),
         "password": password.decode("utf-16-le"),
         "app": _login_field(payload, 48).decode("utf-16-le"),
+        "language": _login_field(payload, 64).decode("utf-16-le"),
         "database": _login_field(payload, 68).decode("utf-16-le"),
+        "readOnlyIntent": bool(payload[26] & 0x20),  # TypeFlags
     }
 
 

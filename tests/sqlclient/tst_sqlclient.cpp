@@ -466,6 +466,25 @@ private slots:
         server.stop();
     }
 
+    // The keywords of the connection string that reach the server or the command.
+    void usedKeywords()
+    {
+        SqlConnection connection(m_fake.connectionString(
+            u"Application Name=Till 2;Current Language=Deutsch;ApplicationIntent=ReadOnly;Command Timeout=45"_qs));
+        connection.open();
+        const QJsonObject login = m_fake.logins().last().toObject();
+        QCOMPARE(login.value(u"app").toString(), u"Till 2"_qs);
+        QCOMPARE(login.value(u"language").toString(), u"Deutsch"_qs);
+        QCOMPARE(login.value(u"readOnlyIntent").toBool(), true);
+        QCOMPARE(login.value(u"database").toString(), u"shop"_qs);
+        QCOMPARE(SqlCommand(u"DRUFT.X"_qs, &connection, SqlCommandType::StoredProcedure).timeout(), 45);
+
+        SqlConnection plain(m_fake.connectionString());
+        plain.open();
+        QCOMPARE(m_fake.logins().last()[u"readOnlyIntent"].toBool(), false);
+        QCOMPARE(SqlCommand(u"DRUFT.X"_qs, &plain, SqlCommandType::StoredProcedure).timeout(), 30);
+    }
+
     void encryptionRequiredNeedsTls()
     {
         // The fake has no TLS: asked-for encryption goes on without it, required encryption fails.

@@ -107,6 +107,11 @@ QJsonArray FakeSqlServer::calls()
     return request({{QStringLiteral("cmd"), QStringLiteral("calls")}}).value(QStringLiteral("calls")).toArray();
 }
 
+QJsonArray FakeSqlServer::logins()
+{
+    return request({{QStringLiteral("cmd"), QStringLiteral("logins")}}).value(QStringLiteral("logins")).toArray();
+}
+
 QStringList FakeSqlServer::tlsRefusals()
 {
     QStringList out;

@@ -57,6 +57,7 @@ public:
 
     QJsonArray calls();
     QJsonObject lastCall();
+    QJsonArray logins();        // {"user", "app", "language", "database", "readOnlyIntent"} of each login
     QStringList tlsRefusals();  // TLS handshakes that the client broke off (TLS mode)
 
 private:
