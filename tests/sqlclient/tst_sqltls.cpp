@@ -42,9 +42,13 @@ class TestSqlTls : public QObject
 
 private:
     QTemporaryDir m_dir;
+    QString m_childDir = qEnvironmentVariable("ZOLT_TLS_CHILD_DIR");  // set in the run below the system's authorities
     FakeSqlServer m_fake;
 
-    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString path(const QString& name) const
+    {
+        return m_childDir.isEmpty() ? m_dir.filePath(name) : m_childDir + u'/' + name;
+    }
 
     QString connectionString(const QString& host, QString extra) const
     {
@@ -57,6 +61,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
+        if (!m_childDir.isEmpty()) {
+            QVERIFY(m_fake.start(QLatin1String(FakeSqlServer::DefaultUser), QLatin1String(FakeSqlServer::DefaultPassword),
+                                 {u"--tls-cert"_qs, path(u"cert.pem"_qs), u"--tls-key"_qs, path(u"key.pem"_qs)}));
+            return;
+        }
         QProcess openssl;
         openssl.start(u"openssl"_qs, {u"req"_qs, u"-x509"_qs, u"-newkey"_qs, u"rsa:2048"_qs, u"-nodes"_qs, u"-days"_qs,
                                       u"2"_qs, u"-subj"_qs, u"/CN=localhost"_qs, u"-addext"_qs,
@@ -69,7 +78,8 @@ private slots:
 
         const QByteArray hostile = "[global]\n\tencryption = off\n\tca file = " + path(u"cert.pem"_qs).toUtf8()
             + "\n\tcheck certificate hostname = no\n\tdump file = " + path(u"user-dump.log"_qs).toUtf8() + "\n";
-        QVERIFY(writeFile(QDir::homePath() + u"/.freetds.conf"_qs, hostile));
+        if (QDir::homePath().contains(u"/test-home/"_qs))  // the private home that ctest gives, never a real one
+            QVERIFY(writeFile(QDir::homePath() + u"/.freetds.conf"_qs, hostile));
         QVERIFY(writeFile(path(u"user-freetds.conf"_qs), hostile));
         qputenv("FREETDSCONF", QFile::encodeName(path(u"user-freetds.conf"_qs)));
         qputenv("TDSDUMP", QFile::encodeName(path(u"tdsdump.log"_qs)));
@@ -146,6 +156,41 @@ private slots:
             QVERIFY(m_fake.tlsRefusals().isEmpty());
         QCOMPARE(m_fake.calls().isEmpty(), expected != Success);
         QCOMPARE(m_fake.error(), QString());
+    }
+
+    // Encrypt=True alone accepts a server whose certificate the system's
+    // authorities vouch for. Run again in a mount namespace of its own in which
+    // the system's bundle also holds the fake's certificate; the real bundle is
+    // not touched. Needs the right to make such a namespace (root).
+    void systemAuthoritiesTrusted()
+    {
+        if (!m_childDir.isEmpty()) {
+            QVERIFY(m_fake.scriptText(RoutineQuery, {{u"results"_qs, QJsonArray{FakeSqlServer::resultSet(
+                                                         {{u"ROUTINE_NAME"_qs, u"nvarchar"_qs}}, {QJsonArray{u"X"_qs}})}}}));
+            QCOMPARE(SqlServerDataService::VerifyConnection(connectionString(u"localhost"_qs, u"Encrypt=True"_qs)), Success);
+            return;
+        }
+        const QString systemBundle = u"/etc/ssl/certs/ca-certificates.crt"_qs;
+        QFile system(systemBundle), own(path(u"cert.pem"_qs));
+        if (!system.open(QIODevice::ReadOnly))
+            QSKIP("no system bundle of trusted authorities");
+        QVERIFY(own.open(QIODevice::ReadOnly));
+        QVERIFY(writeFile(path(u"bundle.pem"_qs), system.readAll() + own.readAll()));
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"ZOLT_TLS_CHILD_DIR"_qs, m_dir.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(u"unshare"_qs, {u"--mount"_qs, u"sh"_qs, u"-c"_qs,
+                                    u"mount --bind \"$1\" \"$2\" || exit 77; exec \"$3\" systemAuthoritiesTrusted"_qs,
+                                    u"sh"_qs, path(u"bundle.pem"_qs), systemBundle, QCoreApplication::applicationFilePath()});
+        QVERIFY(child.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        if (child.exitCode() == 77 || output.contains(u"unshare failed"_qs) || output.contains(u"Operation not permitted"_qs))
+            QSKIP("no right to make a mount namespace here");
+        QVERIFY2(child.exitCode() == 0, qPrintable(output));
+        QVERIFY2(output.contains(u"PASS   : TestSqlTls::systemAuthoritiesTrusted()"_qs), qPrintable(output));
     }
 
     void userSettingsNeverCount()
