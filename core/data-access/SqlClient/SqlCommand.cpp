@@ -455,9 +455,9 @@ QList<SqlCommand::Batch> SqlCommand::plan() const
         for (Batch& staging : batches)
             staging.text.prepend(XactAbort);
         call.text = XactAbort + QStringLiteral("SET NOCOUNT ON; ") + head.join(u' ') + QStringLiteral(" SET NOCOUNT OFF; ");
-    }
-    else if (!head.isEmpty())
+    } else if (!head.isEmpty()) {
         call.text = head.join(u' ') + u' ';
+    }
     call.text += QStringLiteral("EXEC ") + quotedName(m_text, "procedure");
     if (!arguments.isEmpty())
         call.text += u' ' + arguments.join(QStringLiteral(", "));
