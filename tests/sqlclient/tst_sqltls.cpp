@@ -57,6 +57,29 @@ private:
             + extra;
     }
 
+    // Runs this test's current function again, in a process with a mount
+    // namespace of its own prepared by setup (a shell script whose "$1"...
+    // are args); nothing outside that process sees its mounts. Skips where
+    // such a namespace may not be made (it needs root).
+    void runInOwnMountNamespace(const QString& setup, const QStringList& args)
+    {
+        const QString function = QString::fromLatin1(QTest::currentTestFunction());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"ZOLT_TLS_CHILD_DIR"_qs, m_dir.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        const QString script = u"{ %1; } || exit 77; exec \"$0\" %2"_qs.arg(setup, function);
+        child.start(u"unshare"_qs, QStringList{u"--mount"_qs, u"sh"_qs, u"-c"_qs, script,
+                                               QCoreApplication::applicationFilePath()} + args);
+        QVERIFY(child.waitForFinished(60000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        if (child.exitCode() == 77 || output.contains(u"unshare failed"_qs))
+            QSKIP("no right to make a mount namespace here");
+        QVERIFY2(child.exitCode() == 0, qPrintable(output));
+        QVERIFY2(output.contains(u"PASS   : TestSqlTls::%1()"_qs.arg(function)), qPrintable(output));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -177,20 +200,23 @@ private slots:
         QVERIFY(own.open(QIODevice::ReadOnly));
         QVERIFY(writeFile(path(u"bundle.pem"_qs), system.readAll() + own.readAll()));
 
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"ZOLT_TLS_CHILD_DIR"_qs, m_dir.path());
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(u"unshare"_qs, {u"--mount"_qs, u"sh"_qs, u"-c"_qs,
-                                    u"mount --bind \"$1\" \"$2\" || exit 77; exec \"$3\" systemAuthoritiesTrusted"_qs,
-                                    u"sh"_qs, path(u"bundle.pem"_qs), systemBundle, QCoreApplication::applicationFilePath()});
-        QVERIFY(child.waitForFinished(60000));
-        const QString output = QString::fromLocal8Bit(child.readAll());
-        if (child.exitCode() == 77 || output.contains(u"unshare failed"_qs) || output.contains(u"Operation not permitted"_qs))
-            QSKIP("no right to make a mount namespace here");
-        QVERIFY2(child.exitCode() == 0, qPrintable(output));
-        QVERIFY2(output.contains(u"PASS   : TestSqlTls::systemAuthoritiesTrusted()"_qs), qPrintable(output));
+        runInOwnMountNamespace(u"mount --bind \"$1\" \"$2\""_qs, {path(u"bundle.pem"_qs), systemBundle});
+    }
+
+    // A runtime folder with no room left: the connection is refused with a
+    // clear message; it never goes ahead with the user's or the system's settings.
+    void fullRuntimeFolder()
+    {
+        if (!m_childDir.isEmpty()) {
+            const QString result = SqlServerDataService::VerifyConnection(connectionString(u"localhost"_qs, u"Encrypt=True"_qs));
+            QVERIFY2(result.startsWith(u"The database driver's settings could not be written to "_qs), qPrintable(result));
+            QVERIFY(m_fake.logins().isEmpty());
+            return;
+        }
+        QVERIFY(QDir().mkpath(path(u"full"_qs)));
+        runInOwnMountNamespace(u"mount -t tmpfs -o size=64k,mode=0700 tmpfs \"$1\" && mkdir -m 700 \"$1/database-driver\" "
+                               "&& { dd if=/dev/zero of=\"$1/fill\" bs=4k 2>/dev/null; true; } && export XDG_RUNTIME_DIR=\"$1\""_qs,
+                               {path(u"full"_qs)});
     }
 
     void userSettingsNeverCount()

@@ -96,14 +96,24 @@ void ensureFolder(State& s)
     s.file = file;
 }
 
+// Written whole or not at all: a file that lacks the section would send the
+// driver on to the user's and the system's settings. Unbuffered, because a
+// buffered write that fails on a full disk can still be committed; read back
+// to be sure.
 void writeOwnerOnly(const QString& path, const QByteArray& content)
 {
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)
-        || !out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || out.write(content) != content.size() || !out.commit())
-        throw SqlException(QStringLiteral("The database driver's settings could not be written to %1: %2")
-                               .arg(path, out.errorString()));
+    bool ok = out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        && out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        && out.write(content) == content.size() && out.commit();
+    QString error = out.errorString();
+    if (ok) {
+        QFile back(path);
+        ok = back.open(QIODevice::ReadOnly) && back.readAll() == content;
+        error = back.error() != QFileDevice::NoError ? back.errorString() : QStringLiteral("the disk may be full");
+    }
+    if (!ok)
+        throw SqlException(QStringLiteral("The database driver's settings could not be written to %1: %2").arg(path, error));
 }
 
 // The pinned certificate, copied into our folder (the driver wants PEM; a
@@ -193,15 +203,17 @@ QString DriverConfig::sectionFor(const SqlConnectionString& settings)
     const QString lines = sectionText(settings, host, caFile);
     const QString name = QStringLiteral("zolt-")
         + QString::fromLatin1(QCryptographicHash::hash(lines.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
-    if (!s.sections.contains(name) || !QFile::exists(s.file)) {
-        QMap<QString, QString> sections = s.sections;
-        sections.insert(name, lines);
-        QByteArray content = "[global]\n";
-        for (auto it = sections.cbegin(); it != sections.cend(); ++it)
-            content += '[' + it.key().toLatin1() + "]\n" + it.value().toLatin1();
+    // Checked on every connection: a file that lost the section (cut short,
+    // removed) would send the driver on to other settings.
+    QMap<QString, QString> sections = s.sections;
+    sections.insert(name, lines);
+    QByteArray content = "[global]\n";
+    for (auto it = sections.cbegin(); it != sections.cend(); ++it)
+        content += '[' + it.key().toLatin1() + "]\n" + it.value().toLatin1();
+    QFile current(s.file);
+    if (!current.open(QIODevice::ReadOnly) || current.readAll() != content)
         writeOwnerOnly(s.file, content);
-        s.sections = sections;
-    }
+    s.sections = sections;
     setEnvironmentOnce(s);
     return name;
 }
