@@ -4,8 +4,10 @@
 // with the dialog once it is on screen.
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -13,9 +15,27 @@
 
 namespace ZoltTest {
 
+// Closes the modal widgets on top of `keep`, the topmost first.
+inline void closeModalsAbove(QWidget* keep)
+{
+    for (int guard = 0; guard < 16; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || modal == keep)
+            return;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QCoreApplication::processEvents();
+    }
+}
+
 // Runs action with the next modal widget that becomes active (the top one
 // when several are open). Gives up silently after timeoutMs; the test then
-// fails on what it expected the action to do.
+// fails on what it expected the action to do. When a check inside the action
+// fails, the action returns early and would leave the dialog waiting for an
+// answer until ctest's time limit: every dialog opened since is then closed,
+// so the failing test ends at once.
 inline void onNextModal(std::function<void(QWidget*)> action, int timeoutMs = 5000)
 {
     QWidget* before = QApplication::activeModalWidget();
@@ -30,8 +50,11 @@ inline void onNextModal(std::function<void(QWidget*)> action, int timeoutMs = 50
         timer->stop();
         timer->deleteLater();
         delete elapsed;
-        if (found)
-            action(modal);
+        if (!found)
+            return;
+        action(modal);
+        if (QTest::currentTestFailed())
+            closeModalsAbove(before);
     });
     timer->start(5);
 }
