@@ -354,6 +354,50 @@ private slots:
         QVERIFY(Json::Stringify(std::make_shared<POSOrder>()).endsWith(QStringLiteral(R"("Payment":null,"OrderItems":null})")));
     }
 
+    // The whole text of a filled order, as the offline file and the web route
+    // carry it: member order and every name-value pair pinned, so a member
+    // moved or mapped to the wrong value in the record's table shows here.
+    void filledOrderWholeText()
+    {
+        auto order = std::make_shared<POSOrder>();
+        order->SetCustomerId(7);
+        order->SetOrderSubTotal(9.2);
+        order->SetTaxAmount(1.06);
+        order->SetOrderDate(QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9, 120)));
+        order->SetTaxRate(1.13);
+        auto payment = std::make_shared<POSPayment>();
+        payment->SetTotal(20.45);
+        payment->SetCash(25.0);
+        payment->SetChange(4.55);
+        payment->SetOnCard(0.5);
+        payment->SetVisa(true);
+        payment->SetAmex(true);
+        payment->SetOther(true);
+        order->SetPayment(payment);
+        order->SetOrderItems(std::make_shared<RecordList<POSOrderItems>>());
+        for (auto [id, qty, price] : {std::tuple{42, 2, 3.5}, std::tuple{43, 1, 2.2}}) {
+            auto item = std::make_shared<POSOrderItems>();
+            item->SetId(id);
+            item->SetQty(qty);
+            item->SetPrice(price);
+            order->OrderItems()->append(item);
+        }
+
+        const int offset = order->OrderDate().offsetFromUtc();
+        const QString zone = QStringLiteral("%1%2:%3")
+                                 .arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                                 .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
+                                 .arg(std::abs(offset) / 60 % 60, 2, 10, QLatin1Char('0'));
+        const QString expected =
+            QStringLiteral(R"({"CustomerId":7,"OrderSubTotal":9.2,"TaxAmount":1.06,"OrderDate":"2026-03-05T14:07:09.12)")
+            + zone
+            + QStringLiteral(R"(","TaxRate":1.13,)"
+                             R"("Payment":{"Total":20.45,"Cash":25.0,"Change":4.55,"OnCard":0.5,"Visa":true,)"
+                             R"("MasterCard":false,"Discover":false,"Amex":true,"Debit":false,"Other":true},)"
+                             R"("OrderItems":[{"Id":42,"Qty":2,"Price":3.5},{"Id":43,"Qty":1,"Price":2.2}]})");
+        QCOMPARE(Json::Stringify(order), expected);
+    }
+
     void userAnyValues()
     {
         const QString text = QStringLiteral(
