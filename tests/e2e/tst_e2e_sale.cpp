@@ -291,16 +291,19 @@ void TestEndToEndSale::onlineSale()
     QCOMPARE(App::Cart()->size(), 3);
     // The lines in cart order, which the receipt and the order keep.
     QList<int> ids, quantities;
-    double expectedTotal = 0;
     for (qsizetype i = 0; i < App::Cart()->size(); ++i) {
-        const auto& line = App::Cart()->at(i);
-        ids.append(line->ProductId());
-        quantities.append(line->Qty());
-        expectedTotal += line->Total();
+        ids.append(App::Cart()->at(i)->ProductId());
+        quantities.append(App::Cart()->at(i)->Qty());
     }
-    expectedTotal = std::round(expectedTotal * 100) / 100;
     QCOMPARE(quantities.at(ids.indexOf(m_shelf.cola->ProductId())), 2);
     QCOMPARE(quantities.at(ids.indexOf(m_shelf.bananas->ProductId())), 1);
+    // The demo shelf: cola 1.29 taxed at 13 % (2 x 1.29 x 1.13 = 2.9154, on
+    // the receipt 2.92, tax 0.34), rye bread 4.09 and bananas 1.59 a kg
+    // (1.25 kg = 1.99), both exempt. The receipt adds its rounded lines; the
+    // payment keeps the cart's unrounded total and a change to the cent.
+    const double expectedTotal = 9.00;
+    const double expectedTax = 0.34;
+    const double expectedPayment = 8.9954;
 
     SellForCash(50, useApi);
 
@@ -317,8 +320,8 @@ void TestEndToEndSale::onlineSale()
     const QString weighed = items.at(ids.indexOf(m_shelf.bananas->ProductId())).toObject().value(QStringLiteral("ItemDesc")).toString();
     QVERIFY2(weighed.startsWith(QStringLiteral("Bananas")) && weighed.contains(QStringLiteral("[1.25 ")), qPrintable(weighed));
     QCOMPARE(receipt.value(QStringLiteral("CashReceived")).toDouble(), 50.0);
-    QVERIFY(std::abs(receipt.value(QStringLiteral("Total")).toDouble() - expectedTotal) < 0.005);
-    QVERIFY(receipt.value(QStringLiteral("Tax")).toDouble() > 0);
+    QCOMPARE(receipt.value(QStringLiteral("Total")).toDouble(), expectedTotal);
+    QCOMPARE(receipt.value(QStringLiteral("Tax")).toDouble(), expectedTax);
 
     // The order, with its lines and payment, in the shop database.
     const int orderId = LastOrderId();
@@ -329,9 +332,9 @@ void TestEndToEndSale::onlineSale()
         QCOMPARE(lines.at(i)->ProductId(), ids.at(i));
         QCOMPARE(lines.at(i)->Quantity(), quantities.at(i));
     }
-    QVERIFY(std::abs(lines.at(0)->PaymentTotal().toDouble() - expectedTotal) < 0.005);
+    QCOMPARE(lines.at(0)->PaymentTotal().toDouble(), expectedPayment);
     QCOMPARE(lines.at(0)->Cash().toDouble(), 50.0);
-    QVERIFY(std::abs(lines.at(0)->Change().toDouble() - (50 - expectedTotal)) < 0.005);
+    QCOMPARE(lines.at(0)->Change().toDouble(), 41.00);
 
     // Nothing of the sale is left at the till.
     QVERIFY(App::Cart()->isEmpty());
