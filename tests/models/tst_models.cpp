@@ -68,24 +68,24 @@ private slots:
         QTest::addColumn<double>("tierPriceApplied");
         QTest::addColumn<double>("taxAmount");
 
-        QTest::newRow("no list") << 1.13 << true << 2.0 << 3 << Tiers{} << false
-                                 << 1.13 * 2.0 * 3 << 2.0 << std::abs((1 - 1.13) * 2.0 * 3);
-        QTest::newRow("empty list") << 1.13 << true << 2.0 << 3 << Tiers{} << true
-                                    << 1.13 * 2.0 * 3 << 2.0 << std::abs((1 - 1.13) * 2.0 * 3);
+        // Amounts as a cashier would work them out; compared to within the
+        // last bits of a double.
+        QTest::newRow("no list") << 1.13 << true << 2.0 << 3 << Tiers{} << false << 6.78 << 2.0 << 0.78;
+        QTest::newRow("empty list") << 1.13 << true << 2.0 << 3 << Tiers{} << true << 6.78 << 2.0 << 0.78;
         QTest::newRow("tier of 12 at 14") << 1.13 << true << 2.0 << 14 << Tiers{{6, 1.5}, {12, 1.4}} << true
-                                          << (2 * 2.0 + 12 * 1.4) * 1.13 << 1.4
-                                          << std::abs(((1 - 1.13) * 2.0) * 2 + ((1 - 1.13) * 1.4) * 12);
+                                          << 23.504 << 1.4 << 2.704;
         QTest::newRow("no tier reached") << 1.13 << true << 2.0 << 5 << Tiers{{6, 1.5}, {12, 1.4}} << true
-                                         << 1.13 * 2.0 * 5 << 2.0 << std::abs((1 - 1.13) * 2.0 * 5);
+                                         << 11.3 << 2.0 << 1.3;
         QTest::newRow("exact multiple") << 1.13 << true << 2.0 << 12 << Tiers{{6, 1.5}} << true
-                                        << (12 * 1.5) * 1.13 << 1.5 << std::abs(((1 - 1.13) * 1.5) * 12);
+                                        << 20.34 << 1.5 << 2.34;
+        // 2.005 is a little below 2.005 as a double, so it shows as 2.00
         QTest::newRow("tier above price") << 1.0 << false << 2.005 << 7 << Tiers{{6, 3.0}} << true
-                                          << (1 * 2.005 + 6 * 2.005) * 1.0 << Round2(2.005) << 0.0;
+                                          << 14.035 << 2.0 << 0.0;
         QTest::newRow("equal tier quantities, first wins") << 1.0 << false << 2.0 << 6
                                                            << Tiers{{6, 1.7}, {6, 1.2}} << true
-                                                           << 6 * 1.7 << 1.7 << 0.0;
+                                                           << 10.2 << 1.7 << 0.0;
         QTest::newRow("not taxable with tier") << 1.0 << false << 2.0 << 14 << Tiers{{12, 1.4}} << true
-                                               << (2 * 2.0 + 12 * 1.4) * 1.0 << 1.4 << 0.0;
+                                               << 20.8 << 1.4 << 0.0;
         QTest::newRow("not taxable without tier") << 1.0 << false << 2.0 << 3 << Tiers{} << false
                                                   << 6.0 << 2.0 << 0.0;
         QTest::newRow("tier of quantity 0: every unit at the tier") << 1.0 << false << 2.0 << 3
@@ -523,7 +523,7 @@ private slots:
         item->SetTierPrices(product->TierPrices());
         QCOMPARE(item->Total(), 28.0);
         product->TierPrices()->append(tier(12, 1.5));
-        QCOMPARE(item->Total(), 2 * 2.0 + 12 * 1.5);
+        QCOMPARE(item->Total(), 22.0);
     }
 };
 
