@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -377,6 +378,28 @@ private slots:
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(App::Cart()->size(), 1);
         QVERIFY(!page->posPay);
+    }
+
+    void f12DuringAQuestionOpensNoCheckout()
+    {
+        Scan(cola->Gtin());
+        QPointer<QWidget> onTop;
+        ZoltTest::onNextModal([&](QWidget* question) {
+            QTest::keyClick(question, Qt::Key_F12);
+            QTimer::singleShot(60, question, [&, question] {
+                onTop = QApplication::activeModalWidget();
+                ZoltTest::closeModalsAbove(nullptr);
+            });
+        });
+        MessageDialog question(QStringLiteral("Clear the cart?"), QStringLiteral("Clear Cart"));
+        question.AddCommand(QStringLiteral("Yes"));
+        question.AddCommand(QStringLiteral("No"));
+        question.ShowAndWait();
+        QCOMPARE(onTop.data(), static_cast<QWidget*>(&question));
+        QTest::qWait(60);
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!page->posPay);
+        QCOMPARE(App::Cart()->size(), 1);
     }
 
     void receiptAndOrderRecords()

@@ -22,8 +22,9 @@ inline void closeModalsAbove(QWidget* keep)
         QWidget* modal = QApplication::activeModalWidget();
         if (modal == nullptr || modal == keep)
             return;
+        // done(), not reject(): a question without a cancel command ignores Escape.
         if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
+            dialog->done(QDialog::Rejected);
         else
             modal->close();
         QCoreApplication::processEvents();
