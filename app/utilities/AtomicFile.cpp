@@ -92,6 +92,18 @@ void AtomicFile::replace(const QString& path, const QByteArray& bytes)
         throw FileError(QStringLiteral("The file %1 could not be written: %2").arg(describe(path), file.errorString()));
 }
 
+void AtomicFile::replaceWith(const QString& path, const std::function<void(QIODevice&)>& write)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError(QStringLiteral("The file %1 could not be written: %2").arg(describe(path), file.errorString()));
+    write(file);  // a throw discards the hidden file
+    // A full disk can show only when the last buffered bytes go out.
+    if (!file.flush() || !file.commit())
+        throw FileError(QStringLiteral("The file %1 could not be written: %2").arg(describe(path), file.errorString()));
+    syncFolder(QFileInfo(path).absolutePath());
+}
+
 void AtomicFile::setBeforeRenameHookForTesting(std::function<void(const QString&)> hook)
 {
     beforeRenameHook() = std::move(hook);

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class QIODevice;
+
 namespace ZOLT::Win10::Helpers {
 
 // A file that could not be created, written, read or removed.
@@ -34,6 +36,11 @@ public:
     // Creates or replaces path holding bytes (the old content stays whole
     // until the new one is on the disk). Failures are FileError.
     static void replace(const QString& path, const QByteArray& bytes);
+
+    // The same for content too large to hold in memory: write streams it
+    // into the hidden file (a seekable device) and throws on failure, which
+    // leaves the old content in place. Failures are FileError or write's own.
+    static void replaceWith(const QString& path, const std::function<void(QIODevice&)>& write);
 
     // Called between the flush to the disk and the rename, with the hidden
     // file's path: lets a test end the process there, as a power cut would.
