@@ -140,13 +140,15 @@ OrderSummary::OrderSummary(QWidget* parent) : ReportPage(tr("Order summary"), pa
             {tr("Total"), [](const OrdSummary& o) { return Price42(o.TotalSaleInclTax()); }, true},
         },
         this);
-    grdData = MakeList(m_orders, QStringLiteral("grdData"), 1);
+    grdData = MakeList(m_orders, QStringLiteral("grdData"), kMarksColumn);
     grdData->setItemDelegateForColumn(kMarksColumn, new MarksDelegate(grdData));
     grdData->setColumnWidth(0, 56);
+    grdData->setColumnWidth(1, 120);
     grdData->setColumnWidth(2, 44);
-    grdData->setColumnWidth(kMarksColumn, 120);
     for (int c = 4; c < 10; ++c)
         grdData->setColumnWidth(c, 66);
+    FitHeaders(grdOrderDetails);
+    FitHeaders(grdData);
     connect(grdData->selectionModel(), &QItemSelectionModel::selectionChanged, this, &OrderSummary::SelectOrder);
 
     QLabel *payments, *sales, *cash, *card, *change, *taxes, *orders;
@@ -167,8 +169,8 @@ OrderSummary::OrderSummary(QWidget* parent) : ReportPage(tr("Order summary"), pa
     grid->addWidget(grdOrderTotals, 1, 1);
     grid->addWidget(grdData, 0, 0);
     grid->addWidget(grdTotals, 1, 0);
-    grid->setColumnStretch(0, 3);
-    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(0, 5);
+    grid->setColumnStretch(1, 3);
     grid->setRowStretch(0, 1);
     Body()->addLayout(grid, 1);
 

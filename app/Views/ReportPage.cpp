@@ -13,6 +13,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ZOLT::Win10::Views {
 
 using Core::Helpers::SqlTable;
@@ -119,6 +121,13 @@ void ReportPage::ExportTable(const std::function<SqlTable(const QDateTime&, cons
     if (!Guarded([&] { table = fetch(From(), To()); }))
         return;
     Helpers::AppHelpers::ExportReport(window(), table, suggestedFileName);
+}
+
+void ReportPage::FitHeaders(QTableView* view)
+{
+    QHeaderView* header = view->horizontalHeader();
+    for (int c = 0; c < header->count(); ++c)
+        view->setColumnWidth(c, std::max(view->columnWidth(c), header->sectionSizeHint(c)));
 }
 
 QWidget* ReportPage::MakeTotals(const QString& objectName, const QList<std::pair<QString, QLabel**>>& fields)

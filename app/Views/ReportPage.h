@@ -66,6 +66,8 @@ protected:
     // A list view of records: one row each, no widget per row; the given
     // column takes the width left over.
     static QTableView* MakeList(QAbstractItemModel* model, const QString& objectName, int stretchColumn);
+    // Widens each column that is narrower than its header's text.
+    static void FitHeaders(QTableView* view);
     // A row of captioned amounts; each label is created and handed back.
     static QWidget* MakeTotals(const QString& objectName, const QList<std::pair<QString, QLabel**>>& fields);
 

@@ -38,6 +38,7 @@ SalesReport::SalesReport(QWidget* parent) : ReportPage(tr("Sales report"), paren
     grdData->setColumnWidth(2, 60);
     grdData->setColumnWidth(3, 60);
     grdData->setColumnWidth(4, 100);
+    FitHeaders(grdData);
     Body()->addWidget(grdData, 1);
 
     grdTotals = MakeTotals(QStringLiteral("grdTotals"),

@@ -206,8 +206,9 @@ private slots:
         const int milk = newProduct(u"Milk 1 L"_qs, u"0604000000021"_qs, false, 2.39);
         const QDateTime from = QDateTime::currentDateTime().addSecs(-60);
 
+        // As the till sends an order: the sum of its lines with tax in, and that tax.
         POSOrder order;
-        order.SetOrderSubTotal(4.89);
+        order.SetOrderSubTotal(5.22);
         order.SetTaxAmount(0.33);
         order.SetTaxRate(1.13);
         auto items = std::make_shared<RecordList<POSOrderItems>>();
@@ -223,6 +224,7 @@ private slots:
         const int first = DAL_POS::SubmitOrder(order);
         QVERIFY(first > 0);
         items->removeAt(1);
+        order.SetOrderSubTotal(2.83);
         QCOMPARE(DAL_POS::SubmitOrder(order), first + 1);
         const QDateTime to = QDateTime::currentDateTime().addSecs(60);
 
@@ -238,7 +240,8 @@ private slots:
         QCOMPARE(colaSales->OrderCount(), 2);
         QCOMPARE(colaSales->UnitsSold(), 4);
         QCOMPARE(colaSales->Sales(), Decimal(5));
-        QCOMPARE(colaSales->Tax(), *Decimal::TryParse("0.65"));
+        QCOMPARE(colaSales->Tax(), *Decimal::TryParse("0.66"));  // the 0.33 charged twice
+        QCOMPARE(colaSales->TotalSales(), *Decimal::TryParse("5.66"));
         QCOMPARE(colaSales->GTIN(), u"0604000000014"_qs);
         QCOMPARE(milkSales->Tax(), Decimal(0));
         QCOMPARE(milkSales->TotalSales(), *Decimal::TryParse("2.39"));
@@ -251,7 +254,7 @@ private slots:
         QCOMPARE(lines.size(), 3);
         QCOMPARE(lines[0]->OrderId(), first);
         QCOMPARE(lines[0]->Quantity(), 2);
-        QCOMPARE(lines[0]->UnitTax(), *Decimal::TryParse("0.1625"));
+        QCOMPARE(lines[0]->UnitTax(), *Decimal::TryParse("0.165"));
         QCOMPARE(lines[0]->Cash(), Decimal(10));
         QCOMPARE(lines[0]->Change(), *Decimal::TryParse("4.78"));
         QVERIFY(lines[0]->Visa() && !lines[0]->Debit());

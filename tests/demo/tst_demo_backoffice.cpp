@@ -91,7 +91,8 @@ std::shared_ptr<POSOrder> order(const QList<std::tuple<int, int, double>>& lines
         subTotal += qty * price;
     }
     o->SetOrderItems(items);
-    o->SetOrderSubTotal(subTotal);
+    // As the till sends it: the lines' sum with the tax already in.
+    o->SetOrderSubTotal(subTotal + 0.45);
     o->SetTaxAmount(0.45);
     o->SetTaxRate(1.13);
     o->SetOrderDate(QDateTime::currentDateTime());
@@ -335,6 +336,9 @@ void TestDemoBackOffice::ordersByBothRoutesLandInOneDatabase()
     QCOMPARE(web[0]->UnitPrice(), Decimal::Parse(u"1.25"));
     QCOMPARE(web[1]->ProductId(), bread->ProductId());
     QCOMPARE(web[0]->PaymentTotal(), Decimal::Parse(u"6.94"));
+    // The lines' books add up to what was charged, tax included, to the cent.
+    QCOMPARE(web[0]->PriceInclTax() + web[1]->PriceInclTax(), Decimal::Parse(u"6.94"));
+    QCOMPARE(web[0]->TaxAmount() + web[1]->TaxAmount(), Decimal::Parse(u"0.45"));
     QCOMPARE(web[0]->Cash(), Decimal::Parse(u"10"));
     QCOMPARE(web[0]->Change(), Decimal::Parse(u"3.06"));
     QVERIFY(!web[0]->Visa());

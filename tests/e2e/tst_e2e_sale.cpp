@@ -10,6 +10,8 @@
 #include "Views/Controls/CheckOut.h"
 #include "Views/Controls/ProductByWeightDialog.h"
 #include "Views/MainPage.h"
+#include "Views/OrderSummary.h"
+#include "Views/SalesReport.h"
 #include "data-access/DAL_Reports.h"
 #include "platform/Application.h"
 #include "platform/MessageDialog.h"
@@ -300,10 +302,10 @@ void TestEndToEndSale::onlineSale()
     // The demo shelf: cola 1.29 taxed at 13 % (2 x 1.29 x 1.13 = 2.9154, on
     // the receipt 2.92, tax 0.34), rye bread 4.09 and bananas 1.59 a kg
     // (1.25 kg = 1.99), both exempt. The receipt adds its rounded lines; the
-    // payment keeps the cart's unrounded total and a change to the cent.
+    // payment carries the cart's unrounded total (8.9954), which the shop's
+    // books keep to the cent, and a change to the cent.
     const double expectedTotal = 9.00;
     const double expectedTax = 0.34;
-    const double expectedPayment = 8.9954;
 
     SellForCash(50, useApi);
 
@@ -332,9 +334,35 @@ void TestEndToEndSale::onlineSale()
         QCOMPARE(lines.at(i)->ProductId(), ids.at(i));
         QCOMPARE(lines.at(i)->Quantity(), quantities.at(i));
     }
-    QCOMPARE(lines.at(0)->PaymentTotal().toDouble(), expectedPayment);
     QCOMPARE(lines.at(0)->Cash().toDouble(), 50.0);
     QCOMPARE(lines.at(0)->Change().toDouble(), 41.00);
+    // The back office's books agree to the cent with what the till charged and printed.
+    Decimal inclTax, tax;
+    for (const auto& line : lines) {
+        inclTax += line->PriceInclTax();
+        tax += line->TaxAmount();
+    }
+    QCOMPARE(inclTax, Decimal::FromDouble(expectedTotal));
+    QCOMPARE(tax, Decimal::FromDouble(expectedTax));
+    QCOMPARE(lines.at(0)->PaymentTotal(), inclTax);
+    // So do the two report screens.
+    {
+        OrderSummary summary;
+        std::shared_ptr<OrdSummary> shown;
+        for (const auto& o : summary.Orders()->Rows())
+            shown = o->OrderId() == orderId ? o : shown;
+        QVERIFY(shown);
+        QCOMPARE(shown->TotalSaleInclTax(), inclTax);
+        QCOMPARE(shown->TotalPayment(), inclTax);
+        Views::SalesReport sales;
+        QVERIFY(sales.Lines()->rowCount() >= 3);
+        QVERIFY(summary.ErrorText().isEmpty() && sales.ErrorText().isEmpty());
+        const QString out = ZoltTest::testOutputDir();
+        summary.resize(1280, 640);
+        sales.resize(1280, 640);
+        summary.grab().save(QDir(out).filePath(QStringLiteral("e2e-order-summary.png")));
+        sales.grab().save(QDir(out).filePath(QStringLiteral("e2e-sales-report.png")));
+    }
 
     // Nothing of the sale is left at the till.
     QVERIFY(App::Cart()->isEmpty());

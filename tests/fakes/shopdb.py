@@ -18,12 +18,13 @@ import random
 import re
 import sqlite3
 import threading
-from decimal import Decimal, ROUND_HALF_EVEN, InvalidOperation
+from decimal import Decimal, ROUND_FLOOR, ROUND_HALF_EVEN, ROUND_HALF_UP, InvalidOperation
 
 __all__ = ["ShopDatabase", "Column", "ResultSet", "Outcome", "TableArg",
            "SqlError", "ShopBackend", "seed", "normalize_procedure"]
 
 SCALE4 = Decimal("0.0001")
+CENT = Decimal("0.01")
 
 
 # ---------------------------------------------------------------------------
@@ -723,35 +724,73 @@ def _link_manufacturer(db, ProductId, MfgId):
 # ---------------------------------------------------------------------------
 # Orders
 
+def _allocate(total_cents, weights):
+    """Splits total_cents over the weights in proportion, in whole cents that add up
+    to the total exactly (largest remainders get the odd cents)."""
+    if not weights:
+        return []
+    weights = [abs(w) for w in weights]
+    whole = sum(weights)
+    if whole == 0:
+        weights, whole = [Decimal(1)] * len(weights), Decimal(len(weights))
+    shares = [Decimal(total_cents) * w / whole for w in weights]
+    cents = [int(sh.to_integral_value(rounding=ROUND_FLOOR)) for sh in shares]
+    left = total_cents - sum(cents)
+    order = sorted(range(len(shares)), key=lambda i: (-(shares[i] - cents[i]), i))
+    for i in order[:left]:
+        cents[i] += 1
+    return cents
+
+
+def _cents(d):
+    return int((d * 100).to_integral_value(rounding=ROUND_HALF_EVEN))
+
+
 @procedure("DRUFT.AddPOSOrder", ("@ordersubTotal", "float"), ("@taxAmount", "float"), ("@tax", "float"),
            ("@OrdItems", "table:druft.orderitems"), ("@payment", "table:druft.payment"), ("@OrdId", "int output"))
 def _add_pos_order(db, ordersubTotal, taxAmount, tax, OrdItems, payment, OrdId):
     if not payment:
         raise SqlError(50000, "An order needs its payment.", state=1, procedure="AddPOSOrder")
     rate = _to_decimal(tax if tax is not None else 1.0, "float")
-    sub = _to_decimal(ordersubTotal or 0.0, "float")
+    # The till sends what it charged: "@ordersubTotal" is the sum of its lines with tax
+    # already in, "@taxAmount" the tax within it.
+    total = _to_decimal(ordersubTotal or 0.0, "float")
     tax_amount = _to_decimal(taxAmount or 0.0, "float")
     cur = db.ex('INSERT INTO "Order" (OrderSubtotal, OrderTax, TaxRate, OrderTotal, CreatedOn) VALUES (?, ?, ?, ?, ?)',
-                (sub, tax_amount, rate, sub + tax_amount, db.now()))
+                (total - tax_amount, tax_amount, rate, total, db.now()))
     order_id = cur.lastrowid
     db.ex('UPDATE "Order" SET CustomOrderNumber = ? WHERE Id = ?', ("POS-%06d" % order_id, order_id))
+    lines = []
     for pid, qty, price in OrdItems:
         exempt = db.q("SELECT IsTaxExempt FROM Product WHERE Id = ?", (pid,))
         if not exempt:
             raise SqlError(547, "The INSERT statement conflicted with the FOREIGN KEY constraint "
                                 "\"FK_OrderItem_Product\". The conflict occurred in database \"Shop\", "
                                 "table \"DRUFT.Product\", column 'Id'.", state=0, procedure="AddPOSOrder")
-        price = price if price is not None else Decimal(0)
-        qty = qty or 0
-        unit_tax = Decimal(0) if exempt[0][0] else (price * (rate - 1)).quantize(SCALE4, ROUND_HALF_EVEN)
+        lines.append((pid, qty or 0, price if price is not None else Decimal(0), bool(exempt[0][0])))
+    # The lines' books add up to the cent to what the till charged: the amount before
+    # tax is split over the lines by their price × quantity (the same amounts, unless
+    # quantity prices made the till charge less), the tax over the taxable lines.
+    excl = _allocate(_cents(total - tax_amount), [price * qty for _, qty, price, _ in lines])
+    taxable = [i for i, line in enumerate(lines) if not line[3]] or list(range(len(lines)))
+    tax_cents = [0] * len(lines)
+    for i, c in zip(taxable, _allocate(_cents(tax_amount), [Decimal(excl[i]) for i in taxable])):
+        tax_cents[i] = c
+    for (pid, qty, price, _), e, t in zip(lines, excl, tax_cents):
+        line_excl, line_tax = Decimal(e) / 100, Decimal(t) / 100
+        per = Decimal(qty) if qty else Decimal(1)
         db.ex("INSERT INTO OrderItem (OrderId, ProductId, Quantity, UnitPriceExclTax, UnitTax, UnitPriceInclTax, "
               "PriceExclTax, TaxAmount, PriceInclTax) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-              (order_id, pid, qty, price, unit_tax, price + unit_tax, price * qty, unit_tax * qty,
-               (price + unit_tax) * qty))
+              (order_id, pid, qty, line_excl / per, line_tax / per, (line_excl + line_tax) / per,
+               line_excl, line_tax, line_excl + line_tax))
         db.ex("UPDATE Product SET StockQuantity = StockQuantity - ? WHERE Id = ?", (qty, pid))
     p = payment[0]
+    # Payment amounts are money to the cent, as a decimal(18,2) column keeps them (the
+    # till sends the amount due unrounded: 8.99539... for a $9.00 sale).
+    money = tuple(None if v is None else float(Decimal(repr(float(v))).quantize(CENT, rounding=ROUND_HALF_UP))
+                  for v in p[:4])
     db.ex("INSERT INTO OrderPayment (OrderId, Total, Cash, Change, OnCard, Debit, Visa, MasterCard, Discover, Amex, "
-          "Other) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", (order_id,) + tuple(p))
+          "Other) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", (order_id,) + money + tuple(p[4:]))
     return Outcome(outputs={"@OrdId": (order_id, "int")})
 
 
@@ -1136,7 +1175,7 @@ def _seed_order(db, rng):
     items = [(pid, rng.randrange(1, 4), float(price)) for pid, price, _ in lines]
     sub = round(sum(q * p for _, q, p in items), 2)
     tax = round(sum(q * p * (rate - 1) for (_, q, p), line in zip(items, lines) if not line[2]), 2)
-    total = round(sub + tax, 2)
+    total = round(sub + tax, 2)   # what the till charges and sends as "@ordersubTotal"
     cash = rng.random() < 0.5
     paid = float(int(total) + 5) if cash else 0.0
     when = db.now() - _dt.timedelta(days=rng.randrange(30), minutes=rng.randrange(600))
@@ -1144,7 +1183,7 @@ def _seed_order(db, rng):
     db.clock = lambda: when
     try:
         db.call("DRUFT.AddPOSOrder", [
-            ("@ordersubTotal", sub), ("@taxAmount", tax), ("@tax", rate),
+            ("@ordersubTotal", total), ("@taxAmount", tax), ("@tax", rate),
             ("@OrdItems", TableArg("DRUFT.OrderItems", items)),
             ("@payment", TableArg("DRUFT.Payment", [(total, paid, round(paid - total, 2) if cash else 0.0,
                                                      0.0 if cash else total, False, not cash, False, False,
