@@ -14,6 +14,7 @@ OrderList BuildOrders(const Lines& lines)
 {
     OrderList orders;
     QHash<OrderKey, qsizetype> indexOf;
+    indexOf.reserve(lines.size());
     for (const auto& line : lines) {
         const OrderKey key{line->CustomOrderNumber(), line->OrderId()};
         auto found = indexOf.constFind(key);

@@ -45,6 +45,10 @@ public:
     // An amount through the "price42" converter: "0.00" in the current culture.
     static QString Price42(const Core::Models::Decimal& amount);
 
+    // A list view of records: one row each, no widget per row; the given
+    // column takes the width left over.
+    static QTableView* MakeList(QAbstractItemModel* model, const QString& objectName, int stretchColumn);
+
 protected:
     ReportPage(const QString& title, QWidget* parent);
 
@@ -63,9 +67,6 @@ protected:
     void ExportTable(const std::function<Core::Helpers::SqlTable(const QDateTime&, const QDateTime&)>& fetch,
                      const QString& suggestedFileName);
 
-    // A list view of records: one row each, no widget per row; the given
-    // column takes the width left over.
-    static QTableView* MakeList(QAbstractItemModel* model, const QString& objectName, int stretchColumn);
     // Widens each column that is narrower than its header's text.
     static void FitHeaders(QTableView* view);
     // A row of captioned amounts; each label is created and handed back.
