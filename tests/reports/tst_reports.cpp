@@ -127,6 +127,19 @@ private:
         QVERIFY(m_fake.scriptProc(QStringLiteral("DRUFT.OrderSummary"), orderSummary(lines)));
     }
 
+    static void bothScreens()
+    {
+        QTest::addColumn<bool>("orders");
+        QTest::newRow("SalesReport") << false;
+        QTest::newRow("OrderSummary") << true;
+    }
+    static std::unique_ptr<ReportPage> open(bool orders)
+    {
+        if (orders)
+            return std::make_unique<OrderSummary>();
+        return std::make_unique<SalesReport>();
+    }
+
     // The range the last report query asked for, as "from .. to".
     QString lastRange()
     {
@@ -149,22 +162,13 @@ private slots:
     void cleanup() { FileSavePicker::SetAnswerForTesting({}); }
     void cleanupTestCase() { m_fake.stop(); }
 
-    void opensWithTodayToTomorrow_data()
-    {
-        QTest::addColumn<bool>("orders");
-        QTest::newRow("SalesReport") << false;
-        QTest::newRow("OrderSummary") << true;
-    }
+    void opensWithTodayToTomorrow_data() { bothScreens(); }
     void opensWithTodayToTomorrow()
     {
         QFETCH(bool, orders);
         scriptSales({});
         scriptOrders({});
-        std::unique_ptr<ReportPage> page;
-        if (orders)
-            page = std::make_unique<OrderSummary>();
-        else
-            page = std::make_unique<SalesReport>();
+        const std::unique_ptr<ReportPage> page = open(orders);
         const QDate today = QDate::currentDate();
         QCOMPARE(m_fake.lastCall().value(QStringLiteral("name")).toString(),
                  orders ? QStringLiteral("DRUFT.OrderSummary") : QStringLiteral("DRUFT.SalesReport"));
@@ -253,11 +257,7 @@ private slots:
         QFETCH(bool, orders);
         scriptSales({salesLine(1, QStringLiteral("A"), QStringLiteral("a"), "1", "0", "1")});
         scriptOrders({{5, QStringLiteral("POS-5"), "2.50", "2.50"}});
-        std::unique_ptr<ReportPage> page;
-        if (orders)
-            page = std::make_unique<OrderSummary>();
-        else
-            page = std::make_unique<SalesReport>();
+        const std::unique_ptr<ReportPage> page = open(orders);
 
         QVERIFY(m_fake.scriptError(QStringLiteral("DRUFT.SalesReport"), 50000, QStringLiteral("Report store offline")));
         QVERIFY(m_fake.scriptError(QStringLiteral("DRUFT.OrderSummary"), 50000, QStringLiteral("Report store offline")));
@@ -347,22 +347,13 @@ private slots:
         QCOMPARE(page.Totals()->TotalPayment(), dec("0"));
     }
 
-    void exportFetchesTheTableThenAsksForAFile_data()
-    {
-        QTest::addColumn<bool>("orders");
-        QTest::newRow("SalesReport") << false;
-        QTest::newRow("OrderSummary") << true;
-    }
+    void exportFetchesTheTableThenAsksForAFile_data() { bothScreens(); }
     void exportFetchesTheTableThenAsksForAFile()
     {
         QFETCH(bool, orders);
         scriptSales({});
         scriptOrders({});
-        std::unique_ptr<ReportPage> page;
-        if (orders)
-            page = std::make_unique<OrderSummary>();
-        else
-            page = std::make_unique<SalesReport>();
+        const std::unique_ptr<ReportPage> page = open(orders);
         page->dtStart->setDate(QDate(2026, 12, 1));
 
         QTemporaryDir dir;
