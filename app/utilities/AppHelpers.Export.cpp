@@ -387,35 +387,52 @@ private:
     zip_uint64_t m_size = 0;
 };
 
+// libzip is C: nothing may be thrown through it. A failure while producing
+// the worksheet is kept and the read reports an error instead.
+struct SheetSource
+{
+    SheetWriter sheet;
+    zip_error_t error;
+    QString failure;
+};
+
 zip_int64_t sheetSource(void* userdata, void* data, zip_uint64_t length, zip_source_cmd_t cmd)
 {
-    auto* sheet = static_cast<SheetWriter*>(userdata);
-    switch (cmd) {
-    case ZIP_SOURCE_OPEN:
-        sheet->Open();
-        return 0;
-    case ZIP_SOURCE_READ:
-        return sheet->Read(static_cast<char*>(data), length);
-    case ZIP_SOURCE_CLOSE:
-        return 0;
-    case ZIP_SOURCE_STAT: {
-        auto* st = static_cast<zip_stat_t*>(data);
-        zip_stat_init(st);
-        st->size = sheet->Size();
-        st->mtime = time(nullptr);
-        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
-        return sizeof(*st);
+    auto* source = static_cast<SheetSource*>(userdata);
+    try {
+        switch (cmd) {
+        case ZIP_SOURCE_OPEN:
+            source->sheet.Open();
+            return 0;
+        case ZIP_SOURCE_READ:
+            return source->sheet.Read(static_cast<char*>(data), length);
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(data);
+            zip_stat_init(st);
+            st->size = source->sheet.Size();
+            st->mtime = time(nullptr);
+            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+            return sizeof(*st);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&source->error, data, length);
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    } catch (const std::exception& e) {
+        source->failure = QString::fromUtf8(e.what());
+    } catch (...) {
+        source->failure = QStringLiteral("unknown error");
     }
-    case ZIP_SOURCE_ERROR:
-        return 0;
-    case ZIP_SOURCE_FREE:
-        return 0;
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default:
-        return -1;
-    }
+    zip_error_set(&source->error, ZIP_ER_INTERNAL, 0);
+    return -1;
 }
 
 // ---- The package written into a device ----
@@ -550,7 +567,8 @@ void WriteWorkbook(const ExportTable& table, QIODevice& out)
     }
     zip_error_fini(&error);
 
-    SheetWriter sheet(table);
+    SheetSource sheet{SheetWriter(table), {}, {}};
+    zip_error_init(&sheet.error);
     auto fail = [&](const QString& why) {
         zip_discard(zip);
         packageFailed(why);
@@ -581,7 +599,9 @@ void WriteWorkbook(const ExportTable& table, QIODevice& out)
     zip_set_file_compression(zip, zip_uint64_t(sheetIndex), ZIP_CM_DEFLATE, 1);
 
     if (zip_close(zip) != 0) {
-        const QString why = sink.failure.isEmpty() ? QString::fromUtf8(zip_strerror(zip)) : sink.failure;
+        const QString why = !sink.failure.isEmpty()    ? sink.failure
+                            : !sheet.failure.isEmpty() ? sheet.failure
+                                                       : QString::fromUtf8(zip_strerror(zip));
         zip_discard(zip);
         packageFailed(why);
     }
