@@ -213,6 +213,36 @@ private slots:
             QVERIFY(!e.message().contains(u"Hunter2"));
         }
     }
+
+    // Each password value replaced by <>, as a screen hides it.
+    void passwordSpans_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("hidden");
+
+        QTest::newRow("plain") << "Server=db;Password=pw;User ID=u" << "Server=db;Password=<>;User ID=u";
+        QTest::newRow("synonym, blanks") << "PWD = p w ;uid=u" << "PWD = <> ;uid=u";
+        QTest::newRow("quoted with ; and quote") << "Server=db;Password=\"a;b\"\"c\";User ID=u"
+                                                << "Server=db;Password=<>;User ID=u";
+        QTest::newRow("unquoted with ;") << "Server=db;Password=ab;cd;User ID=u" << "Server=db;Password=<>;User ID=u";
+        QTest::newRow("unquoted with ; and =") << "Password=ab;cd=ef;Server=x" << "Password=<>;Server=x";
+        QTest::newRow("two passwords") << "Password=a;Server=s;pwd=b" << "Password=<>;Server=s;pwd=<>";
+        QTest::newRow("none") << "Server=db;User ID=u" << "Server=db;User ID=u";
+        QTest::newRow("other key naming password") << "Persist Security Info=True;Password=x"
+                                                   << "Persist Security Info=True;Password=<>";
+        QTest::newRow("unterminated quote") << "Password=\"abc;Server=x" << "Password=<>";
+        QTest::newRow("empty") << "Server=db;Password=;User ID=u" << "Server=db;Password=<>;User ID=u";
+    }
+
+    void passwordSpans()
+    {
+        QFETCH(QString, text);
+        const auto spans = SqlConnectionString::passwordSpans(text);
+        QString hidden = text;
+        for (auto it = spans.crbegin(); it != spans.crend(); ++it)
+            hidden.replace(it->start, it->length, QStringLiteral("<>"));
+        QTEST(hidden, "hidden");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSqlConnectionString)

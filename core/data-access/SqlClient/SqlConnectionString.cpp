@@ -325,4 +325,72 @@ QString SqlConnectionString::toOdbc(const QString& section) const
     return s;
 }
 
+QList<SqlConnectionString::Span> SqlConnectionString::passwordSpans(const QString& text)
+{
+    QList<Span> spans;
+    bool afterPassword = false;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && (text[i].isSpace() || text[i] == u';'))
+            ++i;
+        if (i >= n)
+            break;
+
+        // Keyword: up to the first '=' that is not doubled.
+        QString rawKey;
+        qsizetype eq = -1;
+        for (qsizetype j = i; j < n && text[j] != u';'; ++j) {
+            if (text[j] == u'=') {
+                if (j + 1 < n && text[j + 1] == u'=') {
+                    rawKey += u'=';
+                    ++j;
+                    continue;
+                }
+                eq = j;
+                break;
+            }
+            rawKey += text[j];
+        }
+
+        // Value: from the first non-blank after '=' to the ';' that ends the
+        // piece (outside quotes), without trailing blanks.
+        qsizetype start = eq < 0 ? i : eq + 1;
+        while (eq >= 0 && start < n && text[start].isSpace())
+            ++start;
+        qsizetype scan = start;
+        if (eq >= 0 && start < n && (text[start] == u'"' || text[start] == u'\'')) {
+            const QChar quote = text[start];
+            for (scan = start + 1; scan < n; ++scan) {
+                if (text[scan] == quote) {
+                    if (scan + 1 < n && text[scan + 1] == quote) {
+                        ++scan;
+                        continue;
+                    }
+                    ++scan;
+                    break;
+                }
+            }
+        }
+        qsizetype pieceEnd = scan < n ? text.indexOf(u';', scan) : n;
+        if (pieceEnd < 0)
+            pieceEnd = n;
+        qsizetype end = pieceEnd;
+        while (end > start && text[end - 1].isSpace())
+            --end;
+
+        const auto found = eq < 0 ? keywords().constEnd() : keywords().constFind(normalizeKey(rawKey));
+        if (found != keywords().constEnd() && *found == Key::Password) {
+            spans.append(Span{start, end - start});
+            afterPassword = true;
+        } else if (found == keywords().constEnd() && afterPassword) {
+            spans.last().length = end - spans.last().start;
+        } else {
+            afterPassword = false;
+        }
+        i = pieceEnd;
+    }
+    return spans;
+}
+
 } // namespace ZOLT::Win10::Core::Helpers

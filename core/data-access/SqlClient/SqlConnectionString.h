@@ -9,6 +9,7 @@
 // unknown keyword fails. A malformed string fails with a SqlException whose
 // message never holds the password.
 
+#include <QList>
 #include <QString>
 
 namespace ZOLT::Win10::Core::Helpers {
@@ -40,6 +41,19 @@ struct SqlConnectionString
     // the driver configuration section named. It holds the password: never log or
     // show it. Throws SqlException when a value holds "};", which the driver cannot take.
     QString toOdbc(const QString& section) const;
+
+    // Where the values of the password keywords (Password, PWD) stand in text,
+    // quotes included, in order: what a screen hides before it shows the
+    // string. Reads malformed text as far as it goes; a piece that follows a
+    // password and is no keyword of ours counts as part of that password (the
+    // rest of an unquoted password that holds ';').
+    struct Span
+    {
+        qsizetype start = 0;
+        qsizetype length = 0;
+        bool operator==(const Span&) const = default;
+    };
+    static QList<Span> passwordSpans(const QString& text);
 };
 
 } // namespace ZOLT::Win10::Core::Helpers
