@@ -2,7 +2,7 @@
 
 #include "App.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 namespace ZOLT::Win10 {
 
@@ -15,6 +15,9 @@ public:
         // The per-user folders: ~/.local/share/Shop/ShopPos, ~/.config/Shop/ShopPos, ...
         QCoreApplication::setOrganizationName(QStringLiteral("Shop"));
         QCoreApplication::setApplicationName(QStringLiteral("ShopPos"));
+        // Name and version as the build sets them (CMakeLists.txt).
+        QGuiApplication::setApplicationDisplayName(QStringLiteral(ZOLT_APP_DISPLAY_NAME));
+        QCoreApplication::setApplicationVersion(QStringLiteral(ZOLT_APP_VERSION));
         return Platform::Application::Start(argc, argv, [] { new App(); });
     }
 };
