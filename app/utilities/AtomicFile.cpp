@@ -88,7 +88,9 @@ bool AtomicFile::createNew(const QString& path, const QByteArray& bytes)
 void AtomicFile::replace(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    // Flushed before the commit: a small write sits in the buffer, and a full
+    // disk found only while committing would leave an empty file in its place.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() || !file.commit())
         throw FileError(QStringLiteral("The file %1 could not be written: %2").arg(describe(path), file.errorString()));
 }
 
