@@ -32,7 +32,9 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -674,6 +676,60 @@ private slots:
         QCOMPARE(App::PosProducts(), before);
         QCOMPARE(QFileInfo(Helpers::ApplicationData::localFile(App::ProductCacheFile)).size(), 50);
         QVERIFY(QFile::exists(Helpers::ApplicationData::localFile(u"categories.json"_qs)));
+    }
+
+    // A full disk: a typed value still applies and the page says it will not
+    // last; clearing keeps the old product cache whole and says why.
+    void fullDisk()
+    {
+        const QString local = LocalFolder();
+        const QString config = QFileInfo(Settings().filePath()).absolutePath();
+        QStringList mounted;
+        const auto unmount = qScopeGuard([&] {
+            for (const QString& dir : std::as_const(mounted))
+                QProcess::execute(u"umount"_qs, {dir});
+        });
+        for (const QString& dir : {local, config}) {
+            if (QProcess::execute(u"mount"_qs, {u"-t"_qs, u"tmpfs"_qs, u"-o"_qs, u"size=64k"_qs, u"tmpfs"_qs, dir}) != 0)
+                QSKIP("a small tmpfs cannot be mounted here (needs root)");
+            mounted << dir;
+        }
+        QFile old(QDir(local).filePath(App::ProductCacheFile));
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("[]") == 2);
+        old.close();
+        WriteFile(u"categories.json"_qs, 100);
+        for (const QString& dir : {local, config}) {
+            QFile filler(QDir(dir).filePath(u"filler"_qs));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'f');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+            while (filler.write("f", 1) == 1 && filler.flush()) {
+            }
+        }
+
+        auto big = std::make_shared<App::ProductList>();
+        for (int i = 1; i <= 2000; ++i)
+            big->append(Product(i, u"Product number %1"_qs.arg(i)));
+        QVERIFY(m_web.script(200, Json::Stringify(big)));
+        APIService::UseAPI = true;
+        Open();  // stores "UseAPI" on the full disk: applied, not saved
+        SettingsPage* p = page();
+        TypeAndLeave(p->txtTaxRate, u"15"_qs);
+        QCOMPARE(App::TaxRate(), 0.15);
+        QVERIFY2(p->NoteOf(p->txtTaxRate)->text().startsWith(u"Applied, but it could not be saved"_qs),
+                 qPrintable(p->NoteOf(p->txtTaxRate)->text()));
+
+        Shown shown;
+        ReadNextMessage(&shown);
+        p->btnClearCache->click();
+        QVERIFY2(shown.content.startsWith(u"Cleared 1 files Sucessfully.\r\n0 Mb of cached data removed\r\n\r\n"
+                                          "The new product list is in use but could not be saved as posProducts.json"_qs),
+                 qPrintable(shown.content));
+        QCOMPARE(App::PosProducts()->size(), qsizetype(2000));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("[]"));
+        App::TaxRate() = 0.13;
     }
 
     void versionLine_data()
