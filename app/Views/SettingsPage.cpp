@@ -509,8 +509,12 @@ void SettingsPage::WriteBack(QLineEdit* box)
 void SettingsPage::FollowSwitch()
 {
     const bool on = tgApi->IsOn();
-    txtSqlCnn->setEnabled(!on);
-    txtDataApi->setEnabled(on);
+    for (QLineEdit* box : {txtSqlCnn, txtDataApi}) {
+        const bool enabled = box == txtDataApi ? on : !on;
+        box->setEnabled(enabled);
+        if (auto* keyboard = findChild<QPushButton*>(box->objectName() + QStringLiteral("Keyboard")))
+            keyboard->setEnabled(enabled);
+    }
 }
 
 void SettingsPage::SwitchApi()

@@ -277,6 +277,15 @@ private slots:
         QCOMPARE(laidOut, elements);
         for (QWidget* element : elements)
             QVERIFY(p->ContentArea->isAncestorOf(element));
+
+        // Each box that takes typing has its on-screen keyboard button, which
+        // leaves the focus in that box.
+        for (QLineEdit* box : {p->txtSqlCnn, p->txtPrintApi, p->txtCache, p->txtTaxRate}) {
+            auto* keyboard = p->findChild<QPushButton*>(box->objectName() + u"Keyboard"_qs);
+            QVERIFY(keyboard);
+            QTest::mouseClick(keyboard, Qt::LeftButton);
+            QVERIFY(box->hasFocus());
+        }
     }
 
     void taxRate_data()
@@ -580,6 +589,7 @@ private slots:
         QCOMPARE(p->tgApi->IsOn(), on);
         QCOMPARE(p->txtSqlCnn->isEnabled(), !on);
         QCOMPARE(p->txtDataApi->isEnabled(), on);
+        QCOMPARE(p->findChild<QPushButton*>(u"txtSqlCnnKeyboard"_qs)->isEnabled(), !on);
         QCOMPARE(Settings().value(SettingKeys::UseAPI), QVariant(on));
         QCOMPARE(APIService::UseAPI, on);
 
