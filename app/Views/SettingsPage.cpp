@@ -428,23 +428,35 @@ QString SettingsPage::MaskPasswords(const QString& connectionString)
     return shown;
 }
 
-QString SettingsPage::UnmaskPasswords(const QString& boxText, const QString& shown)
+std::optional<QString> SettingsPage::UnmaskPasswords(const QString& boxText, const QString& shown)
 {
+    const auto spans = SqlConnectionString::passwordSpans(boxText);
+    QList<SqlConnectionString::Span> masked;
+    for (const auto& span : spans)
+        if (QStringView(boxText).mid(span.start, span.length) == PasswordMask)
+            masked.append(span);
     QString password;
     const auto before = SqlConnectionString::passwordSpans(shown);
-    for (auto it = before.crbegin(); it != before.crend(); ++it) {
-        if (it->length > 0) {
+    for (auto it = before.crbegin(); it != before.crend() && password.isNull(); ++it)
+        if (it->length > 0)
             password = shown.mid(it->start, it->length);
-            break;
-        }
-    }
-    if (password.isNull())
+    if (masked.isEmpty() || password.isNull())
         return boxText;
+    if (boxText == MaskPasswords(shown))
+        return shown;  // left as it was
+
+    try {
+        const SqlConnectionString now = SqlConnectionString::parse(boxText);
+        const SqlConnectionString then = SqlConnectionString::parse(shown);
+        if (now.host.compare(then.host, Qt::CaseInsensitive) != 0
+            || now.instance.compare(then.instance, Qt::CaseInsensitive) != 0 || now.port != then.port)
+            return std::nullopt;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
     QString text = boxText;
-    const auto spans = SqlConnectionString::passwordSpans(boxText);
-    for (auto it = spans.crbegin(); it != spans.crend(); ++it)
-        if (QStringView(boxText).mid(it->start, it->length) == PasswordMask)
-            text.replace(it->start, it->length, password);
+    for (auto it = masked.crbegin(); it != masked.crend(); ++it)
+        text.replace(it->start, it->length, password);
     return text;
 }
 
@@ -481,7 +493,11 @@ void SettingsPage::WriteBack(QLineEdit* box)
     m_unsaved.clear();
     try {
         if (box == txtSqlCnn) {
-            SetDBConn(UnmaskPasswords(text, _dbConn));
+            const std::optional<QString> connection = UnmaskPasswords(text, _dbConn);
+            if (!connection)
+                throw ZoltError(tr("The dots stand for the password of the server the till was using, and it is "
+                                   "not sent to another server: type the password for this one."));
+            SetDBConn(*connection);
         } else if (box == txtPrintApi) {
             SetPrintApi(text);
         } else if (box == txtDataApi) {

@@ -22,6 +22,8 @@
 #include <QPair>
 #include <QString>
 #include <QVariant>
+
+#include <optional>
 #include <QtGlobal>
 
 class QLabel;
@@ -73,8 +75,10 @@ public:
     // The connection string as the box shows it: passwords masked.
     static QString MaskPasswords(const QString& connectionString);
     // Box text back to a connection string: a masked password stands for
-    // the last password of shown.
-    static QString UnmaskPasswords(const QString& boxText, const QString& shown);
+    // the last password of shown, but only while the text names the same
+    // server (host, instance, port): the password is never handed to
+    // another server. Nothing when it would be.
+    static std::optional<QString> UnmaskPasswords(const QString& boxText, const QString& shown);
 
     // ---- Elements, in layout order ----
     QWidget* ContentArea;

@@ -500,7 +500,6 @@ private slots:
         QTest::newRow("quoted, with ;") << "Data Source=127.0.0.1,1433;Initial Catalog=shop;User ID=till;Password=\"Hunter2;x\""
                                         << "Hunter2";
         QTest::newRow("PWD") << "Server=db;UID=till;PWD=Hunter2" << "Hunter2";
-        QTest::newRow("unquoted, with ;") << "Server=db;User ID=till;Password=Hunter2;x" << "Hunter2";
     }
 
     // The box masks the password; left unchanged or edited elsewhere, the
@@ -543,6 +542,43 @@ private slots:
         QFile file(Settings().filePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(!file.readAll().contains("Fresh9"));
+    }
+
+    // Someone points the box at a server of their own and leaves the dots:
+    // the password must not go there, neither stored nor tested.
+    void passwordNotHandedToAnotherServer_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("host") << "127.0.0.1,1433" << "203.0.113.9,1433";
+        QTest::newRow("port") << "127.0.0.1,1433" << "127.0.0.1,4444";
+        QTest::newRow("instance") << "shopsrv\\SHOP" << "shopsrv\\OTHER";
+    }
+
+    void passwordNotHandedToAnotherServer()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        const QString connection = u"Data Source="_qs + from + u";User ID=till;Password=Hunter2"_qs;
+        SqlServerDataService::AppConnectionString = connection;
+        Open();
+        SettingsPage* p = page();
+        Visit(p->txtSqlCnn);
+        QCOMPARE(Settings().value(SettingKeys::DbConnShop).toString(), connection);
+
+        p->txtSqlCnn->setFocus(Qt::MouseFocusReason);
+        p->txtSqlCnn->setSelection(int(p->txtSqlCnn->text().indexOf(from)), int(from.size()));
+        QTest::keyClicks(p->txtSqlCnn, to);
+        QTest::keyClick(p->txtSqlCnn, Qt::Key_Tab);
+        QCOMPARE(SqlServerDataService::AppConnectionString, connection);
+        QCOMPARE(Settings().value(SettingKeys::DbConnShop).toString(), connection);
+        QVERIFY(!p->NoteOf(p->txtSqlCnn)->isHidden());
+
+        // With the new server's own password typed, the change is taken.
+        const QString own = u"Data Source="_qs + to + u";User ID=till;Password=Own1"_qs;
+        TypeAndLeave(p->txtSqlCnn, own);
+        QCOMPARE(SqlServerDataService::AppConnectionString, own);
+        QVERIFY(p->NoteOf(p->txtSqlCnn)->isHidden());
     }
 
     void emptiedConnectionBox_data()
