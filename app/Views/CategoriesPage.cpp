@@ -1,0 +1,301 @@
+#include "Views/CategoriesPage.h"
+
+#include "Views/Controls/CategoryTree.h"
+#include "Views/Controls/ProductGrid.h"
+#include "Views/Controls/SuggestBox.h"
+#include "platform/Theme.h"
+
+#include "models/Errors.h"
+#include "services/APIService.h"
+
+#include <QCheckBox>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTreeWidgetItem>
+#include <QVBoxLayout>
+
+namespace ZOLT::Win10::Views {
+
+using Controls::CategoryTree;
+using Core::Services::APIService;
+
+namespace {
+
+QPushButton* PageButton(const QString& text, const QString& name)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setMinimumHeight(Platform::Theme::CompactTarget);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+CategoriesPage::CategoriesPage(QWidget* parent)
+    : CataloguePage(parent), allCategs(std::make_shared<CategoryList>())
+{
+    BuildLayout();
+}
+
+CategoriesPage::~CategoriesPage() = default;
+
+void CategoriesPage::BuildLayout()
+{
+    auto* page = new QHBoxLayout(this);
+    page->setContentsMargins(20, 16, 20, 16);
+    page->setSpacing(20);
+
+    auto* left = new QVBoxLayout;
+    left->setSpacing(10);
+    auto* title = new QLabel(tr("Categories"));
+    QFont titleFont = title->font();
+    titleFont.setPointSize(Platform::Theme::TitlePointSize);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    left->addWidget(title);
+
+    tVCateg = new CategoryTree;
+    tVCateg->setObjectName(QStringLiteral("tVCateg"));
+    left->addWidget(tVCateg, 1);
+
+    txtNewCategory = new QLineEdit;
+    txtNewCategory->setObjectName(QStringLiteral("txtNewCategory"));
+    txtNewCategory->setPlaceholderText(tr("New category"));
+    txtNewCategory->setMinimumHeight(Platform::Theme::CompactTarget);
+    left->addWidget(txtNewCategory);
+    auto* addRow = new QHBoxLayout;
+    btnAddNew = PageButton(tr("Add"), QStringLiteral("btnAddNew"));
+    btnAddSub = PageButton(tr("Add sub-category"), QStringLiteral("btnAddSub"));
+    addRow->addWidget(btnAddNew, 1);
+    addRow->addWidget(btnAddSub, 1);
+    left->addLayout(addRow);
+    BtnDelCtg = PageButton(tr("Delete category"), QStringLiteral("BtnDelCtg"));
+    BtnDelCtg->hide();
+    left->addWidget(BtnDelCtg);
+
+    auto* leftPane = new QWidget;
+    leftPane->setLayout(left);
+    leftPane->setFixedWidth(400);
+    page->addWidget(leftPane);
+    page->addWidget(ProductPane(), 1);
+
+    connect(tVCateg, &CategoryTree::ItemInvoked, this, &CategoriesPage::tvSelect);
+    connect(tVCateg, &CategoryTree::NodeDragOver, this, &CategoriesPage::CtgDragOver);
+    connect(tVCateg, &CategoryTree::NodeDrop, this, &CategoriesPage::CtgDropProduct);
+    connect(btnAddNew, &QPushButton::clicked, this, &CategoriesPage::AddNew_Click);
+    connect(btnAddSub, &QPushButton::clicked, this, &CategoriesPage::AddNewSub_Click);
+    connect(BtnDelCtg, &QPushButton::clicked, this, &CategoriesPage::DeleteCtg_Click);
+}
+
+void CategoriesPage::OnNavigatedTo(const Platform::NavigationEventArgs& e)
+{
+    CataloguePage::OnNavigatedTo(e);
+    const bool online = CatalogueCache::IsOnline();
+    allCategs = CatalogueCache::LoadEntryList<Category>(CatalogueFiles::Categories, online,
+                                                        [] { return APIService::Categories(); });
+    CatalogueCache::LoadProductCache(CatalogueFiles::CategoryProducts, online, dctCtg);
+
+    for (const CategoryPtr& c : *allCategs) {
+        if (!c || c->ParentCategoryId() != 0 || c->id() < 0)
+            continue;
+        m_shown.insert(c.get());
+        QTreeWidgetItem* node = tVCateg->AppendNode(nullptr, c, true);
+        GetChildren(node, c->id());
+    }
+    // The back end's category -1 closes the roots; without one there is none.
+    if (const CategoryPtr other = FindCategory(-1))
+        tVCateg->AppendNode(nullptr, other, false);
+}
+
+void CategoriesPage::OnNavigatedFrom(const Platform::NavigationEventArgs& e)
+{
+    try {
+        CatalogueCache::WriteProductCache(CatalogueFiles::CategoryProducts, dctCtg);
+    } catch (const std::exception& error) {
+        // The old file stays whole; the products are fetched anyway.
+        qWarning("The categories' products could not be cached: %s", error.what());
+    }
+    CataloguePage::OnNavigatedFrom(e);
+}
+
+void CategoriesPage::GetChildren(QTreeWidgetItem* parentNode, int parentId)
+{
+    for (const CategoryPtr& c : *allCategs) {
+        if (!c || c->ParentCategoryId() != parentId)
+            continue;
+        // Parent ids that loop back (or a category 0 under itself) stop at
+        // a category already in the tree.
+        if (m_shown.contains(c.get()))
+            continue;
+        m_shown.insert(c.get());
+        QTreeWidgetItem* node = tVCateg->AppendNode(parentNode, c, false);
+        GetChildren(node, c->id());
+    }
+}
+
+CategoriesPage::CategoryPtr CategoriesPage::FindCategory(int id) const
+{
+    for (const CategoryPtr& c : *allCategs) {
+        if (c && c->id() == id)
+            return c;
+    }
+    return nullptr;
+}
+
+void CategoriesPage::RefreshCtgCache()
+{
+    CatalogueCache::WriteEntryList(CatalogueFiles::Categories, allCategs);
+}
+
+void CategoriesPage::tvSelect(QTreeWidgetItem* node)
+{
+    const CategoryPtr category = tVCateg->Content(node);
+    if (!category)
+        return;
+    selectedNode = node;
+    selectedCtg = category;
+    BtnDelCtg->setVisible(category->TotalCount() == 0 && node->childCount() == 0);
+    RefreshShown();
+    SuggestAllAndFocus();
+}
+
+CataloguePage::ProductListPtr CategoriesPage::GetCtgProducts()
+{
+    if (!selectedCtg)
+        return std::make_shared<ProductList>();
+    const ProductListPtr base = APIService::ProductForCategory(selectedCtg->id(), CatalogueCache::TaxMultiplier());
+    return CatalogueCache::Filter(base ? base : std::make_shared<ProductList>(), txtSearch->text(),
+                                  tgActiveOnly->isChecked());
+}
+
+CategoriesPage::CategoryPtr CategoriesPage::AddCategory(int parent)
+{
+    auto c = std::make_shared<Category>();
+    c->SetId(APIService::AddCetegory(txtNewCategory->text(), parent));
+    c->SetName(txtNewCategory->text());
+    c->SetParentCategoryId(parent);
+    c->SetPublishedCount(0);
+    c->SetTotalCount(0);
+    allCategs->append(c);
+    RefreshCtgCache();
+    m_shown.insert(c.get());
+    return c;
+}
+
+void CategoriesPage::AddNew_Click()
+{
+    const int parent = selectedCtg ? selectedCtg->ParentCategoryId() : 0;
+    try {
+        const CategoryPtr c = AddCategory(parent);
+        // Beside the invoked one: among the roots (after category -1), or
+        // under the invoked node's parent.
+        QTreeWidgetItem* under = parent == 0 || !selectedNode ? nullptr : selectedNode->parent();
+        tVCateg->AppendNode(under, c, false);
+    } catch (const std::exception& e) {
+        ShowMessage(ErrorText(e));
+    }
+}
+
+void CategoriesPage::AddNewSub_Click()
+{
+    if (!selectedNode || !selectedCtg) {
+        ShowMessage(QStringLiteral("Select Category first"));
+        return;
+    }
+    try {
+        const CategoryPtr c = AddCategory(selectedCtg->id());
+        tVCateg->AppendNode(selectedNode, c, false);
+        selectedNode->setExpanded(true);
+        BtnDelCtg->hide();
+    } catch (const std::exception& e) {
+        ShowMessage(ErrorText(e));
+    }
+}
+
+void CategoriesPage::DeleteCtg_Click()
+{
+    if (!selectedCtg || !selectedNode)
+        return;
+    try {
+        APIService::DeleteCetegory(selectedCtg->id());
+        const CategoryPtr gone = FindCategory(selectedCtg->id());
+        if (!gone)
+            throw Core::Models::ZoltError(QStringLiteral("The list holds no category %1.").arg(selectedCtg->id()));
+        allCategs->remove(gone);
+        RefreshCtgCache();
+        m_removedNodes.emplace_back(tVCateg->TakeNode(selectedNode));
+        BtnDelCtg->hide();
+        // Nothing is invoked any more: a sub-category needs a live one.
+        selectedNode = nullptr;
+        selectedCtg = nullptr;
+    } catch (const std::exception& e) {
+        ShowMessage(ErrorText(e));
+    }
+}
+
+void CategoriesPage::CtgDragOver(QTreeWidgetItem*, QDragMoveEvent* e)
+{
+    if (!e->mimeData()->hasText() || !CatalogueCache::DroppedProductId(e->mimeData()->text()))
+        return;
+    e->setDropAction(Qt::LinkAction);
+    e->accept();
+}
+
+void CategoriesPage::CtgDropProduct(QTreeWidgetItem* node, QDropEvent* e)
+{
+    const CategoryPtr content = tVCateg->Content(node);
+    const CategoryPtr target = content ? FindCategory(content->id()) : nullptr;
+    const ProductPtr product = DroppedProduct(e);
+    if (!target || !product)
+        return;  // not a product of the grid: nothing is sent and nothing moves
+    e->setDropAction(Qt::LinkAction);
+    e->accept();
+    try {
+        APIService::UpdateProductCetegory(target->id(), product->ProductId());
+        if (!selectedCtg || target->id() != selectedCtg->id()) {
+            CatalogueCache::MoveCounts(product, *target, selectedCtg.get());
+            CatalogueCache::AppendToCache(dctCtg, target->id(), product);
+            if (const ProductListPtr shown = ShownProducts())
+                shown->remove(product);
+        }
+    } catch (const std::exception&) {
+        ShowMessage(QStringLiteral("Error Updating Product Category"));
+    }
+    tVCateg->RefreshTexts();
+}
+
+void CategoriesPage::ProductDeleted(const ProductPtr& product)
+{
+    if (!selectedCtg)
+        return;
+    CatalogueCache::RemoveFromCache(dctCtg, selectedCtg->id(), product->ProductId());
+    selectedCtg->SetTotalCount(selectedCtg->TotalCount() - 1);
+    if (product->Active())
+        selectedCtg->SetPublishedCount(selectedCtg->PublishedCount() - 1);
+    tVCateg->RefreshTexts();
+}
+
+void CategoriesPage::ProductReset(const ProductPtr& rebuilt, qsizetype index)
+{
+    if (!selectedCtg)
+        return;
+    const auto cached = dctCtg.constFind(selectedCtg->id());
+    if (cached == dctCtg.constEnd() || !cached.value())
+        return;
+    const ProductListPtr list = cached.value();
+    qsizetype matches = 0;
+    for (const ProductPtr& p : *list)
+        matches += p && p->ProductId() == rebuilt->ProductId();
+    if (matches != 1)
+        return;
+    CatalogueCache::RemoveFromCache(dctCtg, selectedCtg->id(), rebuilt->ProductId());
+    list->insert(qBound(qsizetype(0), index, list->size()), rebuilt);
+}
+
+} // namespace ZOLT::Win10::Views

@@ -1,0 +1,62 @@
+#include "Views/Controls/SuggestBox.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QStringListModel>
+
+namespace ZOLT::Win10::Views::Controls {
+
+SuggestBox::SuggestBox(QWidget* parent)
+    : QLineEdit(parent), m_completer(new QCompleter(this)), m_names(new QStringListModel(this))
+{
+    setClearButtonEnabled(true);
+    m_completer->setModel(m_names);
+    m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    m_completer->setCaseSensitivity(Qt::CaseInsensitive);
+    m_completer->setMaxVisibleItems(10);
+    // Not QLineEdit::setCompleter: the box must not take a highlighted
+    // suggestion as typed text.
+    m_completer->setWidget(this);
+
+    connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { emit TextChanged(text, !m_byCode); });
+    connect(this, &QLineEdit::returnPressed, this, [this] {
+        if (m_completer->popup()->isVisible())
+            m_completer->popup()->hide();
+        emit QuerySubmitted(text());
+    });
+    connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& chosen) {
+        SetText(chosen);
+        emit QuerySubmitted(chosen);
+    });
+}
+
+void SuggestBox::SetText(const QString& text)
+{
+    m_byCode = true;
+    setText(text);
+    m_byCode = false;
+}
+
+QStringList SuggestBox::Suggestions() const
+{
+    return m_names->stringList();
+}
+
+void SuggestBox::SetSuggestions(const QStringList& names)
+{
+    m_names->setStringList(names);
+}
+
+void SuggestBox::ShowSuggestions()
+{
+    if (m_names->rowCount() == 0 || !isVisible())
+        return;
+    m_completer->complete();
+}
+
+bool SuggestBox::SuggestionsVisible() const
+{
+    return m_completer->popup()->isVisible();
+}
+
+} // namespace ZOLT::Win10::Views::Controls

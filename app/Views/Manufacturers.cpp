@@ -1,0 +1,387 @@
+#include "Views/Manufacturers.h"
+
+#include "Views/Controls/ManufacturerList.h"
+#include "Views/Controls/ProductGrid.h"
+#include "Views/Controls/SuggestBox.h"
+#include "platform/Theme.h"
+
+#include "models/Errors.h"
+#include "services/APIService.h"
+
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QVBoxLayout>
+
+namespace ZOLT::Win10::Views {
+
+using Controls::ManufacturerRow;
+using Controls::NameBox;
+using Core::Models::CollectionChangeAction;
+using Core::Services::APIService;
+
+namespace {
+
+QPushButton* PageButton(const QString& text, const QString& name)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setMinimumHeight(Platform::Theme::CompactTarget);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+Manufacturers::Manufacturers(QWidget* parent) : CataloguePage(parent)
+{
+    BuildLayout();
+    dtx = GetAllManufacturers();
+    // The rows follow the list before the display-order save runs, so that a
+    // failing save still leaves every row on screen.
+    lstMfg->SetItemsSource(dtx);
+    m_dtxToken = dtx->CollectionChanged.subscribe(
+        [this](const ManufacturerList::Change& change) { SrcData_CollectionChanged(change); });
+}
+
+Manufacturers::~Manufacturers()
+{
+    dtx->CollectionChanged.unsubscribe(m_dtxToken);
+    // The rows go first: a name box losing the focus as it goes must not
+    // reach a page that is half gone.
+    delete lstMfg;
+}
+
+void Manufacturers::BuildLayout()
+{
+    auto* page = new QHBoxLayout(this);
+    page->setContentsMargins(20, 16, 20, 16);
+    page->setSpacing(20);
+
+    auto* left = new QVBoxLayout;
+    left->setSpacing(10);
+    auto* title = new QLabel(tr("Manufacturers"));
+    QFont titleFont = title->font();
+    titleFont.setPointSize(Platform::Theme::TitlePointSize);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    left->addWidget(title);
+
+    lstMfg = new Controls::ManufacturerList;
+    lstMfg->setObjectName(QStringLiteral("lstMfg"));
+    left->addWidget(lstMfg, 1);
+
+    stkPrompt = new QFrame;
+    stkPrompt->setObjectName(QStringLiteral("stkPrompt"));
+    stkPrompt->setStyleSheet(QStringLiteral(
+        "QFrame#stkPrompt { background: #fdecea; border: 1px solid #e6a5a0; border-radius: 6px; }"));
+    auto* prompt = new QHBoxLayout(stkPrompt);
+    prompt->setContentsMargins(12, 6, 6, 6);
+    auto* question = new QLabel(tr("Delete this manufacturer?"));
+    question->setWordWrap(true);
+    prompt->addWidget(question, 1);
+    btnYes = PageButton(tr("Yes"), QStringLiteral("btnYes"));
+    btnNo = PageButton(tr("No"), QStringLiteral("btnNo"));
+    prompt->addWidget(btnYes);
+    prompt->addWidget(btnNo);
+    stkPrompt->hide();
+    left->addWidget(stkPrompt);
+
+    auto* addRow = new QHBoxLayout;
+    txtNewItem = new QLineEdit;
+    txtNewItem->setObjectName(QStringLiteral("txtNewItem"));
+    txtNewItem->setPlaceholderText(tr("New manufacturer"));
+    txtNewItem->setMinimumHeight(Platform::Theme::CompactTarget);
+    addRow->addWidget(txtNewItem, 1);
+    btnAddNew = PageButton(tr("Add"), QStringLiteral("btnAddNew"));
+    addRow->addWidget(btnAddNew);
+    left->addLayout(addRow);
+
+    btnDelMfg = PageButton(tr("Delete manufacturer"), QStringLiteral("btnDelMfg"));
+    btnDelMfg->hide();
+    left->addWidget(btnDelMfg);
+
+    auto* leftPane = new QWidget;
+    leftPane->setLayout(left);
+    leftPane->setFixedWidth(400);
+    page->addWidget(leftPane);
+    page->addWidget(ProductPane(), 1);
+
+    connect(btnYes, &QPushButton::clicked, this, &Manufacturers::YesButton_Click);
+    connect(btnNo, &QPushButton::clicked, this, &Manufacturers::NoButton_Click);
+    connect(btnAddNew, &QPushButton::clicked, this, &Manufacturers::AddNew_Click);
+    connect(btnDelMfg, &QPushButton::clicked, this, &Manufacturers::DeleteMfg);
+    connect(lstMfg, &Controls::ManufacturerList::SelectionChanged, this, &Manufacturers::MfgListSelectionChanged);
+    connect(lstMfg, &Controls::ManufacturerList::RowDragEntered, this, &Manufacturers::MfgListDragEnter);
+    connect(lstMfg, &Controls::ManufacturerList::RowDragLeft, this, &Manufacturers::MfgListDragLeave);
+    connect(lstMfg, &Controls::ManufacturerList::RowDropped, this, &Manufacturers::DropProduct);
+    connect(lstMfg, &Controls::ManufacturerList::NameLostFocus, this, &Manufacturers::MfgUpdate);
+    connect(lstMfg, &Controls::ManufacturerList::ReorderRequested, this, &Manufacturers::Reorder);
+}
+
+std::shared_ptr<Manufacturers::ManufacturerList> Manufacturers::GetAllManufacturers()
+{
+    return CatalogueCache::LoadEntryList<Manufacturer>(CatalogueFiles::Manufacturers, CatalogueCache::IsOnline(),
+                                                       [] { return APIService::Manufacturers(); });
+}
+
+void Manufacturers::RefreshMfgCache()
+{
+    CatalogueCache::WriteEntryList(CatalogueFiles::Manufacturers, dtx);
+}
+
+void Manufacturers::OnNavigatedTo(const Platform::NavigationEventArgs& e)
+{
+    CatalogueCache::LoadProductCache(CatalogueFiles::ManufacturerProducts, CatalogueCache::IsOnline(), dctMfg);
+    CataloguePage::OnNavigatedTo(e);
+}
+
+void Manufacturers::OnNavigatedFrom(const Platform::NavigationEventArgs& e)
+{
+    try {
+        CatalogueCache::WriteProductCache(CatalogueFiles::ManufacturerProducts, dctMfg);
+    } catch (const std::exception& error) {
+        // The old file stays whole; the next visit fetches what it lacks.
+        qWarning("The manufacturers' products could not be cached: %s", error.what());
+    }
+    CataloguePage::OnNavigatedFrom(e);
+}
+
+Manufacturers::ManufacturerPtr Manufacturers::FindManufacturer(int id) const
+{
+    for (const ManufacturerPtr& m : *dtx) {
+        if (m && m->id() == id)
+            return m;
+    }
+    return nullptr;
+}
+
+void Manufacturers::SrcData_CollectionChanged(const ManufacturerList::Change& change)
+{
+    // A reorder is a removal and then an insertion: only the inserted one is
+    // saved, with its new place as its display order.
+    if (change.action != CollectionChangeAction::Add || change.newItems.isEmpty())
+        return;
+    const ManufacturerPtr m = change.newItems.first();
+    m->SetDisplayOrder(int(change.newStartingIndex));
+    m->SetId(APIService::SaveManufacturer(m));
+    RefreshMfgCache();
+    ShowMessage(QStringLiteral("Display Order changed"));
+}
+
+void Manufacturers::Reorder(int from, int to)
+{
+    try {
+        lstMfg->MoveItem(from, to);
+    } catch (const std::exception& e) {
+        ShowMessage(ErrorText(e));
+    }
+}
+
+void Manufacturers::AddNew_Click()
+{
+    auto m = std::make_shared<Manufacturer>();
+    m->SetId(-1);
+    m->SetDisplayOrder(int(dtx->size()));
+    m->SetName(txtNewItem->text());
+    try {
+        m->SetId(APIService::SaveManufacturer(m));
+        dtx->append(m);
+    } catch (const std::exception& e) {
+        ShowMessage(ErrorText(e));
+    }
+}
+
+void Manufacturers::MfgUpdate(NameBox* box)
+{
+    const ManufacturerPtr m = FindManufacturer(box->Tag);
+    if (!m)
+        return;
+    if (box->text().isEmpty()) {
+        box->setText(m->Name());
+        return;
+    }
+    try {
+        auto renamed = std::make_shared<Manufacturer>();
+        renamed->SetId(m->id());
+        renamed->SetDisplayOrder(m->DisplayOrder());
+        renamed->SetName(box->text());
+        APIService::SaveManufacturer(renamed);
+        // The list holds the name the back end now has.
+        m->SetName(box->text());
+        RefreshMfgCache();
+    } catch (const std::exception& e) {
+        ShowMessage(ErrorText(e));
+    }
+}
+
+void Manufacturers::DeleteMfg()
+{
+    const ManufacturerPtr selected = lstMfg->SelectedItem();
+    if (!selected)
+        return;
+    delId = selected->id();
+    if (delId < 0)
+        return;
+    if (selected->TotalCount() != 0) {
+        ShowMessage(QStringLiteral("You can not delete manafucaturer/brand with products"));
+        return;
+    }
+    InfoBar->hide();
+    stkPrompt->show();
+}
+
+void Manufacturers::YesButton_Click()
+{
+    stkPrompt->hide();
+    if (delId == 0)
+        return;
+    try {
+        APIService::DeleteManufacturer(delId);
+        const ManufacturerPtr gone = FindManufacturer(delId);
+        if (!gone)
+            throw Core::Models::ZoltError(QStringLiteral("The list holds no manufacturer %1.").arg(delId));
+        dtx->remove(gone);
+        RefreshMfgCache();
+        ShowMessage(QStringLiteral("Manufacturer - Brand Deleted"));
+    } catch (const std::exception& e) {
+        ShowMessage(ErrorText(e));
+    }
+}
+
+void Manufacturers::NoButton_Click()
+{
+    delId = 0;
+    stkPrompt->hide();
+    InfoBar->hide();
+}
+
+void Manufacturers::MfgListSelectionChanged()
+{
+    const ManufacturerPtr selected = lstMfg->SelectedItem();
+    if (!selected)
+        return;
+    {
+        // Emptying the box from here is not the user's reset.
+        QScopedValueRollback<bool> guard(m_selecting, true);
+        txtSearch->SetText(QString());
+    }
+    const auto cached = dctMfg.constFind(selected->id());
+    if (cached != dctMfg.constEnd() && cached.value())
+        ShowProducts(cached.value());
+    else
+        RefreshShown();
+    SuggestAllAndFocus();
+}
+
+CataloguePage::ProductListPtr Manufacturers::GetMfgProducts()
+{
+    const ManufacturerPtr selected = lstMfg->SelectedItem();
+    if (!selected)
+        return std::make_shared<ProductList>();
+    btnDelMfg->setVisible(selected->TotalCount() == 0);
+    ProductListPtr base;
+    const auto cached = dctMfg.constFind(selected->id());
+    if (cached != dctMfg.constEnd() && cached.value()) {
+        base = cached.value();
+    } else {
+        base = APIService::ProductsForManufacturer(selected->id(), CatalogueCache::TaxMultiplier());
+        if (!base)
+            base = std::make_shared<ProductList>();
+        dctMfg.insert(selected->id(), base);
+    }
+    return CatalogueCache::Filter(base, txtSearch->text(), tgActiveOnly->isChecked());
+}
+
+void Manufacturers::OnDragStarting()
+{
+    // The product drag must not reorder the manufacturers.
+    lstMfg->CanReorderItems = false;
+}
+
+void Manufacturers::MfgListDragEnter(ManufacturerRow* panel, QDragEnterEvent* e)
+{
+    // Only a product id is taken; other text is refused at the door.
+    if (!e->mimeData()->hasText() || !CatalogueCache::DroppedProductId(e->mimeData()->text())) {
+        e->ignore();
+        return;
+    }
+    e->setDropAction(Qt::LinkAction);
+    e->accept();
+    panel->SetBackground(DropHighlight);
+}
+
+void Manufacturers::MfgListDragLeave(ManufacturerRow* panel)
+{
+    panel->SetBackground(QColor(0, 0, 0, 0));
+}
+
+void Manufacturers::DropProduct(ManufacturerRow* panel, QDropEvent* e)
+{
+    const ManufacturerPtr target = FindManufacturer(panel->Tag());
+    const ProductPtr product = DroppedProduct(e);
+    if (!target || !product) {
+        // Not a product of the grid: nothing is sent and nothing moves.
+        e->ignore();
+        MfgListDragLeave(panel);
+        return;
+    }
+
+    bool assigned = true;
+    try {
+        APIService::UpdateProductManafucturer(target->id(), product->ProductId());
+    } catch (const std::exception&) {
+        assigned = false;
+        ShowMessage(QStringLiteral("Error updating Manufacturer"));
+    }
+    e->setDropAction(Qt::LinkAction);
+    e->accept();
+    lstMfg->CanReorderItems = true;
+
+    const ManufacturerPtr selected = lstMfg->SelectedItem();
+    if (assigned && (!selected || target->id() != selected->id())) {
+        CatalogueCache::MoveCounts(product, *target, selected.get());
+        CatalogueCache::AppendToCache(dctMfg, target->id(), product);
+        if (selected) {
+            const auto from = dctMfg.constFind(selected->id());
+            if (from != dctMfg.constEnd() && from.value())
+                from.value()->remove(product);
+        }
+        if (const ProductListPtr shown = ShownProducts())
+            shown->remove(product);
+    }
+    MfgListDragLeave(panel);
+}
+
+void Manufacturers::ProductDeleted(const ProductPtr& product)
+{
+    const ManufacturerPtr selected = lstMfg->SelectedItem();
+    if (!selected)
+        return;
+    selected->SetTotalCount(selected->TotalCount() - 1);
+    if (product->Active())
+        selected->SetPublishedCount(selected->PublishedCount() - 1);
+    CatalogueCache::RemoveFromCache(dctMfg, selected->id(), product->ProductId());
+}
+
+void Manufacturers::ProductReset(const ProductPtr& rebuilt, qsizetype index)
+{
+    const ManufacturerPtr selected = lstMfg->SelectedItem();
+    if (!selected)
+        return;
+    const auto cached = dctMfg.constFind(selected->id());
+    if (cached == dctMfg.constEnd() || !cached.value())
+        return;
+    const ProductListPtr list = cached.value();
+    CatalogueCache::RemoveFromCache(dctMfg, selected->id(), rebuilt->ProductId());
+    list->insert(qBound(qsizetype(0), index, list->size()), rebuilt);
+}
+
+} // namespace ZOLT::Win10::Views
