@@ -49,6 +49,8 @@ ManufacturerRow::ManufacturerRow(std::shared_ptr<Manufacturer> item, QWidget* pa
     // A product dropped onto the name goes to the row, not into the text.
     m_name->setAcceptDrops(false);
     m_name->setMinimumHeight(Platform::Theme::CompactTarget);
+    m_name->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: 1px solid transparent; }"
+                                         "QLineEdit:focus { background: white; border: 1px solid #9aa5b1; }"));
     m_name->installEventFilter(this);
     layout->addWidget(m_name, 1);
 
@@ -122,8 +124,12 @@ void ManufacturerRow::mousePressEvent(QMouseEvent* event)
 
 bool ManufacturerRow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_name && event->type() == QEvent::FocusIn)
+    // The first tap on a name selects the row; a tap on the selected row's
+    // name edits it.
+    if (watched == m_name && event->type() == QEvent::MouseButtonPress && !m_selected) {
         emit Pressed(this);
+        return true;
+    }
     if (watched == m_grip) {
         if (event->type() == QEvent::MouseButtonPress) {
             m_gripPress = static_cast<QMouseEvent*>(event)->position().toPoint();
@@ -287,7 +293,7 @@ void ManufacturerList::StartRowDrag(ManufacturerRow* row)
 void ManufacturerList::OnRowDragEntered(ManufacturerRow* row, QDragEnterEvent* event)
 {
     if (event->mimeData()->hasFormat(ManufacturerRow::RowMimeType)) {
-        if (CanReorderItems && event->source() && isAncestorOf(qobject_cast<QWidget*>(event->source()))) {
+        if (CanReorderItems) {
             event->setDropAction(Qt::MoveAction);
             event->accept();
         } else {

@@ -140,7 +140,7 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const int bottom = text.bottom() - smallMetrics.descent();
     painter->setPen(QColor(0x5b, 0x66, 0x73));
     painter->drawText(QPoint(text.left(), bottom), product->Gtin());
-    const QString price = QLocale().toString(product->Price(), 'f', 2);
+    const QString price = QLocale().toString(product->Price(), 'f', 2).prepend(QLatin1Char('$'));
     QFont priceFont = option.font;
     priceFont.setBold(true);
     painter->setFont(priceFont);

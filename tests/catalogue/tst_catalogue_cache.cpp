@@ -1,0 +1,301 @@
+// The catalogue screens' shared rules without widgets: when a cache file may
+// be used, loading an entry list and a product cache, the shown list's
+// filters, the suggestions and the drop text.
+
+#include "App.h"
+#include "Views/CatalogueCache.h"
+#include "utilities/ApplicationData.h"
+
+#include "conversion/Json.h"
+#include "models/Errors.h"
+#include "models/ZOLT_Manufacturer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace ZOLT::Win10;
+using namespace ZOLT::Win10::Core::Models;
+using Views::CatalogueCache;
+using Views::CatalogueFiles;
+
+namespace {
+
+std::shared_ptr<ZOLT_Product> Product(int id, const QString& name, const QString& gtin, bool active = true)
+{
+    auto p = std::make_shared<ZOLT_Product>();
+    p->SetProductId(id);
+    p->SetName(name);
+    p->SetGtin(gtin);
+    p->SetActive(active);
+    return p;
+}
+
+ObservableListPtr<ZOLT_Manufacturer> Brands(const QStringList& names)
+{
+    auto list = std::make_shared<ObservableList<ZOLT_Manufacturer>>();
+    int id = 1;
+    for (const QString& name : names) {
+        auto m = std::make_shared<ZOLT_Manufacturer>();
+        m->SetId(id++);
+        m->SetName(name);
+        list->append(m);
+    }
+    return list;
+}
+
+QStringList NamesOf(const ObservableListPtr<ZOLT_Manufacturer>& list)
+{
+    QStringList names;
+    for (const auto& m : *list)
+        names.append(m->Name());
+    return names;
+}
+
+QStringList NamesOf(const CatalogueCache::ProductListPtr& list)
+{
+    QStringList names;
+    for (const auto& p : *list)
+        names.append(p->Name());
+    return names;
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes, qint64 ageHours)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.flush();
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * ageHours), QFileDevice::FileModificationTime));
+    file.close();
+}
+
+} // namespace
+
+class TestCatalogueCache : public QObject
+{
+    Q_OBJECT
+
+    QString listPath() const { return CatalogueCache::LocalPath(CatalogueFiles::Manufacturers); }
+
+private slots:
+    void initTestCase()
+    {
+        QLocale::setDefault(QLocale::c());
+        App::CacheExpiry() = 18;
+    }
+
+    void init()
+    {
+        QDir(Helpers::ApplicationData::localFolder()).removeRecursively();
+        Helpers::ApplicationData::localFolder();  // created again
+    }
+
+    // ---- Freshness: the file's age against CacheExpiry hours, and the network ----
+
+    void freshness_data()
+    {
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<int>("ageMinutes");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("offline, no file") << false << false << 0 << false;
+        QTest::newRow("online, no file") << false << true << 0 << false;
+        QTest::newRow("offline, a year old") << true << false << 365 * 24 * 60 << true;
+        QTest::newRow("online, one hour old") << true << true << 60 << true;
+        QTest::newRow("online, a minute under the limit") << true << true << 18 * 60 - 1 << true;
+        QTest::newRow("online, exactly the limit") << true << true << 18 * 60 << false;
+        QTest::newRow("online, older than the limit") << true << true << 19 * 60 << false;
+    }
+
+    void freshness()
+    {
+        QFETCH(bool, exists);
+        QFETCH(bool, online);
+        QFETCH(int, ageMinutes);
+        const QDateTime now = QDateTime::currentDateTime();
+        if (exists) {
+            WriteFile(listPath(), "[]", 0);
+            QFile file(listPath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(now.addSecs(-60LL * ageMinutes), QFileDevice::FileModificationTime));
+        }
+        QTEST(CatalogueCache::IsUsable(listPath(), online, now, 18), "usable");
+    }
+
+    // ---- Loading an entry list ----
+
+    void entryList_data()
+    {
+        QTest::addColumn<QByteArray>("file");   // empty: no file
+        QTest::addColumn<int>("ageHours");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("fetchFails");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("fetches");
+        QTest::addColumn<QStringList>("fileAfter");  // the list the file holds afterwards; empty: no file
+        const QByteArray cached = Core::Helpers::Json::StringifyUtf8(Brands({"Cached"}));
+        const QStringList fetched{"Fetched A", "Fetched B"};
+        QTest::newRow("offline, old file: the file") << cached << 500 << false << false << QStringList{"Cached"} << 0
+                                                     << QStringList{"Cached"};
+        QTest::newRow("offline, no file: empty") << QByteArray() << 0 << false << false << QStringList{} << 0
+                                                 << QStringList{};
+        QTest::newRow("online, young file: the file") << cached << 1 << true << false << QStringList{"Cached"} << 0
+                                                      << QStringList{"Cached"};
+        QTest::newRow("online, old file: fetched and rewritten") << cached << 18 << true << false << fetched << 1
+                                                                 << fetched;
+        QTest::newRow("online, no file: fetched and written") << QByteArray() << 0 << true << false << fetched << 1
+                                                              << fetched;
+        QTest::newRow("online, fetch fails: empty, file kept") << cached << 30 << true << true << QStringList{} << 1
+                                                               << QStringList{"Cached"};
+        QTest::newRow("young file that is not JSON: empty") << QByteArray("[{\"id\":") << 1 << true << false
+                                                            << QStringList{} << 0 << QStringList{};
+    }
+
+    void entryList()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, ageHours);
+        QFETCH(bool, online);
+        QFETCH(bool, fetchFails);
+        QFETCH(QStringList, fileAfter);
+        if (!file.isEmpty())
+            WriteFile(listPath(), file, ageHours);
+        int fetches = 0;
+        const auto list = CatalogueCache::LoadEntryList<ZOLT_Manufacturer>(
+            CatalogueFiles::Manufacturers, online, [&]() -> ObservableListPtr<ZOLT_Manufacturer> {
+                ++fetches;
+                if (fetchFails)
+                    throw ZoltError(QStringLiteral("back end down"));
+                return Brands({"Fetched A", "Fetched B"});
+            });
+        QVERIFY(list);
+        QTEST(NamesOf(list), "expected");
+        QTEST(fetches, "fetches");
+        if (!fileAfter.isEmpty()) {
+            QFile written(listPath());
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            QCOMPARE(NamesOf(Core::Helpers::Json::ToObjectUtf8<ObservableListPtr<ZOLT_Manufacturer>>(written.readAll())),
+                     fileAfter);
+        }
+    }
+
+    // A list fetched while its file cannot be written is still shown.
+    void entryListUnwritable()
+    {
+        // A folder in the file's place makes every write of it fail.
+        QVERIFY(QDir().mkpath(listPath()));
+        const auto list = CatalogueCache::LoadEntryList<ZOLT_Manufacturer>(
+            CatalogueFiles::Manufacturers, true, [] { return Brands({"Fetched"}); });
+        QCOMPARE(NamesOf(list), QStringList{"Fetched"});
+        QVERIFY(QFileInfo(listPath()).isDir());
+    }
+
+    // ---- The product cache ----
+
+    void productCache()
+    {
+        const QString path = CatalogueCache::LocalPath(CatalogueFiles::ManufacturerProducts);
+        CatalogueCache::ProductCache cache;
+        CatalogueCache::WriteProductCache(CatalogueFiles::ManufacturerProducts, cache);
+        QVERIFY2(!QFile::exists(path), "an empty cache leaves no file");
+
+        cache.insert(7, std::make_shared<CatalogueCache::ProductList>(
+                            CatalogueCache::ProductList::Items{Product(1, "Cola", "111"), Product(2, "Tea", "222")}));
+        cache.insert(12, std::make_shared<CatalogueCache::ProductList>());
+        CatalogueCache::WriteProductCache(CatalogueFiles::ManufacturerProducts, cache);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray json = file.readAll();
+        QVERIFY2(json.startsWith("{\"7\":[{\"ProductId\":1,") && json.endsWith(",\"12\":[]}"), json.constData());
+
+        CatalogueCache::ProductCache loaded;
+        CatalogueCache::LoadProductCache(CatalogueFiles::ManufacturerProducts, true, loaded);
+        QCOMPARE(loaded.keys(), (QList<int>{7, 12}));
+        QCOMPARE(NamesOf(loaded.value(7)), (QStringList{"Cola", "Tea"}));
+
+        // Online and stale: the cache in memory stays as it is.
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime));
+        file.close();
+        CatalogueCache::ProductCache kept;
+        kept.insert(3, std::make_shared<CatalogueCache::ProductList>());
+        CatalogueCache::LoadProductCache(CatalogueFiles::ManufacturerProducts, true, kept);
+        QCOMPARE(kept.keys(), QList<int>{3});
+        // Offline, the same file serves.
+        CatalogueCache::LoadProductCache(CatalogueFiles::ManufacturerProducts, false, kept);
+        QCOMPARE(kept.keys(), (QList<int>{7, 12}));
+    }
+
+    // ---- The shown list ----
+
+    void filter_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("activeOnly");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all{"Abc crackers", "Crab Cakes", "Soup", "Tabcdef tea", "Old ABC mints", "Nameless"};
+        QTest::newRow("nothing: the base list") << QString() << false << all;
+        QTest::newRow("name in any case, GTIN equal in any case")
+            << "abc" << false << QStringList{"Abc crackers", "Soup", "Tabcdef tea", "Old ABC mints"};
+        QTest::newRow("upper-case search") << "ABC" << false
+                                           << QStringList{"Abc crackers", "Soup", "Tabcdef tea", "Old ABC mints"};
+        QTest::newRow("a GTIN that merely contains the text is no match") << "123" << false << QStringList{};
+        QTest::newRow("whole GTIN") << "x123abc" << false << QStringList{"Crab Cakes"};
+        QTest::newRow("active only") << QString() << true
+                                     << QStringList{"Abc crackers", "Crab Cakes", "Soup", "Tabcdef tea", "Nameless"};
+        QTest::newRow("search and active only") << "abc" << true << QStringList{"Abc crackers", "Soup", "Tabcdef tea"};
+        QTest::newRow("no match") << "zzz" << false << QStringList{};
+    }
+
+    void filter()
+    {
+        QFETCH(QString, search);
+        QFETCH(bool, activeOnly);
+        auto nameless = Product(6, QString(), QString());
+        auto base = std::make_shared<CatalogueCache::ProductList>(CatalogueCache::ProductList::Items{
+            Product(1, "Abc crackers", "1"), Product(2, "Crab Cakes", "X123ABC"), Product(3, "Soup", "ABC"),
+            Product(4, "Tabcdef tea", "abc"), Product(5, "Old ABC mints", "5", false), nameless});
+        const auto shown = CatalogueCache::Filter(base, search, activeOnly);
+        QStringList names = NamesOf(shown);
+        names.replaceInStrings(QRegularExpression(QStringLiteral("^$")), QStringLiteral("Nameless"));
+        QTEST(names, "expected");
+        // No filter gives the very base list, so that a change of one is a change of the other.
+        QCOMPARE(shown == base, search.isEmpty() && !activeOnly);
+    }
+
+    void suggestions()
+    {
+        auto shown = std::make_shared<CatalogueCache::ProductList>(CatalogueCache::ProductList::Items{
+            Product(1, "Apple juice", "1"), Product(2, "Pineapple", "2"), Product(3, "Pear", "3")});
+        QCOMPARE(CatalogueCache::Suggestions(shown, QStringLiteral("APP")), (QStringList{"Apple juice", "Pineapple"}));
+        QCOMPARE(CatalogueCache::Suggestions(nullptr, QStringLiteral("app")), QStringList{});
+        QCOMPARE(CatalogueCache::Names(shown), (QStringList{"Apple juice", "Pineapple", "Pear"}));
+    }
+
+    // ---- Drag and drop ----
+
+    void dropText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("id");  // -1: not a product id
+        QTest::newRow("an id") << "42" << 42;
+        QTest::newRow("blanks around it") << " 42\n" << 42;
+        QTest::newRow("words from another program") << "Hello there" << -1;
+        QTest::newRow("a number with a fraction") << "4.2" << -1;
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("beyond 32 bits") << "99999999999" << -1;
+    }
+
+    void dropText()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, id);
+        const auto dropped = CatalogueCache::DroppedProductId(text);
+        QCOMPARE(dropped.value_or(-1), id);
+        QCOMPARE(CatalogueCache::DragText(*Product(42, "Cola", "1")), QStringLiteral("42"));
+    }
+};
+
+QTEST_MAIN(TestCatalogueCache)
+#include "tst_catalogue_cache.moc"
