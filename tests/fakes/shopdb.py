@@ -546,11 +546,18 @@ class ShopDatabase:
             "WHERE p.Deleted = 0" + where + " ORDER BY t.ProductId, t.Id", args)
         return ResultSet(self.PRODUCT_COLUMNS, rows), ResultSet(self.TIER_COLUMNS, tiers)
 
+    # The category -1 is the shop's own: the live products that sit in no category.
+    NO_CATEGORY = -1
+
     def _categories(self):
         rows = self.q(
             "SELECT c.Id, c.Name, c.ParentCategoryId, "
             + self._product_counts("Product_Category_Mapping", "CategoryId", "c.Id") +
             ", c.DisplayOrder FROM Category c WHERE c.Deleted = 0")
+        loose = "FROM Product p WHERE p.Deleted = 0 AND p.Id NOT IN (SELECT ProductId FROM Product_Category_Mapping)"
+        total = self.q("SELECT COUNT(*) " + loose)[0][0]
+        published = self.q("SELECT COUNT(*) " + loose + " AND p.Published = 1")[0][0]
+        rows.append((self.NO_CATEGORY, "No category", 0, total, published, 9999))
         return ResultSet([Column("Id", "int"), Column("Name", "nvarchar(400)"), Column("ParentCategoryId", "int"),
                           Column("Total", "int"), Column("Active", "int"), Column("DisplayOrder", "int")], rows)
 
@@ -654,6 +661,10 @@ def _delete_tier_price(db, tpId):
 
 @procedure("DRUFT.ProductsByCategoryId", ("@CtgId", "int"))
 def _products_by_category(db, CtgId):
+    if CtgId == ShopDatabase.NO_CATEGORY:
+        products, tiers = db._product_sets(" AND p.Id NOT IN (SELECT ProductId FROM Product_Category_Mapping)", (),
+                                           False)
+        return Outcome([products, tiers])
     products, tiers = db._product_sets(
         " AND p.Id IN (SELECT ProductId FROM Product_Category_Mapping WHERE CategoryId = ?)", (CtgId,), False)
     return Outcome([products, tiers])
@@ -678,6 +689,9 @@ def _delete_category(db, CtgId):
 
 @procedure("DRUFT.AddUpdateProductCategory", ("@ProductId", "int"), ("@CtgId", "int"))
 def _link_category(db, ProductId, CtgId):
+    if CtgId == ShopDatabase.NO_CATEGORY:
+        db.ex("DELETE FROM Product_Category_Mapping WHERE ProductId = ?", (ProductId,))
+        return
     db._link_product("Product_Category_Mapping", "CategoryId", ProductId, CtgId)
 
 

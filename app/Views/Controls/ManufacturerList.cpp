@@ -253,8 +253,11 @@ void ManufacturerList::SetSelectedItem(const ManufacturerPtr& item)
     if (item == m_selected)
         return;
     m_selected = item;
-    for (ManufacturerRow* row : std::as_const(m_rows))
+    for (ManufacturerRow* row : std::as_const(m_rows)) {
         row->SetSelected(row->Item() && row->Item() == item);
+        if (row->IsSelected())
+            ensureWidgetVisible(row, 0, 0);
+    }
     emit SelectionChanged();
 }
 

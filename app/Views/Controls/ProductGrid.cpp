@@ -1,12 +1,17 @@
 #include "Views/Controls/ProductGrid.h"
 
 #include "Views/CatalogueCache.h"
+#include "models/Rounding.h"
 
 #include <QDrag>
 #include <QLocale>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace ZOLT::Win10::Views::Controls {
 
@@ -99,7 +104,15 @@ Qt::ItemFlags ProductListModel::flags(const QModelIndex& index) const
 
 QSize ProductTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
-    return {TileWidth, TileHeight};
+    return {m_tileWidth, TileHeight};
+}
+
+void ProductTileDelegate::SetTileWidth(int width)
+{
+    if (width == m_tileWidth)
+        return;
+    m_tileWidth = width;
+    emit sizeHintChanged(QModelIndex());
 }
 
 void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -140,7 +153,7 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const int bottom = text.bottom() - smallMetrics.descent();
     painter->setPen(QColor(0x5b, 0x66, 0x73));
     painter->drawText(QPoint(text.left(), bottom), product->Gtin());
-    const QString price = QLocale().toString(product->Price(), 'f', 2).prepend(QLatin1Char('$'));
+    const QString price = QLocale().toString(Core::Models::Round2(product->Price()), 'f', 2).prepend(QLatin1Char('$'));
     QFont priceFont = option.font;
     priceFont.setBold(true);
     painter->setFont(priceFont);
@@ -158,10 +171,11 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->restore();
 }
 
-ProductGrid::ProductGrid(QWidget* parent) : QListView(parent), m_model(new ProductListModel(this))
+ProductGrid::ProductGrid(QWidget* parent)
+    : QListView(parent), m_model(new ProductListModel(this)), m_delegate(new ProductTileDelegate(this))
 {
     setModel(m_model);
-    setItemDelegate(new ProductTileDelegate(this));
+    setItemDelegate(m_delegate);
     setViewMode(QListView::IconMode);
     setFlow(QListView::LeftToRight);
     setWrapping(true);
@@ -179,6 +193,20 @@ ProductGrid::ProductGrid(QWidget* parent) : QListView(parent), m_model(new Produ
         if (const ProductPtr product = m_model->ProductAt(index))
             emit ItemClick(product);
     });
+}
+
+void ProductGrid::resizeEvent(QResizeEvent* event)
+{
+    // Room for the scroll bar is kept whether it shows or not, so that its
+    // coming and going does not change the columns.
+    const int width = event->size().width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width() - 2;
+    const int columns = std::max(1, width / ProductTileDelegate::MinTileWidth);
+    const int tile = std::max(ProductTileDelegate::MinTileWidth / 2, width / columns);
+    if (tile != m_delegate->TileWidth()) {
+        m_delegate->SetTileWidth(tile);
+        setGridSize(QSize(tile, ProductTileDelegate::TileHeight));
+    }
+    QListView::resizeEvent(event);
 }
 
 std::unique_ptr<QMimeData> ProductGrid::DragData(const QList<ProductPtr>& products) const

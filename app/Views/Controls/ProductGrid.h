@@ -53,12 +53,18 @@ class ProductTileDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    static constexpr int TileWidth = 210;
+    static constexpr int MinTileWidth = 250;
     static constexpr int TileHeight = 104;
 
     using QStyledItemDelegate::QStyledItemDelegate;
+    // The tiles share the grid's width evenly.
+    void SetTileWidth(int width);
+    int TileWidth() const { return m_tileWidth; }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    int m_tileWidth = MinTileWidth;
 };
 
 class ProductGrid : public QListView
@@ -86,9 +92,11 @@ signals:
 
 protected:
     void startDrag(Qt::DropActions supportedActions) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     ProductListModel* m_model;
+    ProductTileDelegate* m_delegate;
 };
 
 } // namespace ZOLT::Win10::Views::Controls
