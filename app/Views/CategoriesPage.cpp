@@ -81,7 +81,7 @@ void CategoriesPage::BuildLayout()
 
     auto* leftPane = new QWidget;
     leftPane->setLayout(left);
-    leftPane->setFixedWidth(400);
+    leftPane->setFixedWidth(360);
     page->addWidget(leftPane);
     page->addWidget(ProductPane(), 1);
 
