@@ -11,9 +11,13 @@
 #include "models/ZOLT_Manufacturer.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <unistd.h>
 
 using namespace ZOLT::Win10;
 using namespace ZOLT::Win10::Core::Models;
@@ -190,6 +194,36 @@ private slots:
             CatalogueFiles::Manufacturers, true, [] { return Brands({"Fetched"}); });
         QCOMPARE(NamesOf(list), QStringList{"Fetched"});
         QVERIFY(QFileInfo(listPath()).isDir());
+    }
+
+    // On a full disk the old list file stays whole and the fetched list is
+    // still shown. (A small tmpfs over the local folder; root only.)
+    void entryListOnFullDisk()
+    {
+        if (geteuid() != 0)
+            QSKIP("mounting a small tmpfs needs root");
+        const QString folder = Helpers::ApplicationData::localFolder();
+        if (QProcess::execute(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=64k", "tmpfs", folder}) != 0)
+            QSKIP("no tmpfs could be mounted here");
+        const auto unmount = qScopeGuard([&] { QProcess::execute(QStringLiteral("umount"), {folder}); });
+        const QByteArray old = Core::Helpers::Json::StringifyUtf8(Brands({"Old"}));
+        WriteFile(listPath(), old, 30);
+        {
+            QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            const QByteArray block(4096, 'x');
+            while (filler.write(block) == block.size() && filler.flush()) {
+            }
+        }
+        QStringList many;
+        for (int i = 0; i < 500; ++i)
+            many.append(QStringLiteral("Brand with a long name number %1").arg(i));
+        const auto list = CatalogueCache::LoadEntryList<ZOLT_Manufacturer>(
+            CatalogueFiles::Manufacturers, true, [&] { return Brands(many); });
+        QCOMPARE(list->size(), 500);
+        QFile file(listPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
     }
 
     // ---- The product cache ----
