@@ -41,6 +41,38 @@ CataloguePage::CataloguePage(QWidget* parent) : Page(parent)
 
 CataloguePage::~CataloguePage() = default;
 
+QVBoxLayout* CataloguePage::BuildColumns(const QString& title)
+{
+    auto* page = new QHBoxLayout(this);
+    page->setContentsMargins(20, 16, 20, 16);
+    page->setSpacing(20);
+
+    auto* leftPane = new QWidget;
+    leftPane->setFixedWidth(360);
+    auto* left = new QVBoxLayout(leftPane);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(10);
+    auto* heading = new QLabel(title);
+    QFont titleFont = heading->font();
+    titleFont.setPointSize(Platform::Theme::TitlePointSize);
+    titleFont.setBold(true);
+    heading->setFont(titleFont);
+    left->addWidget(heading);
+
+    page->addWidget(leftPane);
+    page->addWidget(m_productPane, 1);
+    return left;
+}
+
+QPushButton* CataloguePage::PageButton(const QString& text, const QString& name)
+{
+    auto* button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setMinimumHeight(Platform::Theme::CompactTarget);
+    button->setAutoDefault(false);
+    return button;
+}
+
 QWidget* CataloguePage::BuildProductPane()
 {
     auto* pane = new QWidget;

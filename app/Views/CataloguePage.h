@@ -17,6 +17,7 @@ class QLabel;
 class QDropEvent;
 class QMimeData;
 class QPushButton;
+class QVBoxLayout;
 
 namespace ZOLT::Win10::Views {
 
@@ -64,8 +65,12 @@ public:
 protected:
     explicit CataloguePage(QWidget* parent = nullptr);
 
-    // The info bar, search row and grid in one column, for the screen's layout.
-    QWidget* ProductPane() const { return m_productPane; }
+    // The screen's two columns: on the left, under the title, the entry list
+    // column that the screen fills (returned); on the right the info bar,
+    // search row and grid.
+    QVBoxLayout* BuildColumns(const QString& title);
+    // A button of the entry column, large enough for a finger.
+    static QPushButton* PageButton(const QString& text, const QString& name);
 
     void ShowProducts(ProductListPtr list);
     // The grid shows BuildShownList(); a failure to fetch shows its message

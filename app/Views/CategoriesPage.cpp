@@ -24,19 +24,6 @@ namespace ZOLT::Win10::Views {
 using Controls::CategoryTree;
 using Core::Services::APIService;
 
-namespace {
-
-QPushButton* PageButton(const QString& text, const QString& name)
-{
-    auto* button = new QPushButton(text);
-    button->setObjectName(name);
-    button->setMinimumHeight(Platform::Theme::CompactTarget);
-    button->setAutoDefault(false);
-    return button;
-}
-
-} // namespace
-
 CategoriesPage::CategoriesPage(QWidget* parent)
     : CataloguePage(parent), allCategs(std::make_shared<CategoryList>())
 {
@@ -47,18 +34,7 @@ CategoriesPage::~CategoriesPage() = default;
 
 void CategoriesPage::BuildLayout()
 {
-    auto* page = new QHBoxLayout(this);
-    page->setContentsMargins(20, 16, 20, 16);
-    page->setSpacing(20);
-
-    auto* left = new QVBoxLayout;
-    left->setSpacing(10);
-    auto* title = new QLabel(tr("Categories"));
-    QFont titleFont = title->font();
-    titleFont.setPointSize(Platform::Theme::TitlePointSize);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    left->addWidget(title);
+    QVBoxLayout* left = BuildColumns(tr("Categories"));
 
     tVCateg = new CategoryTree;
     tVCateg->setObjectName(QStringLiteral("tVCateg"));
@@ -78,12 +54,6 @@ void CategoriesPage::BuildLayout()
     BtnDelCtg = PageButton(tr("Delete category"), QStringLiteral("BtnDelCtg"));
     BtnDelCtg->hide();
     left->addWidget(BtnDelCtg);
-
-    auto* leftPane = new QWidget;
-    leftPane->setLayout(left);
-    leftPane->setFixedWidth(360);
-    page->addWidget(leftPane);
-    page->addWidget(ProductPane(), 1);
 
     connect(tVCateg, &CategoryTree::ItemInvoked, this, &CategoriesPage::tvSelect);
     connect(tVCateg, &CategoryTree::NodeDragOver, this, &CategoriesPage::CtgDragOver);

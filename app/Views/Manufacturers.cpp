@@ -27,19 +27,6 @@ using Controls::NameBox;
 using Core::Models::CollectionChangeAction;
 using Core::Services::APIService;
 
-namespace {
-
-QPushButton* PageButton(const QString& text, const QString& name)
-{
-    auto* button = new QPushButton(text);
-    button->setObjectName(name);
-    button->setMinimumHeight(Platform::Theme::CompactTarget);
-    button->setAutoDefault(false);
-    return button;
-}
-
-} // namespace
-
 Manufacturers::Manufacturers(QWidget* parent) : CataloguePage(parent)
 {
     BuildLayout();
@@ -61,18 +48,7 @@ Manufacturers::~Manufacturers()
 
 void Manufacturers::BuildLayout()
 {
-    auto* page = new QHBoxLayout(this);
-    page->setContentsMargins(20, 16, 20, 16);
-    page->setSpacing(20);
-
-    auto* left = new QVBoxLayout;
-    left->setSpacing(10);
-    auto* title = new QLabel(tr("Manufacturers"));
-    QFont titleFont = title->font();
-    titleFont.setPointSize(Platform::Theme::TitlePointSize);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    left->addWidget(title);
+    QVBoxLayout* left = BuildColumns(tr("Manufacturers"));
 
     lstMfg = new Controls::ManufacturerList;
     lstMfg->setObjectName(QStringLiteral("lstMfg"));
@@ -107,12 +83,6 @@ void Manufacturers::BuildLayout()
     btnDelMfg = PageButton(tr("Delete manufacturer"), QStringLiteral("btnDelMfg"));
     btnDelMfg->hide();
     left->addWidget(btnDelMfg);
-
-    auto* leftPane = new QWidget;
-    leftPane->setLayout(left);
-    leftPane->setFixedWidth(360);
-    page->addWidget(leftPane);
-    page->addWidget(ProductPane(), 1);
 
     connect(btnYes, &QPushButton::clicked, this, &Manufacturers::YesButton_Click);
     connect(btnNo, &QPushButton::clicked, this, &Manufacturers::NoButton_Click);

@@ -3,6 +3,7 @@
 // filters, the suggestions and the drop text.
 
 #include "App.h"
+#include "CatalogueFixture.h"
 #include "Views/CatalogueCache.h"
 #include "utilities/ApplicationData.h"
 
@@ -23,18 +24,9 @@ using namespace ZOLT::Win10;
 using namespace ZOLT::Win10::Core::Models;
 using Views::CatalogueCache;
 using Views::CatalogueFiles;
+using CatalogueTest::Product;
 
 namespace {
-
-std::shared_ptr<ZOLT_Product> Product(int id, const QString& name, const QString& gtin, bool active = true)
-{
-    auto p = std::make_shared<ZOLT_Product>();
-    p->SetProductId(id);
-    p->SetName(name);
-    p->SetGtin(gtin);
-    p->SetActive(active);
-    return p;
-}
 
 ObservableListPtr<ZOLT_Manufacturer> Brands(const QStringList& names)
 {

@@ -5,6 +5,7 @@
 // data the product grid puts into a drag.
 
 #include "App.h"
+#include "CatalogueFixture.h"
 #include "support/DialogDriver.h"
 #include "support/FakeService.h"
 #include "support/FakeWebService.h"
@@ -44,6 +45,7 @@ using namespace ZOLT::Win10::Views;
 using Core::Helpers::Json;
 using Core::Services::APIService;
 using Controls::ManufacturerRow;
+using namespace CatalogueTest;
 
 // Somewhere else to go, so that a catalogue screen is left.
 class ElsewherePage : public ZOLT::Platform::Page
@@ -54,18 +56,6 @@ public:
 };
 
 namespace {
-
-std::shared_ptr<ZOLT_Product> Product(int id, const QString& name, const QString& gtin, bool active = true)
-{
-    auto p = std::make_shared<ZOLT_Product>();
-    p->SetProductId(id);
-    p->SetName(name);
-    p->SetGtin(gtin);
-    p->SetActive(active);
-    p->SetPrice(2.5);
-    p->SetOldPrice(2.5);
-    return p;
-}
 
 QString ProductsJson(const QList<std::shared_ptr<ZOLT_Product>>& products)
 {
@@ -117,33 +107,6 @@ QByteArray ReadLocal(const QString& name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// A drag's enter and drop over target at pos, carrying data: what Qt's drag
-// machinery delivers when the finger or mouse lets go there.
-bool DragEnter(QWidget* target, const QMimeData& data, QPoint pos = {10, 10})
-{
-    QDragEnterEvent enter(pos, Qt::LinkAction | Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    return enter.isAccepted() && enter.dropAction() == Qt::LinkAction;
-}
-
-bool Drop(QWidget* target, const QMimeData& data, QPoint pos = {10, 10})
-{
-    // Qt hands a drop only to a widget that took the drag when it entered.
-    QDragEnterEvent enter(pos, Qt::LinkAction | Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDropEvent drop(pos, Qt::LinkAction | Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-    return drop.isAccepted();
-}
-
-void Screenshot(QWidget* page, const QString& name)
-{
-    QApplication::processEvents();
-    const QString path = QDir(ZoltTest::testOutputDir()).filePath(name);
-    QVERIFY(page->grab().save(path));
-    qInfo("screenshot: %s", qPrintable(path));
-}
-
 } // namespace
 
 class TestCataloguePages : public QObject
@@ -182,15 +145,7 @@ class TestCataloguePages : public QObject
     template<class P>
     P* open()
     {
-        m_frame = std::make_unique<ZOLT::Platform::Frame>();
-        m_frame->resize(1280, 800);
-        m_frame->show();
-        m_frame->Navigate<P>();
-        auto* page = qobject_cast<P*>(m_frame->Content());
-        QApplication::setActiveWindow(m_frame.get());
-        if (page && !QTest::qWaitForWindowActive(m_frame.get()))
-            return nullptr;
-        return page;
+        return Open<P>(m_frame);
     }
 
     void leave() { m_frame->Navigate<ElsewherePage>(); }

@@ -5,6 +5,7 @@
 // and deleted comes and goes. Screenshots of each screen with the shop's data.
 
 #include "App.h"
+#include "CatalogueFixture.h"
 #include "support/FakeService.h"
 #include "Views/CatalogueCache.h"
 #include "Views/CategoriesPage.h"
@@ -35,24 +36,9 @@ using namespace ZOLT::Win10;
 using namespace ZOLT::Win10::Core::Models;
 using namespace ZOLT::Win10::Views;
 using Core::Services::APIService;
+using namespace CatalogueTest;
 
 namespace {
-
-void DropOn(QWidget* target, const QMimeData& data, QPoint pos = {10, 10})
-{
-    QDragEnterEvent enter(pos, Qt::LinkAction | Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &enter);
-    QDropEvent drop(pos, Qt::LinkAction | Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(target, &drop);
-}
-
-void Screenshot(QWidget* page, const QString& name)
-{
-    QApplication::processEvents();
-    const QString path = QDir(ZoltTest::testOutputDir()).filePath(name);
-    QVERIFY(page->grab().save(path));
-    qInfo("screenshot: %s", qPrintable(path));
-}
 
 template<class T>
 std::shared_ptr<T> ById(const ObservableListPtr<T>& list, int id)
@@ -81,14 +67,7 @@ class TestCatalogueShop : public QObject
     template<class P>
     P* open()
     {
-        m_frame = std::make_unique<ZOLT::Platform::Frame>();
-        m_frame->resize(1280, 800);
-        m_frame->show();
-        m_frame->Navigate<P>();
-        QApplication::setActiveWindow(m_frame.get());
-        if (!QTest::qWaitForWindowActive(m_frame.get()))
-            return nullptr;
-        return qobject_cast<P*>(m_frame->Content());
+        return Open<P>(m_frame);
     }
 
     void route()
@@ -151,7 +130,7 @@ private slots:
         // A product dragged onto the other brand moves there in the shop.
         const auto product = page->ShownProducts()->at(0);
         const int before = other->TotalCount();
-        DropOn(page->lstMfg->Row(target), *page->lstProducts->DragData({product}));
+        Drop(page->lstMfg->Row(target), *page->lstProducts->DragData({product}));
         QVERIFY2(page->InfoMsg->text().isEmpty(), qPrintable(page->InfoMsg->text()));
         QCOMPARE(other->TotalCount(), before + 1);
         QVERIFY(Holds(APIService::ProductsForManufacturer(other->id(), 1.13), product->ProductId()));
@@ -162,7 +141,7 @@ private slots:
         const auto last = page->dtx->at(page->dtx->size() - 1);
         QMimeData rowDrag;
         rowDrag.setData(Controls::ManufacturerRow::RowMimeType, QByteArray::number(page->dtx->size() - 1));
-        DropOn(page->lstMfg->Row(0), rowDrag);
+        Drop(page->lstMfg->Row(0), rowDrag);
         QCOMPARE(page->InfoMsg->text(), QStringLiteral("Display Order changed"));
         QCOMPARE(page->dtx->at(0), last);
         QCOMPARE(ById(APIService::Manufacturers(), last->id())->DisplayOrder(), 0);
@@ -193,7 +172,7 @@ private slots:
         QTreeWidgetItem* sibling = top->child(1);
         const int siblingId = tree->Content(sibling)->id();
         const auto product = page->ShownProducts()->at(0);
-        DropOn(tree->viewport(), *page->lstProducts->DragData({product}), tree->visualItemRect(sibling).center());
+        Drop(tree->viewport(), *page->lstProducts->DragData({product}), tree->visualItemRect(sibling).center());
         QVERIFY2(page->InfoMsg->text().isEmpty(), qPrintable(page->InfoMsg->text()));
         QVERIFY(Holds(APIService::ProductForCategory(siblingId, 1.13), product->ProductId()));
         QVERIFY(!CatalogueCache::FindProduct(page->ShownProducts(), product->ProductId()));
