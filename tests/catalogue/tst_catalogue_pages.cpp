@@ -37,6 +37,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <QTreeWidgetItem>
 
 using namespace ZOLT::Win10;
@@ -441,6 +443,40 @@ private slots:
         QVERIFY(requests().isEmpty());
         QCOMPARE(row(page, 1)->Background().alpha(), 0);
         QCOMPARE(page->dtx->at(1)->TotalCount(), 1);
+    }
+
+    // A finger on a product tile, moved: Qt's own drag starts with the
+    // product's id as its text, and the finger lifted ends it. (Where the
+    // offscreen platform lets it fall is its own affair; the drops are
+    // delivered to the rows above, and a mouse drag in the real window
+    // reaches them.)
+    void touchDragCarriesProduct()
+    {
+        auto* page = openBrands(fourBrands);
+        reply("GET", "/ProductsForManufacturer/1.13/11", ProductsJson(acmeProducts()));
+        select(page, 0);
+        QPointingDevice* finger = QTest::createTouchDevice();
+        QWindow* window = m_frame->windowHandle();
+        QWidget* tiles = page->lstProducts->viewport();
+        const QPoint tile = page->lstProducts->visualRect(page->lstProducts->model()->index(1, 0)).center();
+        const QPoint from = tiles->mapTo(m_frame.get(), tile);
+        const QPoint to = from + QPoint(60, 60);
+        QString carried;
+        const auto fill = page->lstProducts->DragItemsStarting;
+        page->lstProducts->DragItemsStarting = [&](const QList<CataloguePage::ProductPtr>& items, QMimeData& data) {
+            fill(items, data);
+            carried = data.text();
+            // The drag runs until the finger is lifted.
+            QTimer::singleShot(50, tiles, [&] {
+                QTest::touchEvent(window, finger).move(0, to);
+                QTest::touchEvent(window, finger).release(0, to);
+            });
+        };
+        QTest::touchEvent(window, finger).press(0, from);
+        QTest::touchEvent(window, finger).move(0, from + QPoint(20, 20));
+        QTest::touchEvent(window, finger).move(0, from + QPoint(40, 40));
+        QTRY_COMPARE(carried, QStringLiteral("102"));
+        QVERIFY2(!page->lstMfg->CanReorderItems, "the product drag switched the brands' reordering off");
     }
 
     // Search by name or GTIN, suggestions from the third character, the
