@@ -154,7 +154,6 @@ CategoriesPage::CategoryPtr CategoriesPage::AddCategory(int parent)
     c->SetTotalCount(0);
     allCategs->append(c);
     RefreshCtgCache();
-    m_shown.insert(c.get());
     return c;
 }
 

@@ -82,7 +82,8 @@ private:
     // A new category named by txtNewCategory under parent, in the list and the cache file.
     CategoryPtr AddCategory(int parent);
 
-    // Categories already in the tree: parent ids that loop end there.
+    // Categories put into the tree while it is built: parent ids that loop
+    // end there.
     QSet<const Category*> m_shown;
     // Nodes taken out of the tree by a delete.
     std::vector<std::unique_ptr<QTreeWidgetItem>> m_removedNodes;
