@@ -455,7 +455,9 @@ private slots:
         auto* page = openBrands(fourBrands);
         reply("GET", "/ProductsForManufacturer/1.13/11", ProductsJson(acmeProducts()));
         select(page, 0);
-        QPointingDevice* finger = QTest::createTouchDevice();
+        // The test's own touch screen, gone with the test.
+        const std::unique_ptr<QPointingDevice> touchScreen(QTest::createTouchDevice());
+        QPointingDevice* finger = touchScreen.get();
         QWindow* window = m_frame->windowHandle();
         QWidget* tiles = page->lstProducts->viewport();
         const QPoint tile = page->lstProducts->visualRect(page->lstProducts->model()->index(1, 0)).center();
