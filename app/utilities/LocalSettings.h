@@ -33,6 +33,7 @@ struct SettingKeys
     static inline const QString PrintUrl = QStringLiteral("PrintUrl");      // text
     static inline const QString TaxRate = QStringLiteral("TaxRate");        // text: per cent, current culture
     static inline const QString CacheExpiry = QStringLiteral("CacheExpiry");  // 32-bit integer, hours
+    static inline const QString WebHomeUrl = QStringLiteral("WebHomeUrl");    // text: the web page viewer's own page
 };
 
 // What start-up and the app-wide state read when a key is absent. (The

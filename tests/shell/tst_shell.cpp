@@ -15,6 +15,7 @@
 #include "platform/ArgumentException.h"
 #include "platform/Screenshot.h"
 #include "platform/Theme.h"
+#include "platform/WebView.h"
 #include "platform/Window.h"
 
 #include "support/FakeService.h"
@@ -34,12 +35,35 @@ using namespace ZOLT::Platform;
 using namespace ZOLT::Win10::Views;
 using ZOLT::Win10::Services::NavigationService;
 
+// The web links lead outside 127.0.0.1: here the web view only keeps the
+// address it is given and loads nothing.
+class AddressOnlySurface final : public QWidget, public WebEngineSurface
+{
+public:
+    explicit AddressOnlySurface(QWidget* host) : QWidget(host) {}
+    QWidget* Widget() override { return this; }
+    QUrl Source() const override { return m_source; }
+    void Navigate(const QUrl& address) override { m_source = address; }
+    void Refresh() override {}
+    bool CanGoBack() const override { return false; }
+    bool CanGoForward() const override { return false; }
+    void GoBack() override {}
+    void GoForward() override {}
+
+private:
+    QUrl m_source;
+};
+
 class TestShell : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Theme::Install(*qApp); }
+    void initTestCase()
+    {
+        Theme::Install(*qApp);
+        WebView::SetEngineFactory([](QWidget* host, const WebEngineEvents&) { return new AddressOnlySurface(host); });
+    }
     void init();
     void cleanup();
 
@@ -145,7 +169,8 @@ void TestShell::webLinksNavigateByTag()
     QCOMPARE(navigated.count(), 2);  // the tags differ
     auto* page = qobject_cast<WebViewPage*>(shell()->shellFrame()->Content());
     QVERIFY(page);
-    QCOMPARE(page->Parameter(), links[1]->data());
+    QCOMPARE(page->Source(), QUrl(links[1]->data().toString()));
+    QCOMPARE(page->webView()->Source(), page->Source());
 
     links[0]->trigger();
     links[0]->trigger();
