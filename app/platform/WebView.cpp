@@ -134,13 +134,14 @@ WebView::WebView(QWidget* parent) : QWidget(parent)
         else
             m_surface = new NoEngineSurface(this, events, tr("The web engine could not be loaded: %1").arg(error));
     }
-    layout->addWidget(m_surface->Widget());
+    m_widget = m_surface->Widget();
+    layout->addWidget(m_widget);
 }
 
 WebView::~WebView()
 {
     *m_alive = false;
-    delete m_surface->Widget();
+    delete m_widget.data();
 }
 
 void WebView::SetEngineFactory(EngineFactory factory)
@@ -148,12 +149,12 @@ void WebView::SetEngineFactory(EngineFactory factory)
     Factory() = std::move(factory);
 }
 
-QUrl WebView::Source() const { return m_surface->Source(); }
-void WebView::SetSource(const QUrl& address) { m_surface->Navigate(address); }
-void WebView::Refresh() { m_surface->Refresh(); }
-bool WebView::CanGoBack() const { return m_surface->CanGoBack(); }
-bool WebView::CanGoForward() const { return m_surface->CanGoForward(); }
-void WebView::GoBack() { m_surface->GoBack(); }
-void WebView::GoForward() { m_surface->GoForward(); }
+QUrl WebView::Source() const { return m_widget ? m_surface->Source() : QUrl(); }
+void WebView::SetSource(const QUrl& address) { if (m_widget) m_surface->Navigate(address); }
+void WebView::Refresh() { if (m_widget) m_surface->Refresh(); }
+bool WebView::CanGoBack() const { return m_widget && m_surface->CanGoBack(); }
+bool WebView::CanGoForward() const { return m_widget && m_surface->CanGoForward(); }
+void WebView::GoBack() { if (m_widget) m_surface->GoBack(); }
+void WebView::GoForward() { if (m_widget) m_surface->GoForward(); }
 
 } // namespace ZOLT::Platform

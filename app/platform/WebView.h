@@ -8,6 +8,7 @@
 
 #include "platform/WebEngineSurface.h"
 
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
@@ -43,7 +44,10 @@ signals:
 
 private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    WebEngineSurface* m_surface = nullptr;  // owned through its widget, a child of this view
+    // Owned through its widget, a child of this view; the engine may end it
+    // first when the application quits.
+    WebEngineSurface* m_surface = nullptr;
+    QPointer<QWidget> m_widget;
 };
 
 } // namespace ZOLT::Platform

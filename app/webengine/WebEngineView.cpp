@@ -62,6 +62,9 @@ public:
         page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
         setPage(page);
         connect(page, &QWebEnginePage::loadingChanged, this, &WebEngineView::OnLoadingChanged);
+        // The window of the till outlives the event loop, the profile does
+        // not: a page must be gone before its profile.
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { delete this; });
     }
 
     QWidget* Widget() override { return this; }
