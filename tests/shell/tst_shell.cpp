@@ -23,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QSignalSpy>
@@ -103,8 +104,17 @@ void TestShell::cleanup()
     NavigationService::SetFrame(nullptr);
 }
 
+// Whether Chromium is in this process: the till links nothing of it and
+// loads it only when a web page is opened.
+static bool WebEngineLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
 void TestShell::startsOnTheSaleScreen()
 {
+    QVERIFY(!WebEngineLoaded());
     QCOMPARE(shell()->shellFrame()->CurrentSourcePageType(), &MainPage::staticMetaObject);
     QCOMPARE(NavigationService::Frame(), shell()->shellFrame());
     QVERIFY(shell()->Selected() == nullptr);  // nothing invoked yet
