@@ -1,5 +1,6 @@
 #include "Views/Controls/CartTile.h"
 
+#include "Views/Controls/AmountEntry.h"
 #include "Views/Controls/CheckOut.h"
 #include "Views/Controls/ProductDialog.h"
 #include "models/Rounding.h"
@@ -7,6 +8,7 @@
 #include "platform/Theme.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,11 +36,16 @@ QPushButton* TileButton(const QString& text, const QString& name, int width)
     return button;
 }
 
-QLineEdit* TileBox(const QString& name, int width)
+// A box wide enough for the largest value its kind allows (widest), at the
+// tile's type size.
+QLineEdit* TileBox(const QString& name, AmountKind kind, const QString& widest)
 {
     auto* box = new QLineEdit;
     box->setObjectName(name);
-    box->setFixedWidth(width);
+    LimitBox(box, kind);
+    QFont font = box->font();
+    font.setPointSize(14);
+    box->setFixedWidth(QFontMetrics(font).horizontalAdvance(widest) + 28);
     box->setMinimumHeight(Platform::Theme::CompactTarget + 4);
     box->setAlignment(Qt::AlignCenter);
     box->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -61,7 +68,8 @@ const char* const kTileStyle =
     "QLineEdit { font-size: 14pt; border: 1px solid #c8cdd3; border-radius: 6px; }"
     "QLabel#lblName { font-size: 14pt; font-weight: bold; color: #1f2328; }"
     "QLabel#lblTotal { font-size: 17pt; font-weight: bold; color: #1f2328; }"
-    "QLabel#lblDetail { font-size: 10pt; color: #6a737d; }";
+    "QLabel#lblDetail { font-size: 10pt; color: #6a737d; }"
+    "QLabel#lblMessage { font-size: 11pt; color: #c62828; }";
 
 } // namespace
 
@@ -74,20 +82,30 @@ CartTile::CartTile(std::shared_ptr<CartItem> line, QWidget* parent) : QFrame(par
     lblName = new QLabel;
     lblName->setObjectName(QStringLiteral("lblName"));
     lblName->setWordWrap(true);
+    // Neither label may widen the tile: a long name or amount must not push
+    // the buttons out of the cart panel.
+    lblName->setMinimumWidth(1);
     lblTotal = new QLabel;
+    lblTotal->setMinimumWidth(1);
     lblTotal->setObjectName(QStringLiteral("lblTotal"));
     lblTotal->setAlignment(Qt::AlignRight | Qt::AlignTop);
     m_detail = new QLabel;
     m_detail->setObjectName(QStringLiteral("lblDetail"));
+    m_detail->setMinimumWidth(1);
+    lblMessage = new QLabel;
+    lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    lblMessage->setWordWrap(true);
+    lblMessage->setMinimumWidth(1);
+    lblMessage->hide();
 
     btnRemoveOne = TileButton(QStringLiteral("\u2212"), QStringLiteral("btnRemoveOne"), 44);
-    txtQty = TileBox(QStringLiteral("txtQty"), 56);
+    txtQty = TileBox(QStringLiteral("txtQty"), AmountKind::Quantity, QStringLiteral("99999"));
     btnAddOne = TileButton(QStringLiteral("+"), QStringLiteral("btnAddOne"), 44);
     btnRemoveCarton = TileButton(QStringLiteral("\u2212%1").arg(CartonSize), QStringLiteral("btnRemoveCarton"), 52);
     btnAddCarton = TileButton(QStringLiteral("+%1").arg(CartonSize), QStringLiteral("btnAddCarton"), 52);
     auto* priceCaption = new QLabel(QStringLiteral("@"));
     priceCaption->setObjectName(QStringLiteral("lblDetail"));
-    txtPrice = TileBox(QStringLiteral("txtPrice"), 84);
+    txtPrice = TileBox(QStringLiteral("txtPrice"), AmountKind::Price, QStringLiteral("99999.99"));
     txtPrice->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     txtPrice->setToolTip(tr("Unit price without tax"));
     btnViewProduct = TileButton(QStringLiteral("\u270e"), QStringLiteral("btnViewProduct"), 44);
@@ -117,6 +135,7 @@ CartTile::CartTile(std::shared_ptr<CartItem> line, QWidget* parent) : QFrame(par
     controls->addWidget(btnViewProduct);
     controls->addWidget(btnRemoveItem);
     layout->addLayout(controls, 2, 0, 1, 2);
+    layout->addWidget(lblMessage, 3, 0, 1, 2);
     layout->setColumnStretch(0, 1);
 
     connect(btnAddOne, &QPushButton::clicked, this, &CartTile::AddOne);
@@ -179,17 +198,46 @@ bool CartTile::eventFilter(QObject* watched, QEvent* event)
     return QFrame::eventFilter(watched, event);
 }
 
+void CartTile::RaiseChanged()
+{
+    lblMessage->hide();
+    emit Changed(this);
+}
+
+void CartTile::Refuse(const QString& message)
+{
+    Refresh();
+    lblMessage->setText(message);
+    lblMessage->show();
+}
+
+bool CartTile::TrySetQty(qint64 qty)
+{
+    QString message;
+    const std::optional<int> checked = CheckedQuantity(qty, &message);
+    if (!checked) {
+        Refuse(message);
+        return false;
+    }
+    m_line->SetQty(*checked);
+    return true;
+}
+
 void CartTile::PriceChange()
 {
-    bool ok = false;
-    const double price = NumberCulture().toDouble(txtPrice->text().trimmed(), &ok);
-    if (!ok || !std::isfinite(price)) {
-        // Not a number ("inf" and "nan" read as numbers but are no price): the
-        // line keeps its price and the box shows it again.
-        Refresh();
+    const QString shown = NumberCulture().toString(m_line->Price(), 'g', QLocale::FloatingPointShortest);
+    if (txtPrice->text().trimmed() == shown) {
+        // Left as it was: a catalogue price with more decimals than a cashier
+        // may type stays what it is.
+        RaiseChanged();
         return;
     }
-    m_line->SetPrice(price);
+    const AmountReading price = ReadAmountOf(AmountKind::Price, txtPrice->text());
+    if (!price.Value) {
+        Refuse(price.Message);
+        return;
+    }
+    m_line->SetPrice(*price.Value);
     RaiseChanged();
 }
 
@@ -200,22 +248,23 @@ void CartTile::QtyChanged()
         txtQty->setText(QString::number(line.Qty()));
         return;
     }
-    QLocale culture;
-    culture.setNumberOptions(culture.numberOptions() | QLocale::RejectGroupSeparator);
-    bool ok = false;
-    const int qty = culture.toInt(txtQty->text().trimmed(), &ok);
-    if (!ok) {
-        Refresh();
+    if (txtQty->text().trimmed() == NumberCulture().toString(line.Qty())) {
+        RaiseChanged();
         return;
     }
-    line.SetQty(qty);
+    const AmountReading qty = ReadAmountOf(AmountKind::Quantity, txtQty->text());
+    if (!qty.Value) {
+        Refuse(qty.Message);
+        return;
+    }
+    line.SetQty(int(*qty.Value));
     RaiseChanged();
 }
 
 void CartTile::AddOne()
 {
-    if (!(m_line->Weight() > 0))
-        m_line->SetQty(m_line->Qty() + 1);
+    if (!(m_line->Weight() > 0) && !TrySetQty(qint64(m_line->Qty()) + 1))
+        return;
     RaiseChanged();
 }
 
@@ -230,7 +279,9 @@ void CartTile::RemoveOne()
 
 void CartTile::AddCarton(int cartonSize)
 {
-    m_line->SetQty(m_line->Qty() < cartonSize ? cartonSize : m_line->Qty() + cartonSize);
+    const qint64 qty = m_line->Qty();
+    if (!TrySetQty(qty < cartonSize ? qint64(cartonSize) : qty + cartonSize))
+        return;
     RaiseChanged();
 }
 

@@ -41,6 +41,8 @@ public:
     QPushButton* btnRemoveCarton;
     QPushButton* btnRemoveItem;
     QPushButton* btnViewProduct;
+    // Why the last typed or tapped amount was refused; hidden when all is well.
+    QLabel* lblMessage;
 
 signals:
     // e is null for a removal by the tile's own buttons; a removal that comes
@@ -65,7 +67,11 @@ protected:
 
 private:
     void Refresh();
-    void RaiseChanged() { emit Changed(this); }
+    void RaiseChanged();
+    // Refuses an amount: the line keeps its last good value and says why.
+    void Refuse(const QString& message);
+    // Sets a new quantity within the bounds of a line, or refuses it.
+    bool TrySetQty(qint64 qty);
     void RaiseDeleted(const Helpers::DeletedEventArgs* e = nullptr) { emit Deleted(this, e); }
 
     std::shared_ptr<Core::Models::CartItem> m_line;

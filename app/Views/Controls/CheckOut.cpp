@@ -1,5 +1,6 @@
 #include "Views/Controls/CheckOut.h"
 
+#include "Views/Controls/AmountEntry.h"
 #include "App.h"
 #include "models/Rounding.h"
 #include "platform/Theme.h"
@@ -30,15 +31,6 @@ QString FormatMoney(double amount, MoneyPattern pattern)
     const bool negative = amount < 0 && digits != culture.toString(0.0, 'f', 2);
     const QString dollar = pattern == MoneyPattern::Spaced ? QStringLiteral("$ ") : QStringLiteral("$");
     return (negative ? culture.negativeSign() : QString()) + dollar + digits;
-}
-
-double ReadAmount(const QString& text)
-{
-    bool ok = false;
-    const double value = QLocale().toDouble(text.trimmed(), &ok);
-    // "inf" and "nan" read as numbers but are no amount of money; nor is cash
-    // below zero (it would be booked as paid with nothing due on card).
-    return ok && std::isfinite(value) && value > 0 ? value : 0.0;
 }
 
 QLineEdit* MakeAmountBox(const QString& name, const QString& placeholder)
@@ -118,7 +110,14 @@ CheckOut::CheckOut(double total, QWidget* parent) : ContentDialog(parent)
     cashCaption->setStyleSheet(QStringLiteral("font-size: 13pt; color: #4a535c;"));
     layout->addWidget(cashCaption);
     txtCash = MakeAmountBox(QStringLiteral("txtCash"), QStringLiteral("0.00"));
+    LimitBox(txtCash, AmountKind::Cash);
     layout->addWidget(txtCash);
+    txtCashMessage = new QLabel;
+    txtCashMessage->setObjectName(QStringLiteral("txtCashMessage"));
+    txtCashMessage->setStyleSheet(QStringLiteral("font-size: 13pt; color: #c62828;"));
+    txtCashMessage->setWordWrap(true);
+    txtCashMessage->hide();
+    layout->addWidget(txtCashMessage);
 
     auto* changeRow = new QHBoxLayout;
     auto* changeCaption = new QLabel(tr("Change"));
@@ -140,7 +139,8 @@ CheckOut::CheckOut(double total, QWidget* parent) : ContentDialog(parent)
     SetContent(content);
     SetPrimaryButtonText(tr("Pay"));
     SetSecondaryButtonText(tr("Cancel"));
-    SetAccent(PrimaryButton(), true);
+    // Enter pays: cash typed, Enter, done. A scanner's Enter never gets here.
+    SetDefaultButton(Platform::ContentDialogButton::Primary);
     setMinimumWidth(620);
 
     rbCash->setChecked(true);
@@ -164,9 +164,22 @@ void CheckOut::ShowDue(double amount)
     txtDueOnCard->setText(tr("Due on Card: %1").arg(FormatMoney(amount, MoneyPattern::Spaced)));
 }
 
+std::optional<double> CheckOut::Cash()
+{
+    if (txtCash->text().trimmed().isEmpty()) {
+        txtCashMessage->hide();
+        return 0.0;
+    }
+    const AmountReading cash = ReadAmountOf(AmountKind::Cash, txtCash->text());
+    txtCashMessage->setText(cash.Message);
+    txtCashMessage->setVisible(!cash.Value);
+    return cash.Value;
+}
+
 void CheckOut::RecalcChangeDue()
 {
-    const double cash = ReadAmount(txtCash->text());
+    // Cash that cannot be taken counts for nothing until it is put right.
+    const double cash = Cash().value_or(0.0);
     const double total = posPayment->Total();
     if (total > cash) {
         ShowDue(total - cash);
@@ -181,7 +194,7 @@ void CheckOut::RecalcChangeDue()
 void CheckOut::SwithCash()
 {
     // Picking a card kind after cash was typed starts the card payment afresh.
-    if (!rbCash->isChecked() && ReadAmount(txtCash->text()) > 0) {
+    if (!rbCash->isChecked() && Cash().value_or(0.0) > 0) {
         txtCash->clear();
         ShowDue(posPayment->Total());
     }
@@ -190,6 +203,13 @@ void CheckOut::SwithCash()
 void CheckOut::ContentDialog_PrimaryButtonClick(Platform::ContentDialog*,
                                                 Platform::ContentDialogButtonClickEventArgs& args)
 {
+    const std::optional<double> typed = Cash();
+    if (!typed) {
+        // The message under the box says why; nothing is paid with it.
+        args.Cancel = true;
+        txtCash->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     posPayment->SetAmex(rbAmex->isChecked());
     posPayment->SetVisa(rbVisa->isChecked());
     posPayment->SetMasterCard(rbMc->isChecked());
@@ -198,11 +218,15 @@ void CheckOut::ContentDialog_PrimaryButtonClick(Platform::ContentDialog*,
     posPayment->SetOther(rbOther->isChecked());
 
     const double total = posPayment->Total();
-    const double cash = Round2(ReadAmount(txtCash->text()));
+    const double cash = Round2(*typed);
     const double difference = Round2(cash > 0 ? cash - total : 0.0);
     if (difference < 0 && rbCash->isChecked()) {
-        // Cash that does not cover the total: stay open and show what is missing.
+        // Cash that does not cover the total: stay open and say what is missing.
         ShowDue(std::abs(difference));
+        txtCashMessage->setText(tr("%1 is %2 short: take more cash, or choose a card for the rest.")
+                                    .arg(FormatMoney(cash, MoneyPattern::Spaced),
+                                         FormatMoney(std::abs(difference), MoneyPattern::Spaced)));
+        txtCashMessage->show();
         args.Cancel = true;
         return;
     }

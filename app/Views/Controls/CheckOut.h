@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -21,10 +22,6 @@ namespace ZOLT::Win10::Views::Controls {
 // separators, a minus sign in front of the dollar sign.
 enum class MoneyPattern { Tight, Spaced };
 QString FormatMoney(double amount, MoneyPattern pattern);
-
-// The lenient read of an amount: what parses in the current culture
-// (white space, sign, group separators, decimal point, exponent), else 0.
-double ReadAmount(const QString& text);
 
 // The large entry box of an amount in a dialog (cash handed over, a weight).
 QLineEdit* MakeAmountBox(const QString& name, const QString& placeholder);
@@ -52,6 +49,8 @@ public:
     QLineEdit* txtCash;
     QLabel* txtChange;
     QLabel* txtDueOnCard;
+    // Why the cash typed cannot be taken, or what a short cash payment misses.
+    QLabel* txtCashMessage;
 
 private:
     void RecalcChangeDue();
@@ -61,6 +60,9 @@ private:
     void ContentDialog_SecondaryButtonClick(Platform::ContentDialog* sender,
                                             Platform::ContentDialogButtonClickEventArgs& args);
     void ShowDue(double amount);
+    // The cash typed: 0 for an empty box, none (with the message shown) for
+    // text that is no amount of cash.
+    std::optional<double> Cash();
 
     std::shared_ptr<Core::Models::POSPayment> posPayment;
     std::shared_ptr<Core::Models::POSPayment> m_dataContext;

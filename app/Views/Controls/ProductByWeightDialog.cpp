@@ -1,5 +1,6 @@
 #include "Views/Controls/ProductByWeightDialog.h"
 
+#include "Views/Controls/AmountEntry.h"
 #include "Views/Controls/CheckOut.h"
 
 #include <QLabel>
@@ -24,12 +25,20 @@ ProductByWeightDialog::ProductByWeightDialog(QWidget* parent) : ContentDialog(pa
     m_caption->setWordWrap(true);
     layout->addWidget(m_caption);
     txtWeight = MakeAmountBox(QStringLiteral("txtWeight"), QStringLiteral("0.000"));
+    LimitBox(txtWeight, AmountKind::Weight);
     layout->addWidget(txtWeight);
+    lblMessage = new QLabel;
+    lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    lblMessage->setStyleSheet(QStringLiteral("font-size: 13pt; color: #c62828;"));
+    lblMessage->setWordWrap(true);
+    lblMessage->hide();
+    layout->addWidget(lblMessage);
     SetContent(content);
 
     SetPrimaryButtonText(tr("Add"));
     SetSecondaryButtonText(tr("Cancel"));
-    SetAccent(PrimaryButton(), true);
+    // Enter adds the weight typed; a scanner's Enter never gets here.
+    SetDefaultButton(Platform::ContentDialogButton::Primary);
 
     connect(this, &ContentDialog::PrimaryButtonClick, this,
             &ProductByWeightDialog::ContentDialog_PrimaryButtonClick);
@@ -81,10 +90,19 @@ std::optional<Decimal> ProductByWeightDialog::ReadWeight(const QString& text)
 }
 
 void ProductByWeightDialog::ContentDialog_PrimaryButtonClick(Platform::ContentDialog*,
-                                                             Platform::ContentDialogButtonClickEventArgs&)
+                                                             Platform::ContentDialogButtonClickEventArgs& args)
 {
-    if (const auto weight = ReadWeight(txtWeight->text()))
-        m_weight = *weight;
+    // The bounds first, then the exact decimal the line is priced with.
+    const AmountReading bounded = ReadAmountOf(AmountKind::Weight, txtWeight->text());
+    const auto weight = bounded.Value ? ReadWeight(txtWeight->text()) : std::nullopt;
+    if (!weight) {
+        lblMessage->setText(bounded.Message);
+        lblMessage->show();
+        txtWeight->setFocus(Qt::OtherFocusReason);
+        args.Cancel = true;
+        return;
+    }
+    m_weight = *weight;
 }
 
 void ProductByWeightDialog::ContentDialog_SecondaryButtonClick(Platform::ContentDialog*,

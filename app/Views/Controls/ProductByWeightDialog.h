@@ -1,6 +1,7 @@
 #pragma once
 // Asks for the weight of a product sold by weight. Weight stays 0 when the
-// cashier cancels or types something that is not a number.
+// cashier cancels; a weight that is no weight a shop sells (not a number, 0
+// or less, too large) keeps the dialog open with a message.
 
 #include "models/Decimal.h"
 #include "platform/ContentDialog.h"
@@ -29,6 +30,7 @@ public:
     static std::optional<Core::Models::Decimal> ReadWeight(const QString& text);
 
     QLineEdit* txtWeight;
+    class QLabel* lblMessage;
 
 private:
     void ContentDialog_PrimaryButtonClick(Platform::ContentDialog* sender,

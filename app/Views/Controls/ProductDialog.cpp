@@ -1,5 +1,6 @@
 #include "Views/Controls/ProductDialog.h"
 
+#include "Views/Controls/AmountEntry.h"
 #include "App.h"
 #include "data-access/DAL_Products.h"
 #include "models/Errors.h"
@@ -375,6 +376,7 @@ QWidget* ProductDialog::BuildProductPage()
 
     // The price boxes follow the product one way; their handlers write it.
     txtPrice = box(QStringLiteral("txtPrice"), true);
+    LimitBox(txtPrice, AmountKind::Price);
     m_bindings[QStringLiteral("Price")].append([this] {
         if (m_product)
             txtPrice->setText(numberText(m_product->Price()));
@@ -872,24 +874,23 @@ void ProductDialog::PriceChanged()
 {
     if (!m_product)
         return;
-    txtOldPrice->setText(txtPrice->text());
-    bool ok = false;
-    const double price = readPrice(txtPrice->text(), &ok);
-    if (!ok) {
-        // Converted strictly: text that is no number leaves the price alone.
+    // Text that is no price a shop can mean (not a number, 0 or less, too
+    // large) leaves the price and the old price alone.
+    const AmountReading price = ReadAmountOf(AmountKind::Price, txtPrice->text());
+    if (!price.Value) {
         ShowMessage(UnreadablePriceMessage());
         return;
     }
-    m_product->SetPrice(price);
+    txtOldPrice->setText(txtPrice->text());
+    m_product->SetPrice(*price.Value);
 }
 
 QString ProductDialog::UnreadablePriceMessage() const
 {
-    bool ok = false;
-    readPrice(txtPrice->text(), &ok);
-    if (ok || !m_product)
+    const AmountReading price = ReadAmountOf(AmountKind::Price, txtPrice->text());
+    if (price.Value || !m_product)
         return {};
-    return tr("“%1” is not a price. The price stays %2.").arg(txtPrice->text(), numberText(m_product->Price()));
+    return tr("%1 The price stays %2.").arg(price.Message, numberText(m_product->Price()));
 }
 
 void ProductDialog::OldPriceChanged()
