@@ -143,6 +143,9 @@ void MainPage::CheckOutComplete()
     MessageDialog question(QStringLiteral("Print Receipt"), QStringLiteral("Checkout"), window());
     question.AddCommand(QStringLiteral("Yes"), [this, res](const Platform::UICommand&) { PrintOrder(res); });
     question.AddCommand(QStringLiteral("No"));
+    // By keyboard: Enter prints, Escape does not.
+    question.SetDefaultCommandIndex(0);
+    question.SetCancelCommandIndex(1);
     ignoreKeyboard = true;
     question.ShowAndWait();
     ignoreKeyboard = false;
@@ -192,6 +195,9 @@ void MainPage::ClearCart()
             QFile::remove(cartFile);
     });
     question.AddCommand(QStringLiteral("No"));
+    // By keyboard: Enter clears (the next sale starts), Escape keeps the cart.
+    question.SetDefaultCommandIndex(0);
+    question.SetCancelCommandIndex(1);
     ignoreKeyboard = true;
     question.ShowAndWait();
     ignoreKeyboard = false;

@@ -1,6 +1,7 @@
 #include "Views/MainPage.h"
 
 #include "App.h"
+#include "Views/Controls/AmountEntry.h"
 #include "Views/Controls/CartTile.h"
 #include "Views/Controls/CheckOut.h"
 #include "Views/Controls/ProductByWeightDialog.h"
@@ -8,6 +9,7 @@
 #include "Views/MainPage.Search.h"
 #include "models/Rounding.h"
 #include "platform/InputPane.h"
+#include "platform/ScannerInput.h"
 #include "platform/Theme.h"
 
 #include <QApplication>
@@ -28,10 +30,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ZOLT::Win10::Views {
 
 using namespace Core::Models;
+using Controls::AmountKind;
+using Controls::AmountLimits;
 using Controls::CartTile;
+using Controls::CheckedQuantity;
+using Controls::LimitsOf;
 using Controls::FormatMoney;
 using Controls::MoneyPattern;
 using Controls::SearchResultItem;
@@ -103,6 +111,7 @@ const char* const kPageStyle =
     "QLabel#totalCaption { font-size: 16pt; color: #4a535c; }"
     "QLabel#CartTotal { font-size: 32pt; font-weight: bold; color: #1f2328; }"
     "QLabel#resultsHint { font-size: 15pt; color: #8a939c; }"
+    "QLabel#lblNotice { font-size: 14pt; font-weight: bold; color: #c62828; }"
     "QListView#grdProducts { background: transparent; border: none; }"
     "QScrollArea#lstCart { background: transparent; border: none; }";
 
@@ -188,6 +197,12 @@ void MainPage::BuildLayout()
     txtSearch->setMinimumHeight(TouchTarget);
     borderLayout->addWidget(txtSearch);
     leftLayout->addWidget(errBorder);
+    lblNotice = new QLabel;
+    lblNotice->setObjectName(QStringLiteral("lblNotice"));
+    lblNotice->setWordWrap(true);
+    lblNotice->setMinimumWidth(1);
+    lblNotice->hide();
+    leftLayout->addWidget(lblNotice);
 
     auto* tools = new QHBoxLayout;
     tools->setSpacing(10);
@@ -327,7 +342,10 @@ void MainPage::PrepareSearch()
 void MainPage::MainPage_Loaded()
 {
     if (!m_capturing) {
-        qApp->installEventFilter(this);
+        Platform::ScannerInput::Instance().SetCapture(
+            this, [this](QWidget* target, QKeyEvent* key, const Platform::ScannerInput::KeyInfo& info) {
+                return CaptureKey(target, key, info.ScanEnd, info.Scanned);
+            });
         m_capturing = true;
     }
     FocusSearch();
@@ -337,7 +355,7 @@ void MainPage::MainPage_Loaded()
 void MainPage::MainPage_Unloaded()
 {
     if (m_capturing) {
-        qApp->removeEventFilter(this);
+        Platform::ScannerInput::Instance().ClearCapture(this);
         m_capturing = false;
     }
 }
@@ -357,18 +375,8 @@ void MainPage::OnNavigatedFrom(const Platform::NavigationEventArgs& e)
 
 // ---------------------------------------------------------------- window-level capture
 
-bool MainPage::eventFilter(QObject* watched, QEvent* event)
+bool MainPage::CaptureKey(QWidget* target, QKeyEvent* key, bool scanEnd, const QString& scanned)
 {
-    if (!m_capturing || event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return Page::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    auto* target = static_cast<QWidget*>(watched);
-    // A key that the focused widget left alone travels on to its parents;
-    // it was seen when it reached the focused widget.
-    QWidget* focus = QApplication::focusWidget();
-    if (focus && target != focus && target->isAncestorOf(focus))
-        return false;
-
     CoreWindow_KeyDown(key->key());
 
     // The characters of the key, as the window receives them.
@@ -397,11 +405,19 @@ bool MainPage::eventFilter(QObject* watched, QEvent* event)
     bool endsScan = false;
     for (QChar c : std::as_const(text)) {
         const ushort code = c.unicode();
-        endsScan = endsScan || code == 13 || code == 9 || code == 10;
+        const bool end = code == 13 || code == 9 || code == 10;
+        // Escape and the other control characters are no part of a code.
+        if (code < 32 && !end && code != 8)
+            continue;
+        if (end)
+            m_scanned = scanEnd ? scanned : QString();
+        endsScan = endsScan || end;
         CoreWindow_CharIntercept(code);
     }
     if (!endsScan && IsTextEntry(target))
         return false;
+    if (!endsScan && text.size() == 1 && text.at(0).unicode() < 32 && text.at(0).unicode() != 8)
+        return false;  // Escape and the like: not the capture's
     key->accept();
     return true;
 }
@@ -429,9 +445,14 @@ void MainPage::CoreWindow_CharIntercept(ushort code)
     case 13:
     case 9:
     case 10: {
-        const QString captured = searchTag;
+        // A scanner's burst is the code, whatever was typed before it.
+        const QString captured = m_scanned.isEmpty() ? searchTag : m_scanned;
+        const bool scanned = !m_scanned.isEmpty();
+        m_scanned.clear();
         txtSearch->clear();
+        m_searchScanned = scanned;
         SearchProduct(captured);
+        m_searchScanned = false;
         searchTag.clear();
         break;
     }
@@ -455,10 +476,14 @@ void MainPage::SearchProduct(const QString& searchtext)
         m_results->setItems({});
         ShowResults(false);
         SetErrBorderBrush(std::nullopt);
+        ShowNotice({});
         AddToCart(exact, 1);
         return;
     }
     SetErrBorderBrush(QColor(255, 0, 0, 255));
+    // A code that is no product's says so in words; the name search still runs.
+    const bool barcode = m_searchScanned
+                         || std::all_of(searchtext.cbegin(), searchtext.cend(), [](QChar c) { return c.isDigit(); });
 
     // Only an explicit "unchecked" narrows the list to active products.
     const bool activeOnly = chkInclBarcode->checkState() == Qt::Unchecked;
@@ -470,7 +495,19 @@ void MainPage::SearchProduct(const QString& searchtext)
     m_results->setItems(std::move(items));
     ShowResults(m_results->rowCount() > 0);
     grdProducts->scrollToTop();
+    if (barcode)
+        ShowNotice(tr("No product with barcode %1").arg(searchtext.trimmed()));
+    else if (m_results->rowCount() == 0)
+        ShowNotice(tr("No product matches \u201c%1\u201d").arg(searchtext.trimmed()));
+    else
+        ShowNotice({});
     searchTag.clear();
+}
+
+void MainPage::ShowNotice(const QString& text)
+{
+    lblNotice->setText(text);
+    lblNotice->setVisible(!text.isEmpty());
 }
 
 void MainPage::ManualSearch()
@@ -480,6 +517,7 @@ void MainPage::ManualSearch()
 
 void MainPage::ClearSearch()
 {
+    ShowNotice({});
     txtSearch->clear();
     searchTag.clear();
     FocusSearch();
@@ -506,6 +544,7 @@ void MainPage::FlyoutAddtoCart(int productId)
         return;
     searchTag.clear();
     SetErrBorderBrush(std::nullopt);
+    ShowNotice({});
     m_results->setItems({});
     ShowResults(false);
     txtSearch->clear();
@@ -571,7 +610,25 @@ void MainPage::AddToCart(const ProductPtr& prd, int qty)
         return;
     }
 
-    line->SetQty(weighed ? 1 : line->Qty() + qty);
+    // One line holds at most what a shop sells at once: no count or weight
+    // runs past its bound (nor wraps round).
+    const AmountLimits weightLimits = LimitsOf(AmountKind::Weight);
+    if (weighed && (line->Weight() + weight).toDouble() > weightLimits.Maximum) {
+        ShowNotice(tr("%1: at most %2 %3 in one line.")
+                       .arg(prd->Name(), QLocale().toString(weightLimits.Maximum), prd->SoldByWeightUoM()));
+        return;
+    }
+    int newQty = 1;
+    if (!weighed) {
+        QString message;
+        const std::optional<int> checked = CheckedQuantity(qint64(line->Qty()) + qty, &message);
+        if (!checked) {
+            ShowNotice(prd->Name() + QStringLiteral(": ") + message);
+            return;
+        }
+        newQty = *checked;
+    }
+    line->SetQty(newQty);
     line->SetWeight(line->Weight() + weight);
     if (weighed) {
         // A new weighing of the same product reprices the whole line.

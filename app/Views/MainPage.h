@@ -70,6 +70,7 @@ public:
     QLineEdit* txtSearch;
     QPushButton* btnKeyboard;
     QPushButton* btnNewProduct;
+    QLabel* lblNotice;                // what the last scan or search could not do
 
     // The colour of errBorder's border; none when it has no brush.
     std::optional<QColor> ErrBorderBrush() const { return m_errBrush; }
@@ -107,7 +108,6 @@ public:
 protected:
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
     void OnNavigatedFrom(const Platform::NavigationEventArgs& e) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildLayout();
@@ -115,6 +115,10 @@ private:
     void MainPage_Unloaded();
     void CoreWindow_KeyDown(int key);
     void CoreWindow_CharIntercept(ushort code);
+    // The keys of the page's window while no dialog is open (ScannerInput).
+    bool CaptureKey(QWidget* target, class QKeyEvent* key, bool scanEnd, const QString& scanned);
+    // A line under the search box: an unknown barcode, a refused quantity.
+    void ShowNotice(const QString& text);
     void Cart_CollectionChanged();
     void SetErrBorderBrush(std::optional<QColor> brush);
     void ShowResults(bool visible);
@@ -138,6 +142,10 @@ private:
     std::optional<QColor> m_errBrush;
     Core::Models::SubscriptionToken m_cartToken = 0;
     bool m_capturing = false;
+    // The code of the scanner burst that the Enter being handled ends; empty
+    // for keys typed by hand.
+    QString m_scanned;
+    bool m_searchScanned = false;
     // Checkout, print question, completion or clear-cart question under way:
     // F12 then opens no second checkout.
     bool m_checkoutRunning = false;

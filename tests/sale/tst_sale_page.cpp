@@ -15,6 +15,7 @@
 #include "Views/MainPage.h"
 #include "platform/ContentDialog.h"
 #include "platform/MessageDialog.h"
+#include "platform/ScannerInput.h"
 #include "services/APIService.h"
 #include "services/LocalSettingsView.h"
 #include "utilities/ApplicationData.h"
@@ -95,9 +96,11 @@ class TestSalePage : public QObject
     std::unique_ptr<MainPage> page;
     std::shared_ptr<ZOLT_Product> cola, apples, milk, milkChocolate, alphabet, coca;
 
-    // Types text into whatever has the focus, as a scanner would.
+    // Types text into whatever has the focus, as a scanner would: at once,
+    // after a pause (a scanner's burst starts afresh).
     void Type(const QString& text)
     {
+        QTest::qWait(ZOLT::Platform::ScannerInput::MaxGapMs + 10);
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : page.get();
         QTest::keyClicks(target, text);
     }

@@ -195,8 +195,9 @@ private slots:
         QTest::newRow("card then cash") << 12.37 << "rbVisa" << "5" << "$0.00" << "Due on Card: $ 7.37" << true << 5.0 << 0.0 << 7.37;
         QTest::newRow("no cash, card") << 12.37 << "rbAmex" << "" << "$0.00" << "Due on Card: $ 12.37" << true << 0.0 << 0.0 << 12.37;
         QTest::newRow("no cash, cash kind") << 12.37 << "rbCash" << "" << "$0.00" << "Due on Card: $ 12.37" << true << 0.0 << 0.0 << 12.37;
-        QTest::newRow("unreadable cash") << 12.37 << "rbDebit" << "abc" << "$0.00" << "Due on Card: $ 12.37" << true << 0.0 << 0.0 << 12.37;
-        QTest::newRow("negative cash is none") << 12.37 << "rbCash" << "-5" << "$0.00" << "Due on Card: $ 12.37" << true << 0.0 << 0.0 << 12.37;
+        // Cash that is no amount is refused, not read as none (see typedAmounts).
+        QTest::newRow("unreadable cash") << 12.37 << "rbDebit" << "abc" << "$0.00" << "Due on Card: $ 12.37" << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("negative cash") << 12.37 << "rbCash" << "-5" << "$0.00" << "Due on Card: $ 12.37" << false << 0.0 << 0.0 << 0.0;
         QTest::newRow("exact cash") << 12.37 << "rbCash" << " 12.37 " << "$ 0.00" << "" << true << 12.37 << 0.0 << 0.0;
         // The due text rounds halves to even, like the cart total and the order's subtotal.
         QTest::newRow("due half to even") << 12.125 << "rbVisa" << "" << "$0.00" << "Due on Card: $ 12.12" << true << 0.0 << 0.0 << 12.125;
@@ -303,6 +304,86 @@ private slots:
         dialog.txtWeight->setText(QStringLiteral("heavy"));
         dialog.PrimaryButton()->click();
         QVERIFY(dialog.Weight().isZero());
+        QVERIFY(dialog.lblMessage->isVisibleTo(&dialog));
+    }
+
+    // Every box of an amount, typed into as a cashier types: what is refused
+    // says so, and the line or payment keeps its last good value.
+    void typedAmounts_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("taken");  // empty: refused
+        const QString thirty(30, u'7');
+        const struct
+        {
+            const char* box;
+            QString good;
+            QString largest;
+        } kinds[] = {{"quantity", QStringLiteral("7"), QStringLiteral("9999")},
+                     {"price", QStringLiteral("2.49"), QStringLiteral("99999.99")},
+                     {"weight", QStringLiteral("1.25"), QStringLiteral("999.999")},
+                     {"cash", QStringLiteral("20"), QStringLiteral("99999.99")}};
+        for (const auto& kind : kinds) {
+            const QString box = QLatin1String(kind.box);
+            QTest::addRow("%s good", kind.box) << box << kind.good << kind.good;
+            QTest::addRow("%s largest", kind.box) << box << kind.largest << kind.largest;
+            // Zero cash is no cash: the whole total goes on the card.
+            QTest::addRow("%s 0", kind.box) << box << "0" << (box == QLatin1String("cash") ? "0" : "");
+            for (const char* bad : {"-3", "1e9", "abc", "inf"})
+                QTest::addRow("%s %s", kind.box, bad) << box << QString::fromLatin1(bad) << "";
+            QTest::addRow("%s 30 digits", kind.box) << box << thirty << "";
+        }
+    }
+
+    void typedAmounts()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        QFETCH(QString, taken);
+        auto type = [&](QLineEdit* edit) {
+            edit->selectAll();
+            QTest::keyClicks(edit, typed);
+        };
+        QLabel* message = nullptr;
+        QWidget* root = nullptr;
+        if (box == QLatin1String("quantity") || box == QLatin1String("price")) {
+            auto* tile = new CartTile(MakeLine(3));
+            root = tile;
+            tile->show();
+            tile->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(tile));
+            QLineEdit* edit = box == QLatin1String("quantity") ? tile->txtQty : tile->txtPrice;
+            edit->setFocus();
+            type(edit);
+            tile->btnViewProduct->setFocus();  // leaving the box
+            const CartItem& line = *tile->DataContext();
+            const double value = box == QLatin1String("quantity") ? double(line.Qty()) : line.Price();
+            QCOMPARE(value, taken.isEmpty() ? (box == QLatin1String("quantity") ? 3.0 : 2.0) : taken.toDouble());
+            if (taken.isEmpty())
+                QCOMPARE(edit->text(), box == QLatin1String("quantity") ? QStringLiteral("3") : QStringLiteral("2"));
+            message = tile->lblMessage;
+        } else if (box == QLatin1String("weight")) {
+            auto* dialog = new ProductByWeightDialog;
+            root = dialog;
+            type(dialog->txtWeight);
+            dialog->PrimaryButton()->click();
+            QCOMPARE(dialog->Weight().toString(), taken.isEmpty() ? QStringLiteral("0") : taken);
+            message = dialog->lblMessage;
+        } else {
+            auto* dialog = new CheckOut(12.37);
+            root = dialog;
+            type(dialog->txtCash);
+            dialog->PrimaryButton()->click();
+            QCOMPARE(bool(dialog->DataContext()), !taken.isEmpty());
+            if (dialog->DataContext())
+                QCOMPARE(dialog->DataContext()->Cash(), taken.toDouble());
+            message = dialog->txtCashMessage;
+        }
+        QCOMPARE(message->isVisibleTo(root), taken.isEmpty());
+        if (taken.isEmpty())
+            QVERIFY2(message->text().contains(QLatin1String("refused")), qPrintable(message->text()));
+        delete root;
     }
 
     // ---- cart tile -------------------------------------------------------
@@ -367,7 +448,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("reads");
         QTest::newRow("quantity") << "txtQty" << "7" << true;
-        QTest::newRow("quantity zero stays") << "txtQty" << "0" << true;
+        QTest::newRow("quantity zero") << "txtQty" << "0" << false;
         QTest::newRow("quantity not a number") << "txtQty" << "7x" << false;
         QTest::newRow("quantity with point") << "txtQty" << "1.5" << false;
         QTest::newRow("price") << "txtPrice" << "2.49" << true;
