@@ -44,6 +44,8 @@ public:
     // Files of the local folder and, for the crash log, the temporary folder.
     static inline const QString ProductCacheFile = QStringLiteral("posProducts.json");
     static inline const QString CartFile = QStringLiteral("cart.json");
+    // Where the orderly end keeps the cart when "cart.json" cannot be written.
+    static inline const QString UnsavedCartFile = QStringLiteral("cart.unsaved.json");
     static inline const QString CrashLogFile = QStringLiteral("logfile.txt");
 
     // Rewrites "posProducts.json" from App.PosProducts, whole or not at all.
@@ -56,12 +58,14 @@ public:
     // catalogue from "posProducts.json" or from the back end.
     App();
 
-    // Every launch: the first one restores the saved cart and shows the
-    // shell; a later one only brings the window back.
+    // Every launch: the first one restores the saved cart, from then on keeps
+    // "cart.json" the mirror of the cart (rewritten, whole, after every
+    // change), and shows the shell; a later one only brings the window back.
     void OnLaunched(const Platform::LaunchActivatedEventArgs& args) override;
 
     // The orderly end: the cart goes to "cart.json", or the file goes when
-    // the cart is empty.
+    // the cart is empty. Never fails: a cart that cannot be written there is
+    // logged and kept as "cart.unsaved.json", else in the temporary folder.
     void App_Suspending();
     // Also the cart restore of the launch: the lines of "cart.json" replace
     // the cart's lines (the list object stays).

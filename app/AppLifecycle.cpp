@@ -116,6 +116,89 @@ QByteArray CrashEntry(const UnhandledExceptionEventArgs& e)
     return (when + QStringLiteral("\r\n") + e.Message + QStringLiteral("\r\n") + e.StackTrace).toUtf8();
 }
 
+// Writes the cart file whole: the cart's lines, or no file for an empty cart.
+void WriteCartFile(const QString& path)
+{
+    if (App::Cart()->isEmpty()) {
+        if (QFile::exists(path) && !QFile::remove(path))
+            throw FileError(QStringLiteral("%1 cannot be removed.").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    AtomicFile::replace(path, Json::StringifyUtf8(App::Cart()));
+}
+
+// Keeps "cart.json" the mirror of the cart: after every change of a line or
+// of the list (at the end of the event that made it), so a crash or a power
+// cut restores exactly the cart of that moment and a cart that was sold or
+// cleared never comes back.
+class CartMirror : public QObject
+{
+public:
+    explicit CartMirror(QObject* parent) : QObject(parent)
+    {
+        setObjectName(QStringLiteral("cartMirror"));
+        m_listToken = App::Cart()->CollectionChanged.subscribe([this](const App::CartList::Change&) {
+            FollowLines();
+            Schedule();
+        });
+        FollowLines();
+    }
+    ~CartMirror() override
+    {
+        App::Cart()->CollectionChanged.unsubscribe(m_listToken);
+        Unfollow();
+    }
+
+    // Writes now what is pending.
+    void Flush()
+    {
+        m_pending = false;
+        const QString path = ApplicationData::localFile(App::CartFile);
+        try {
+            WriteCartFile(path);
+            m_failing = false;
+        } catch (const std::exception& e) {
+            // The sale goes on; the log says once why the file lags behind.
+            if (!m_failing)
+                qWarning("The cart could not be saved (%s); it is tried again at the next change.", e.what());
+            m_failing = true;
+        }
+    }
+
+private:
+    void Schedule()
+    {
+        if (m_pending)
+            return;
+        m_pending = true;
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_pending)
+                Flush();
+        }, Qt::QueuedConnection);
+    }
+    void FollowLines()
+    {
+        Unfollow();
+        for (const auto& line : *App::Cart()) {
+            const auto token = line->PropertyChanged.subscribe([this](Core::Models::BaseModel*, const QString&) {
+                Schedule();
+            });
+            m_lines.append({line, token});
+        }
+    }
+    void Unfollow()
+    {
+        for (const auto& [line, token] : std::as_const(m_lines))
+            line->PropertyChanged.unsubscribe(token);
+        m_lines.clear();
+    }
+
+    Core::Models::SubscriptionToken m_listToken = 0;
+    QList<std::pair<std::shared_ptr<Core::Models::CartItem>, Core::Models::SubscriptionToken>> m_lines;
+    bool m_pending = false;
+    bool m_failing = false;
+};
+
 } // namespace
 
 App::App()
@@ -163,6 +246,8 @@ void App::OnLaunched(const LaunchActivatedEventArgs& args)
     if (!window->Content()) {
         if (args.PreviousExecutionState != ApplicationExecutionState::Suspended)
             App_Resuming();
+        if (!findChild<QObject*>(QStringLiteral("cartMirror"), Qt::FindDirectChildrenOnly))
+            new CartMirror(this);
         window->SetContent(new Views::ShellPage);
     }
     window->Activate();
@@ -170,13 +255,27 @@ void App::OnLaunched(const LaunchActivatedEventArgs& args)
 
 void App::App_Suspending()
 {
+    // The last word on the cart: it never ends the till with an error. When
+    // "cart.json" cannot be written, the cart is kept under a second name.
     const QString path = ApplicationData::localFile(CartFile);
-    if (Cart()->isEmpty()) {
-        if (QFile::exists(path) && !QFile::remove(path))
-            throw FileError(QStringLiteral("%1 cannot be removed.").arg(QDir::toNativeSeparators(path)));
+    try {
+        WriteCartFile(path);
         return;
+    } catch (const std::exception& e) {
+        qWarning("The cart could not be saved as %s: %s", qPrintable(QDir::toNativeSeparators(path)), e.what());
     }
-    AtomicFile::replace(path, Json::StringifyUtf8(Cart()));
+    const QStringList asides{ApplicationData::localFile(UnsavedCartFile),
+                             QDir(ApplicationData::temporaryFolder()).filePath(CartFile)};
+    for (const QString& aside : asides) {
+        try {
+            AtomicFile::replace(aside, Json::StringifyUtf8(Cart()));
+            qWarning("The cart was kept as %s.", qPrintable(QDir::toNativeSeparators(aside)));
+            return;
+        } catch (const std::exception& e) {
+            qWarning("The cart could not be kept as %s either: %s", qPrintable(QDir::toNativeSeparators(aside)),
+                     e.what());
+        }
+    }
 }
 
 void App::App_Resuming()

@@ -127,8 +127,12 @@ bool ScannerInput::eventFilter(QObject* watched, QEvent* event)
     const bool isEnd = IsEndKey(key);
     const bool isChar = !isEnd && !text.isEmpty() && text.at(0).unicode() >= 32 && text.at(0).unicode() != 127;
     KeyInfo info;
+    // A burst stays in one window: keys typed into a dialog that has closed
+    // since are no part of a scan on the screen below.
+    const bool sameWindow = m_runWindow == target->window();
+    m_runWindow = target->window();
     if (isChar) {
-        if (!fast || m_run.isEmpty()) {
+        if (!fast || !sameWindow || m_run.isEmpty()) {
             if (m_holding)
                 Refuse(m_holdingDialog, m_run);
             EndRun();
@@ -139,7 +143,7 @@ bool ScannerInput::eventFilter(QObject* watched, QEvent* event)
         }
         m_run += text;
     } else if (isEnd) {
-        info.ScanEnd = fast && m_run.size() >= MinScanLength;
+        info.ScanEnd = fast && sameWindow && m_run.size() >= MinScanLength;
         info.Scanned = m_run;
         if (m_holding && !info.ScanEnd)
             Refuse(m_holdingDialog, m_run);  // a burst whose Enter came late

@@ -75,6 +75,7 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = -1;
     QString m_run;
+    QPointer<QWidget> m_runWindow;
     // The box and its text as they were before the run began.
     QPointer<QLineEdit> m_box;
     QString m_boxText;

@@ -310,8 +310,17 @@ private slots:
         QCOMPARE(Line(0)->Name(), QStringLiteral("Apples $2.99 per kg [2.00 kg]"));
         QCOMPARE(page->CartTotal->text(), QStringLiteral("$5.98"));
 
-        // Cancelled, or not a number: nothing more.
-        weigh(QStringLiteral("lots"));
+        // Not a number: the dialog stays with its message until cancelled;
+        // cancelled: nothing more.
+        ZoltTest::onNextModal([](QWidget* modal) {
+            auto* dialog = qobject_cast<ProductByWeightDialog*>(modal);
+            QTest::keyClicks(dialog->txtWeight, QStringLiteral("lots"));
+            dialog->PrimaryButton()->click();
+            QVERIFY(dialog->isVisible());
+            QVERIFY(dialog->lblMessage->isVisible());
+            dialog->SecondaryButton()->click();
+        });
+        Scan(apples->Gtin());
         ZoltTest::onNextModal([](QWidget* modal) { qobject_cast<ContentDialog*>(modal)->SecondaryButton()->click(); });
         Scan(apples->Gtin());
         QCOMPARE(Line(0)->Weight().toString(), QStringLiteral("2.00"));
@@ -481,6 +490,7 @@ class TestSaleRoads : public QObject
         page->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(page.get()));
         QTRY_VERIFY(QApplication::focusWidget());
+        QTest::qWait(ZOLT::Platform::ScannerInput::MaxGapMs + 10);  // a burst starts afresh
         QTest::keyClicks(QApplication::focusWidget(), code);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     }
