@@ -22,6 +22,7 @@
 #include "support/FakeWebService.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -157,6 +158,9 @@ std::shared_ptr<POSOrder> Order(int customerId)
 //   wait               nothing (ended by a signal or a second launch)
 //   add-line:<end>     adds a line (ProductId 77), then ends by <end>:
 //                      exit-button, close-window or wait (for a signal)
+//   edit:<end>         the first line's quantity becomes 5, then as add-line
+//   block-cart:<end>   a folder takes the cart file's name, then as add-line
+//   clear              empties the cart, then waits
 //   crash:<message>    throws <message> from an event handler
 //   thread-crash:<m>   lets <m> escape a worker thread (std::terminate)
 class TillUnderTest : public App
@@ -189,12 +193,21 @@ private:
     {
         const QString what = m_action.section(QLatin1Char(':'), 0, 0);
         const QString rest = m_action.section(QLatin1Char(':'), 1);
-        if (what == QLatin1String("add-line")) {
+        if (what == QLatin1String("add-line") || what == QLatin1String("edit") || what == QLatin1String("block-cart")) {
+            if (what == QLatin1String("edit") && !Cart()->isEmpty())
+                Cart()->at(0)->SetQty(5);
+            if (what == QLatin1String("block-cart")) {
+                // A folder where the cart file belongs: no cart can be written there.
+                QFile::remove(LocalPath(CartFile));
+                QDir().mkpath(LocalPath(CartFile) + QStringLiteral("/held"));
+            }
             Cart()->append(Line(77, QStringLiteral("Added")));
             if (rest == QLatin1String("exit-button"))
                 qobject_cast<Views::ShellPage*>(Window::Current()->Content())->exitButton()->click();
             else if (rest == QLatin1String("close-window"))
                 Window::Current()->close();
+        } else if (what == QLatin1String("clear")) {
+            Cart()->clear();
         } else if (what == QLatin1String("crash")) {
             throwFromHandler(rest.toStdString());
         } else if (what == QLatin1String("thread-crash")) {
@@ -320,6 +333,8 @@ private slots:
 
     void cartSurvivesEveryOrderlyEnd_data();
     void cartSurvivesEveryOrderlyEnd();
+    void killedTillRestoresTheCartOfThatMoment();
+    void cartThatCannotBeSavedIsKeptAside();
     void crashEntriesOfTwoRunsFollowEachOther();
     void secondLaunchOnlyActivates();
     void leftoversOfAKilledTillDoNotBlockTheNext();
@@ -509,6 +524,67 @@ void TestApp::cartSurvivesEveryOrderlyEnd()
     QCOMPARE(till.ExitStatus(), QProcess::NormalExit);
     QCOMPARE(till.ExitCode(), 0);
     QCOMPARE(SavedCartIds(), (QList<int>{11, 12, 77}));
+}
+
+// Waits until "cart.json" holds ids (the till writes it after each change).
+bool SavedCartBecomes(const QList<int>& ids)
+{
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (SavedCartIds() == ids)
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+void TestApp::killedTillRestoresTheCartOfThatMoment()
+{
+    SeedCart({11, 12});
+    {
+        // An earlier orderly end left {11, 12}; this run changes the cart and
+        // is killed, as a power cut would end it.
+        Till till(QStringLiteral("edit:wait"));
+        QVERIFY(till.NextLaunch().endsWith(QLatin1String("cart=2")));
+        QVERIFY2(SavedCartBecomes({11, 12, 77}), qPrintable(till.Errors()));
+        QVERIFY(till.Signal(SIGKILL));
+        QVERIFY(till.Finished());
+        QCOMPARE(till.ExitStatus(), QProcess::CrashExit);
+    }
+    const auto saved = Json::ToObjectUtf8<std::shared_ptr<App::CartList>>(ReadFile(LocalPath(App::CartFile)));
+    QCOMPARE(saved->at(0)->Qty(), 5);
+    {
+        // The next start shows exactly that cart; the cashier clears it and
+        // the till is killed again.
+        Till till(QStringLiteral("clear"));
+        QVERIFY(till.NextLaunch().endsWith(QLatin1String("cart=3")));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(LocalPath(App::CartFile)), 10000);
+        QVERIFY(till.Signal(SIGKILL));
+        QVERIFY(till.Finished());
+    }
+    // A cleared cart never comes back.
+    Till till(QStringLiteral("wait"));
+    QVERIFY(till.NextLaunch().endsWith(QLatin1String("cart=0")));
+}
+
+void TestApp::cartThatCannotBeSavedIsKeptAside()
+{
+    SeedCart({11});
+    Till till(QStringLiteral("block-cart:exit-button"));
+    QVERIFY(!till.NextLaunch().isEmpty());
+    QVERIFY(till.Finished());
+    // The orderly end did not abort on it ...
+    QCOMPARE(till.ExitStatus(), QProcess::NormalExit);
+    QCOMPARE(till.ExitCode(), 0);
+    const QString errors = till.Errors();
+    QVERIFY2(errors.contains(QLatin1String("could not be saved")), qPrintable(errors));
+    // ... and the cart is kept under its second name.
+    const auto kept = Json::ToObjectUtf8<std::shared_ptr<App::CartList>>(ReadFile(LocalPath(App::UnsavedCartFile)));
+    QVERIFY(kept);
+    QCOMPARE(kept->size(), 2);
+    QCOMPARE(kept->at(1)->ProductId(), 77);
+    QDir(LocalPath(App::CartFile)).removeRecursively();
+    QFile::remove(LocalPath(App::UnsavedCartFile));
 }
 
 void TestApp::crashEntriesOfTwoRunsFollowEachOther()
