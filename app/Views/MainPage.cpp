@@ -27,6 +27,7 @@
 #include <QScrollArea>
 #include <QScroller>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -234,6 +235,7 @@ void MainPage::BuildLayout()
     grdProducts->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     grdProducts->setSpacing(0);
     QScroller::grabGesture(grdProducts->viewport(), QScroller::TouchGesture);
+    grdProducts->installEventFilter(this);
 
     auto* hint = new QLabel(tr("Scan a product, or type part of its name and press Enter."));
     hint->setObjectName(QStringLiteral("resultsHint"));
@@ -247,7 +249,7 @@ void MainPage::BuildLayout()
     // Right: the cart with its total and the two big buttons, always in view.
     auto* cartPanel = new QFrame;
     cartPanel->setObjectName(QStringLiteral("cartPanel"));
-    cartPanel->setMinimumWidth(540);
+    cartPanel->setMinimumWidth(548);
     auto* cartLayout = new QVBoxLayout(cartPanel);
     cartLayout->setContentsMargins(14, 14, 14, 14);
     cartLayout->setSpacing(10);
@@ -297,8 +299,10 @@ void MainPage::BuildLayout()
 
     grid->addWidget(left, 0, 0);
     grid->addWidget(cartPanel, 0, 1);
-    grid->setColumnStretch(0, 3);
-    grid->setColumnStretch(1, 2);
+    // The cart takes what its lines need at the largest amounts; the result
+    // tiles fill the rest.
+    grid->setColumnStretch(0, 4);
+    grid->setColumnStretch(1, 3);
 
     connect(BtnClearCart, &QPushButton::clicked, this, &MainPage::ClearCart);
     connect(btnCash, &QPushButton::clicked, this, &MainPage::CheckOutComplete);
@@ -320,6 +324,28 @@ void MainPage::SetErrBorderBrush(std::optional<QColor> brush)
     m_errBrush = brush;
     errBorder->setStyleSheet(QStringLiteral("#errBorder { border: 3px solid %1; border-radius: 8px; background: #ffffff; }")
                                  .arg(brush ? brush->name(QColor::HexArgb) : QStringLiteral("transparent")));
+}
+
+bool MainPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == grdProducts && event->type() == QEvent::Resize)
+        FitResultTiles();
+    return Page::eventFilter(watched, event);
+}
+
+void MainPage::FitResultTiles()
+{
+    // As many tiles to a row as fit at their least width, sharing the whole
+    // width; the scroll bar's room is kept whether it shows or not, so the
+    // tiles do not jump when it comes and goes.
+    const int width = grdProducts->width() - 2 * grdProducts->frameWidth()
+                      - grdProducts->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grdProducts) - 2;
+    const int columns = qMax(1, width / Controls::SearchResultDelegate::TileWidth);
+    const int tile = qMax(Controls::SearchResultDelegate::TileWidth, width / columns);
+    if (tile == m_resultDelegate->TileWidthNow())
+        return;
+    m_resultDelegate->SetTileWidth(tile);
+    grdProducts->doItemsLayout();
 }
 
 void MainPage::ShowResults(bool visible)
@@ -399,6 +425,20 @@ bool MainPage::CaptureKey(QWidget* target, QKeyEvent* key, bool scanEnd, const Q
     }
     if (ignoreKeyboard)
         return false;
+
+    // The boxes of the cart lines keep their own typing, Enter and Tab
+    // included; only a scanner's burst that lands there is a scan, and it
+    // comes back out of the box.
+    if (IsTextEntry(target) && target != txtSearch) {
+        const bool end = text == QLatin1String("\r") || text == QLatin1String("\n") || text == QLatin1String("\t");
+        if (!(end && scanEnd))
+            return false;
+        Platform::ScannerInput::Instance().TakeBackBurst();
+        m_scanned = scanned;
+        CoreWindow_CharIntercept(13);
+        key->accept();
+        return true;
+    }
 
     // A box with the focus still gets its typing (its own text-changed
     // handler follows it); the keys that end a scan never reach it.

@@ -108,6 +108,8 @@ public:
 protected:
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
     void OnNavigatedFrom(const Platform::NavigationEventArgs& e) override;
+    // Fits the result tiles to the grid's width when it changes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildLayout();
@@ -122,6 +124,7 @@ private:
     void Cart_CollectionChanged();
     void SetErrBorderBrush(std::optional<QColor> brush);
     void ShowResults(bool visible);
+    void FitResultTiles();
     void FocusSearch();
     // After the product list may have been replaced (start, back from another
     // screen, the product editor closed): rebuild the GTIN map while the

@@ -90,6 +90,14 @@ void ScannerInput::AcceptScans(QWidget* box)
     box->setProperty(kAcceptsScans, true);
 }
 
+void ScannerInput::TakeBackBurst()
+{
+    if (m_box) {
+        m_box->setText(m_boxText);
+        m_box->setCursorPosition(m_boxCursor);
+    }
+}
+
 QWidget* ScannerInput::RefusalSign(QWidget* dialog)
 {
     return dialog ? dialog->findChild<QWidget*>(QLatin1String(kSignName), Qt::FindDirectChildrenOnly) : nullptr;

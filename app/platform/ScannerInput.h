@@ -52,6 +52,10 @@ public:
     void SetCapture(QWidget* owner, Capture capture);
     void ClearCapture(QWidget* owner);
 
+    // Takes the burst that just ended back out of the box it was typed into
+    // (a scan that landed in the wrong box of a screen).
+    void TakeBackBurst();
+
     // Lets box take scans even inside a dialog (its Enter is still held back).
     static void AcceptScans(QWidget* box);
 

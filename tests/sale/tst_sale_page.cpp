@@ -16,6 +16,7 @@
 #include "platform/ContentDialog.h"
 #include "platform/MessageDialog.h"
 #include "platform/ScannerInput.h"
+#include "platform/Theme.h"
 #include "services/APIService.h"
 #include "services/LocalSettingsView.h"
 #include "utilities/ApplicationData.h"
@@ -471,6 +472,191 @@ private slots:
         QCOMPARE(page->searchTag, QString());
         QVERIFY(App::Cart()->isEmpty());
         QCOMPARE(App::PosProducts()->size(), 6);
+    }
+
+    // ---- real hands ------------------------------------------------------
+
+    // A scan that arrives while a dialog is open is refused with a sign and
+    // changes nothing: not the box it landed in, not the cart, and its Enter
+    // answers nothing.
+    void scanIntoDialog_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("box");  // the box with the focus; empty: the dialog itself
+        QTest::newRow("checkout") << "checkout" << "txtCash";
+        QTest::newRow("weight") << "weight" << "txtWeight";
+        QTest::newRow("clear-cart question") << "clear" << "";
+        QTest::newRow("editor from a cart line") << "editor" << "txtPrice";
+    }
+
+    void scanIntoDialog()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, box);
+        const QString code = coca->Gtin();
+        bool checked = false;
+        ZoltTest::onNextModal([&](QWidget* modal) {
+            auto* edit = box.isEmpty() ? nullptr : modal->findChild<QLineEdit*>(box);
+            QWidget* target = edit ? static_cast<QWidget*>(edit) : modal;
+            target->setFocus();
+            if (edit) {
+                // What the cashier typed by hand stays.
+                edit->selectAll();
+                QTest::keyClicks(edit, QStringLiteral("5"));
+            }
+            const QString before = edit ? edit->text() : QString();
+            QTest::qWait(ZOLT::Platform::ScannerInput::MaxGapMs + 10);
+            QTest::keyClicks(target, code);
+            QTest::keyClick(target, Qt::Key_Return);
+            QVERIFY(modal->isVisible());
+            if (edit)
+                QCOMPARE(edit->text(), before);
+            QWidget* sign = ZOLT::Platform::ScannerInput::RefusalSign(modal);
+            QVERIFY(sign && sign->isVisible());
+            QVERIFY(static_cast<QLabel*>(sign)->text().contains(code));
+            QCOMPARE(ZOLT::Platform::ScannerInput::Instance().LastRefused(), code);
+            if (dialog == QLatin1String("checkout"))
+                QVERIFY(modal->grab().save(ZoltTest::testOutputDir() + QStringLiteral("/sale-scan-refused.png")));
+            checked = true;
+            if (auto* question = qobject_cast<MessageDialog*>(modal))
+                Answer(question, QStringLiteral("No"));
+            else
+                static_cast<ContentDialog*>(modal)->reject();  // Escape: the dialog's cancel
+        });
+        if (dialog == QLatin1String("weight")) {
+            Scan(apples->Gtin());
+        } else {
+            Scan(cola->Gtin());
+            if (dialog == QLatin1String("checkout"))
+                page->btnCash->click();
+            else if (dialog == QLatin1String("clear"))
+                page->BtnClearCart->click();
+            else
+                page->CartTiles().at(0)->btnViewProduct->click();
+        }
+        QTRY_VERIFY(checked);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        // Nothing was added, paid or cleared.
+        QCOMPARE(App::Cart()->size(), dialog == QLatin1String("weight") ? 0 : 1);
+        if (!App::Cart()->isEmpty()) {
+            QCOMPARE(Line(0)->PrdView(), cola);
+            QCOMPARE(Line(0)->Qty(), 1);
+        }
+        QVERIFY(!page->posPay);
+    }
+
+    // Typing "12" and Tab in the price box of the editor opened from a cart
+    // line writes the price; it adds no product 12 to the cart.
+    void editorTypingStaysInTheEditor()
+    {
+        auto twelve = Product(12, QStringLiteral("Twelve"), QStringLiteral("12"), 0.5);
+        App::PosProducts()->append(twelve);
+        Scan(cola->Gtin());
+        bool typed = false;
+        ZoltTest::onNextModal([&](QWidget* modal) {
+            auto* price = modal->findChild<QLineEdit*>(QStringLiteral("txtPrice"));
+            QTRY_VERIFY(modal->isActiveWindow());
+            price->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), price);
+            price->selectAll();
+            QTest::keyClicks(price, QStringLiteral("12"));
+            QTest::keyClick(price, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->window(), modal);  // the focus stays in the editor
+            QCOMPARE(cola->Price(), 12.0);
+            QCOMPARE(App::Cart()->size(), 1);
+            typed = true;
+            static_cast<ContentDialog*>(modal)->CloseButton()->click();
+        });
+        page->CartTiles().at(0)->btnViewProduct->click();
+        QTRY_VERIFY(typed);
+        QCOMPARE(App::Cart()->size(), 1);
+        QCOMPARE(Line(0)->PrdView(), cola);
+        QCOMPARE(page->searchTag, QString());
+    }
+
+    // A stray key before a scan does not spoil it; an unknown code says so;
+    // Escape is no part of a code.
+    void strayKeyUnknownCodeAndEscape()
+    {
+        page->btnCash->setFocus();  // the box unfocused: the page captures
+        Type(QStringLiteral("x"));
+        Key(Qt::Key_Escape);
+        QCOMPARE(page->searchTag, QStringLiteral("x"));
+        Scan(cola->Gtin());
+        QCOMPARE(App::Cart()->size(), 1);
+        QVERIFY(page->lblNotice->isHidden());
+
+        Scan(QStringLiteral("4006381333932"));
+        QCOMPARE(App::Cart()->size(), 1);
+        QVERIFY(page->lblNotice->isVisible());
+        QCOMPARE(page->lblNotice->text(), QStringLiteral("No product with barcode 4006381333932"));
+        Scan(cola->Gtin());
+        QVERIFY(page->lblNotice->isHidden());
+        QCOMPARE(Line(0)->Qty(), 2);
+    }
+
+    // No count wraps: the quantity stops at its bound with a message.
+    void quantityStopsAtItsBound()
+    {
+        Scan(milk->Gtin());
+        CartTile* tile = page->CartTiles().at(0);
+        tile->txtQty->setFocus();
+        tile->txtQty->selectAll();
+        QTest::keyClicks(tile->txtQty, QStringLiteral("2147483647"));
+        page->btnNewProduct->setFocus();
+        QCOMPARE(Line(0)->Qty(), 1);
+        QVERIFY(tile->lblMessage->isVisible());
+
+        tile->txtQty->setFocus();
+        tile->txtQty->selectAll();
+        QTest::keyClicks(tile->txtQty, QStringLiteral("9999"));
+        page->btnNewProduct->setFocus();
+        QCOMPARE(Line(0)->Qty(), 9999);
+        QCOMPARE(tile->txtQty->text(), QStringLiteral("9999"));  // every digit shows
+        QVERIFY(tile->lblMessage->isHidden());
+        tile->btnAddOne->click();
+        QCOMPARE(Line(0)->Qty(), 9999);
+        QVERIFY(tile->lblMessage->isVisible());
+        Scan(milk->Gtin());
+        QCOMPARE(Line(0)->Qty(), 9999);
+        QVERIFY(page->lblNotice->text().contains(QLatin1String("9999")));
+        QCOMPARE(page->CartTotal->text(), QStringLiteral("$12898.71"));  // 9999 x 1.29
+    }
+
+    // How the screen looks with the till's own look: the search grid, a
+    // line with a long price and the refusals, for a person to look at.
+    void screenshots()
+    {
+        ZOLT::Platform::Theme::Install(*qApp);
+        for (int i = 0; i < 14; ++i)
+            App::PosProducts()->append(Product(100 + i, QStringLiteral("Organic whole milk %1 l, glass bottle").arg(i + 1),
+                                               QStringLiteral("7%1").arg(i, 12, 10, QChar(u'0')), 1.0 + i));
+        Scan(milk->Gtin());
+        Scan(cola->Gtin());
+        CartTile* tile = page->CartTiles().at(0);
+        tile->txtPrice->setFocus();
+        tile->txtPrice->selectAll();
+        QTest::keyClicks(tile->txtPrice, QStringLiteral("99999.99"));
+        page->btnNewProduct->setFocus();
+        QCOMPARE(Line(0)->Price(), 99999.99);
+        tile = page->CartTiles().at(1);
+        tile->txtQty->setFocus();
+        tile->txtQty->selectAll();
+        QTest::keyClicks(tile->txtQty, QStringLiteral("-3"));
+        page->btnNewProduct->setFocus();
+        Scan(QStringLiteral("milk"));
+        QTest::qWait(50);
+        QVERIFY(page->grab().save(ZoltTest::testOutputDir() + QStringLiteral("/sale-search-grid.png")));
+        // Every tile's buttons stay inside the cart panel.
+        for (CartTile* t : page->CartTiles()) {
+            const QRect remove(t->btnRemoveItem->mapTo(page.get(), QPoint()), t->btnRemoveItem->size());
+            QVERIFY(page->rect().contains(remove));
+        }
+        // The results fill the panel: more than one tile to a row.
+        const QRect first = page->grdProducts->visualRect(page->SearchResults()->index(0));
+        const QRect second = page->grdProducts->visualRect(page->SearchResults()->index(1));
+        QCOMPARE(second.top(), first.top());
+        qApp->setStyleSheet(QString());
     }
 };
 

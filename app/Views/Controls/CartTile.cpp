@@ -117,9 +117,13 @@ CartTile::CartTile(std::shared_ptr<CartItem> line, QWidget* parent) : QFrame(par
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setHorizontalSpacing(8);
     layout->setVerticalSpacing(4);
+    // The line's own buttons sit beside its name, the amounts below: the row
+    // of amounts then fits the cart panel even at the largest quantity and price.
     layout->addWidget(lblName, 0, 0);
     layout->addWidget(lblTotal, 0, 1);
-    layout->addWidget(m_detail, 1, 0, 1, 2);
+    layout->addWidget(btnViewProduct, 0, 2, Qt::AlignTop);
+    layout->addWidget(btnRemoveItem, 0, 3, Qt::AlignTop);
+    layout->addWidget(m_detail, 1, 0, 1, 4);
     auto* controls = new QHBoxLayout;
     controls->setSpacing(6);
     controls->addWidget(btnRemoveOne);
@@ -131,11 +135,8 @@ CartTile::CartTile(std::shared_ptr<CartItem> line, QWidget* parent) : QFrame(par
     controls->addStretch(1);
     controls->addWidget(priceCaption);
     controls->addWidget(txtPrice);
-    controls->addSpacing(4);
-    controls->addWidget(btnViewProduct);
-    controls->addWidget(btnRemoveItem);
-    layout->addLayout(controls, 2, 0, 1, 2);
-    layout->addWidget(lblMessage, 3, 0, 1, 2);
+    layout->addLayout(controls, 2, 0, 1, 4);
+    layout->addWidget(lblMessage, 3, 0, 1, 4);
     layout->setColumnStretch(0, 1);
 
     connect(btnAddOne, &QPushButton::clicked, this, &CartTile::AddOne);

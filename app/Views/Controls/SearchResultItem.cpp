@@ -55,9 +55,35 @@ QRect SearchResultDelegate::addButtonRect(const QRect& tile)
     return QRect(inner.left() + 8, inner.bottom() - 8 - 44, inner.width() - 16, 44);
 }
 
-QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
+namespace {
+
+QFont NameFont(const QFont& base)
 {
-    return {TileWidth, TileHeight};
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * 1.25);
+    font.setBold(true);
+    return font;
+}
+
+QFont HintFont(const QFont& base)
+{
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * 0.85);
+    return font;
+}
+
+} // namespace
+
+int SearchResultDelegate::TileHeight(const QFont& font)
+{
+    // margins, two lines of name, the hint, the button
+    return 6 + 8 + 2 * QFontMetrics(NameFont(font)).lineSpacing() + 4 + QFontMetrics(HintFont(font)).lineSpacing() + 8
+           + 44 + 8 + 6;
+}
+
+QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return {m_tileWidth, TileHeight(option.font)};
 }
 
 void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -73,20 +99,24 @@ void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setPen(QPen(QColor(0xc8, 0xcd, 0xd3), 1));
     painter->drawPath(card);
 
-    QFont nameFont = option.font;
-    nameFont.setPointSizeF(option.font.pointSizeF() * 1.25);
-    nameFont.setBold(true);
+    // The name on at most two lines, cut with an ellipsis when longer.
+    const QFont nameFont = NameFont(option.font);
     painter->setFont(nameFont);
     painter->setPen(QColor(0x1f, 0x23, 0x28));
-    const QRect nameRect(inner.left() + 10, inner.top() + 8, inner.width() - 20, 44);
-    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                      index.data(Qt::DisplayRole).toString());
+    const QFontMetrics nameMetrics(nameFont);
+    const QRect nameRect(inner.left() + 10, inner.top() + 8, inner.width() - 20, 2 * nameMetrics.lineSpacing());
+    const QString name = index.data(Qt::DisplayRole).toString();
+    QString shown = name;
+    const int wrapFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    while (shown.size() > 1 && nameMetrics.boundingRect(nameRect, wrapFlags, shown).height() > nameRect.height())
+        shown = name.left(shown.size() - (shown.endsWith(QChar(0x2026)) ? 2 : 1)).trimmed() + QChar(0x2026);
+    painter->drawText(nameRect, wrapFlags, shown);
 
-    QFont hintFont = option.font;
-    hintFont.setPointSizeF(option.font.pointSizeF() * 0.85);
+    const QFont hintFont = HintFont(option.font);
     painter->setFont(hintFont);
     painter->setPen(QColor(0x6a, 0x73, 0x7d));
-    const QRect hintRect(inner.left() + 10, nameRect.bottom() + 2, inner.width() - 20, 18);
+    const QRect hintRect(inner.left() + 10, nameRect.bottom() + 4, inner.width() - 20,
+                         QFontMetrics(hintFont).lineSpacing());
     painter->drawText(hintRect, Qt::AlignLeft | Qt::AlignVCenter,
                       painter->fontMetrics().elidedText(index.data(SearchResultModel::GtinHintRole).toString(),
                                                         Qt::ElideRight, hintRect.width()));

@@ -52,10 +52,16 @@ class SearchResultDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
+    // A tile is at least this wide; the grid shares its width out among as
+    // many tiles as fit in a row (SetTileWidth).
     static constexpr int TileWidth = 230;
-    static constexpr int TileHeight = 132;
 
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    void SetTileWidth(int width) { m_tileWidth = width; }
+    int TileWidthNow() const { return m_tileWidth; }
+    // Room for two lines of name, the code hint and the button, in font.
+    static int TileHeight(const QFont& font);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -70,6 +76,7 @@ signals:
 
 private:
     QPersistentModelIndex m_pressed;
+    int m_tileWidth = TileWidth;
 };
 
 } // namespace ZOLT::Win10::Views::Controls
