@@ -948,6 +948,49 @@ private slots:
         QCOMPARE(page->searchTag, QString());
     }
 
+    // A sale by keyboard only: F12, the cash typed, Enter pays; Enter prints
+    // the receipt; Enter clears the cart. A short payment first says what is
+    // missing.
+    void keyboardOnlySale()
+    {
+        Helpers::NetworkInformation::OverrideForTesting(false, std::nullopt);
+        auto typeByHand = [](QWidget* box, const QString& text) {
+            QTest::keyClicks(box, text, Qt::NoModifier, ZOLT::Platform::ScannerInput::MaxGapMs + 30);
+        };
+        bool shortSaid = false;
+        ZoltTest::onNextModal([&](QWidget* modal) {
+            auto* checkout = qobject_cast<CheckOut*>(modal);
+            QVERIFY(checkout);
+            QTRY_COMPARE(QApplication::focusWidget(), checkout->txtCash);
+            typeByHand(checkout->txtCash, QStringLiteral("5"));
+            QTest::keyClick(checkout->txtCash, Qt::Key_Return);
+            QVERIFY(checkout->isVisible());
+            QVERIFY(checkout->txtCashMessage->isVisible());
+            QCOMPARE(checkout->txtCashMessage->text(),
+                     QStringLiteral("$ 5.00 is $ 5.00 short: take more cash, or choose a card for the rest."));
+            QVERIFY(checkout->grab().save(ZoltTest::testOutputDir() + QStringLiteral("/sale-short-cash.png")));
+            shortSaid = true;
+            checkout->txtCash->selectAll();
+            typeByHand(checkout->txtCash, QStringLiteral("20"));
+            ZoltTest::onNextModal([](QWidget* question) {
+                QCOMPARE(static_cast<MessageDialog*>(question)->Title(), QStringLiteral("Checkout"));
+                ZoltTest::onNextModal([](QWidget* clear) {
+                    QCOMPARE(static_cast<MessageDialog*>(clear)->Title(), QStringLiteral("Clear Cart"));
+                    QTest::keyClick(clear, Qt::Key_Return);
+                });
+                QTest::keyClick(question, Qt::Key_Return);
+            });
+            QTest::keyClick(checkout->txtCash, Qt::Key_Return);
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
+        QTRY_VERIFY_WITH_TIMEOUT(App::Cart()->isEmpty(), 10000);
+        QVERIFY(shortSaid);
+        QCOMPARE(page->posPay->Cash(), 20.0);
+        QCOMPARE(page->posPay->Change(), 10.0);
+        QCOMPARE(OfflineOrderFiles().size(), 1);
+        QCOMPARE(printer.requests().size(), 1);  // Enter printed the receipt
+    }
+
     void screenshotMidSale()
     {
         auto chips = Product(7, QStringLiteral("Salted potato chips 150 g"), QStringLiteral("8710398500011"), 2.49, true);

@@ -1,6 +1,7 @@
 #include "Views/Controls/ProductDialog.h"
 
 #include "Views/Controls/AmountEntry.h"
+#include "platform/ScannerInput.h"
 #include "App.h"
 #include "data-access/DAL_Products.h"
 #include "models/Errors.h"
@@ -363,6 +364,7 @@ QWidget* ProductDialog::BuildProductPage()
 
     QLineEdit* name = textBox(QStringLiteral("txtName"), QStringLiteral("Name"), &P::Name, &P::SetName);
     QLineEdit* gtin = textBox(QStringLiteral("txtGtin"), QStringLiteral("Gtin"), &P::Gtin, &P::SetGtin);
+    Platform::ScannerInput::AcceptScans(gtin);  // a product's code is best scanned in
     QLineEdit* sku = textBox(QStringLiteral("txtSku"), QStringLiteral("Sku"), &P::Sku, &P::SetSku);
     QLineEdit* description = textBox(QStringLiteral("txtShortDescription"), QStringLiteral("ShortDescription"),
                                      &P::ShortDescription, &P::SetShortDescription);
