@@ -116,6 +116,14 @@ class TestSalePage : public QObject
         Key(Qt::Key_Return);
     }
     std::shared_ptr<CartItem> Line(int index) const { return App::Cart()->at(index); }
+    // Types text over what a box holds, then leaves the box.
+    void Retype(QLineEdit* box, const QString& text)
+    {
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, text);
+        page->btnNewProduct->setFocus();
+    }
 
 private slots:
     void initTestCase()
@@ -600,17 +608,11 @@ private slots:
     {
         Scan(milk->Gtin());
         CartTile* tile = page->CartTiles().at(0);
-        tile->txtQty->setFocus();
-        tile->txtQty->selectAll();
-        QTest::keyClicks(tile->txtQty, QStringLiteral("2147483647"));
-        page->btnNewProduct->setFocus();
+        Retype(tile->txtQty, QStringLiteral("2147483647"));
         QCOMPARE(Line(0)->Qty(), 1);
         QVERIFY(tile->lblMessage->isVisible());
 
-        tile->txtQty->setFocus();
-        tile->txtQty->selectAll();
-        QTest::keyClicks(tile->txtQty, QStringLiteral("9999"));
-        page->btnNewProduct->setFocus();
+        Retype(tile->txtQty, QStringLiteral("9999"));
         QCOMPARE(Line(0)->Qty(), 9999);
         QCOMPARE(tile->txtQty->text(), QStringLiteral("9999"));  // every digit shows
         QVERIFY(tile->lblMessage->isHidden());
@@ -634,16 +636,10 @@ private slots:
         Scan(milk->Gtin());
         Scan(cola->Gtin());
         CartTile* tile = page->CartTiles().at(0);
-        tile->txtPrice->setFocus();
-        tile->txtPrice->selectAll();
-        QTest::keyClicks(tile->txtPrice, QStringLiteral("99999.99"));
-        page->btnNewProduct->setFocus();
+        Retype(tile->txtPrice, QStringLiteral("99999.99"));
         QCOMPARE(Line(0)->Price(), 99999.99);
         tile = page->CartTiles().at(1);
-        tile->txtQty->setFocus();
-        tile->txtQty->selectAll();
-        QTest::keyClicks(tile->txtQty, QStringLiteral("-3"));
-        page->btnNewProduct->setFocus();
+        Retype(tile->txtQty, QStringLiteral("-3"));
         Scan(QStringLiteral("milk"));
         QTest::qWait(50);
         QVERIFY(page->grab().save(ZoltTest::testOutputDir() + QStringLiteral("/sale-search-grid.png")));

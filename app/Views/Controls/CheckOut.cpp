@@ -44,6 +44,16 @@ QLineEdit* MakeAmountBox(const QString& name, const QString& placeholder)
     return box;
 }
 
+QLabel* MakeAmountMessage(const QString& name)
+{
+    auto* message = new QLabel;
+    message->setObjectName(name);
+    message->setStyleSheet(QStringLiteral("font-size: 13pt; color: #c62828;"));
+    message->setWordWrap(true);
+    message->hide();
+    return message;
+}
+
 namespace {
 
 double CartTotal()
@@ -112,11 +122,7 @@ CheckOut::CheckOut(double total, QWidget* parent) : ContentDialog(parent)
     txtCash = MakeAmountBox(QStringLiteral("txtCash"), QStringLiteral("0.00"));
     LimitBox(txtCash, AmountKind::Cash);
     layout->addWidget(txtCash);
-    txtCashMessage = new QLabel;
-    txtCashMessage->setObjectName(QStringLiteral("txtCashMessage"));
-    txtCashMessage->setStyleSheet(QStringLiteral("font-size: 13pt; color: #c62828;"));
-    txtCashMessage->setWordWrap(true);
-    txtCashMessage->hide();
+    txtCashMessage = MakeAmountMessage(QStringLiteral("txtCashMessage"));
     layout->addWidget(txtCashMessage);
 
     auto* changeRow = new QHBoxLayout;

@@ -25,6 +25,8 @@ QString FormatMoney(double amount, MoneyPattern pattern);
 
 // The large entry box of an amount in a dialog (cash handed over, a weight).
 QLineEdit* MakeAmountBox(const QString& name, const QString& placeholder);
+// The line under such a box that says why its amount is refused; hidden.
+QLabel* MakeAmountMessage(const QString& name);
 
 class CheckOut : public Platform::ContentDialog
 {

@@ -27,11 +27,7 @@ ProductByWeightDialog::ProductByWeightDialog(QWidget* parent) : ContentDialog(pa
     txtWeight = MakeAmountBox(QStringLiteral("txtWeight"), QStringLiteral("0.000"));
     LimitBox(txtWeight, AmountKind::Weight);
     layout->addWidget(txtWeight);
-    lblMessage = new QLabel;
-    lblMessage->setObjectName(QStringLiteral("lblMessage"));
-    lblMessage->setStyleSheet(QStringLiteral("font-size: 13pt; color: #c62828;"));
-    lblMessage->setWordWrap(true);
-    lblMessage->hide();
+    lblMessage = MakeAmountMessage(QStringLiteral("lblMessage"));
     layout->addWidget(lblMessage);
     SetContent(content);
 
