@@ -485,9 +485,14 @@ void MainPage::CoreWindow_CharIntercept(ushort code)
     case 13:
     case 9:
     case 10: {
-        // A scanner's burst is the code, whatever was typed before it.
-        const QString captured = m_scanned.isEmpty() ? searchTag : m_scanned;
+        // A scanner's burst is the code, whatever was typed before it; but a
+        // burst that a busy till saw in two parts finds its product through
+        // everything captured.
         const bool scanned = !m_scanned.isEmpty();
+        const auto& products = App::PosProducts();
+        const bool useBurst = scanned
+                              && (Search().FindByGtin(products, m_scanned) || !Search().FindByGtin(products, searchTag));
+        const QString captured = useBurst ? m_scanned : searchTag;
         m_scanned.clear();
         txtSearch->clear();
         m_searchScanned = scanned;

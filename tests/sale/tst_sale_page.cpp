@@ -603,6 +603,20 @@ private slots:
         QCOMPARE(Line(0)->Qty(), 2);
     }
 
+    // A till too busy to take a scanner's characters at once sees the code
+    // as a slow start and a shorter burst; the product is still found.
+    void burstSeenInTwoPartsStillFinds()
+    {
+        page->btnCash->setFocus();
+        const QString code = cola->Gtin();
+        Type(code.left(5));
+        Type(code.mid(5));
+        Key(Qt::Key_Return);
+        QCOMPARE(App::Cart()->size(), 1);
+        QCOMPARE(Line(0)->ProductId(), cola->ProductId());
+        QVERIFY(page->lblNotice->isHidden());
+    }
+
     // No count wraps: the quantity stops at its bound with a message.
     void quantityStopsAtItsBound()
     {
