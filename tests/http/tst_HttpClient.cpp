@@ -2,6 +2,7 @@
 
 #include "services/Http/HttpClient.h"
 
+#include "support/CuttingProxy.h"
 #include "support/FakeWebService.h"
 
 #include <QElapsedTimer>
@@ -35,6 +36,11 @@ private slots:
     void refusedConnectionFails();
     void deadServiceTimesOut();
     void eventLoopTurnsWhileWaiting();
+    void lostReplyNeverResends_data();
+    void lostReplyNeverResends();
+    void refusedRequestTookNoEffect();
+    void replyOverTheCapFails_data();
+    void replyOverTheCapFails();
 
 private:
     HttpError expectError(const std::function<void()>& call);
@@ -271,4 +277,79 @@ void TestHttpClient::eventLoopTurnsWhileWaiting()
 }
 
 QTEST_GUILESS_MAIN(TestHttpClient)
+void TestHttpClient::lostReplyNeverResends_data()
+{
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<int>("keepBytes");
+    QTest::newRow("POST, dropped after the request") << QByteArray("POST") << -1;
+    QTest::newRow("POST, reply cut after 1 byte") << QByteArray("POST") << 1;
+    QTest::newRow("POST, reply cut in the headers") << QByteArray("POST") << 40;
+    QTest::newRow("POST, reply cut in the body") << QByteArray("POST") << 160;
+    QTest::newRow("PUT, dropped") << QByteArray("PUT") << -1;
+    QTest::newRow("DELETE without body, dropped") << QByteArray("DELETE") << -1;
+    QTest::newRow("DELETE without body, cut") << QByteArray("DELETE") << 20;
+}
+
+void TestHttpClient::lostReplyNeverResends()
+{
+    QFETCH(QByteArray, verb);
+    QFETCH(int, keepBytes);
+    ScriptedReply reply{200, QStringLiteral("4711") + QString(200, QLatin1Char(' '))};
+    reply.repeat = true;
+    QVERIFY(m_fake.script(reply));
+    ZoltTest::CuttingProxy proxy(m_fake.port(), keepBytes);
+
+    HttpClient client;
+    client.setBaseAddress(proxy.baseUrl());
+    const QString body = verb == "DELETE" ? QString() : QStringLiteral("{\"CustomerId\":5236}");
+    const HttpError error = expectError([&] { client.send(verb, QStringLiteral("/SubmitOrder"), body); });
+
+    // Qt's HTTP layer would have sent it two or three times.
+    QCOMPARE(m_fake.requests().size(), 1);
+    QCOMPARE(proxy.connections(), 1);
+    QCOMPARE(error.kind(), HttpError::Kind::Network);
+    QVERIFY(error.mayHaveTakenEffect());
+    QVERIFY2(error.message().contains(QStringLiteral("may have carried it out")), qPrintable(error.message()));
+}
+
+void TestHttpClient::refusedRequestTookNoEffect()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const quint16 port = server.serverPort();
+    server.close();
+
+    HttpClient client;
+    client.setBaseAddress(QStringLiteral("http://127.0.0.1:%1/").arg(port));
+    const HttpError error = expectError([&] { client.post(QStringLiteral("/SubmitOrder"), QStringLiteral("{}")); });
+    QVERIFY(!error.mayHaveTakenEffect());
+}
+
+void TestHttpClient::replyOverTheCapFails_data()
+{
+    QTest::addColumn<QByteArray>("verb");
+    QTest::newRow("GET") << QByteArray("GET");
+    QTest::newRow("POST") << QByteArray("POST");
+}
+
+void TestHttpClient::replyOverTheCapFails()
+{
+    QFETCH(QByteArray, verb);
+    QVERIFY(m_fake.script(200, QStringLiteral("[") + QString(20000, QLatin1Char(' ')) + QStringLiteral("]")));
+
+    HttpClient client;
+    QCOMPARE(client.maxReplySize(), HttpClient::DefaultMaxReplySize);
+    client.setBaseAddress(m_fake.baseUrl());
+    client.setMaxReplySize(4096);
+    const HttpError error = expectError([&] {
+        client.send(verb, QStringLiteral("/Products/1/True"), verb == "GET" ? std::nullopt : std::optional(QString()));
+    });
+    QCOMPARE(error.kind(), HttpError::Kind::TooLarge);
+    QCOMPARE(error.mayHaveTakenEffect(), verb != "GET");
+
+    // A reply within the cap still reads.
+    QVERIFY(m_fake.script(200, QStringLiteral("[1]")));
+    QCOMPARE(client.get(QStringLiteral("/Products/1/True")), QStringLiteral("[1]"));
+}
+
 #include "tst_HttpClient.moc"

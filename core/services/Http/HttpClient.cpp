@@ -8,6 +8,11 @@
 #include <QStringDecoder>
 #include <QTimer>
 
+#include "models/BackEndWait.h"
+
+#include <algorithm>
+#include <cstring>
+
 namespace ZOLT::Win10::Core::Services {
 
 namespace {
@@ -33,6 +38,35 @@ QByteArray charsetOf(const QByteArray& contentType)
     }
     return {};
 }
+
+// A request body that can be read once and never rewound: Qt's HTTP layer
+// then cannot send the request a second time by itself.
+class OneShotBody : public QIODevice
+{
+public:
+    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    qint64 size() const override { return m_data.size(); }
+    qint64 bytesAvailable() const override { return m_data.size() - m_read + QIODevice::bytesAvailable(); }
+    bool atEnd() const override { return m_read >= m_data.size(); }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, qint64(m_data.size()) - m_read);
+        if (n <= 0)
+            return m_read >= m_data.size() ? -1 : 0;
+        std::memcpy(data, m_data.constData() + m_read, size_t(n));
+        m_read += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_read = 0;
+};
 
 } // namespace
 
@@ -113,6 +147,12 @@ QString HttpClient::decodeBody(const QByteArray& body, const QByteArray& content
     return decoder.decode(body);
 }
 
+bool HttpClient::isSafeVerb(const QByteArray& verb)
+{
+    const QByteArray upper = verb.toUpper();
+    return upper == "GET" || upper == "HEAD" || upper == "OPTIONS";
+}
+
 QString HttpClient::send(const QByteArray& verb, const QString& uri, const std::optional<QString>& body)
 {
     const QUrl url = resolve(uri);
@@ -122,15 +162,50 @@ QString HttpClient::send(const QByteArray& verb, const QString& uri, const std::
     if (!m_manager)
         m_manager = std::make_unique<QNetworkAccessManager>();
 
+    const bool once = !isSafeVerb(verb);
     QNetworkRequest request(url);
     for (const auto& [name, value] : m_headers)
         request.setRawHeader(name, value);
 
-    std::unique_ptr<QNetworkReply> reply(
-        body ? m_manager->sendCustomRequest(request, verb, body->toUtf8()) : m_manager->get(request));
+    // The body outlives the reply that reads it.
+    std::unique_ptr<OneShotBody> upload;
+    std::unique_ptr<QNetworkReply> reply;
+    if (once) {
+        upload = std::make_unique<OneShotBody>(body.value_or(QString()).toUtf8());
+        request.setHeader(QNetworkRequest::ContentLengthHeader, upload->size());
+        request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        reply.reset(m_manager->sendCustomRequest(request, verb, upload.get()));
+    } else if (body) {
+        reply.reset(m_manager->sendCustomRequest(request, verb, body->toUtf8()));
+    } else {
+        reply.reset(m_manager->sendCustomRequest(request, verb));
+    }
 
     bool timedOut = false;
+    bool tooLarge = false;
+    bool bodyStarted = false;
+    const auto checkSize = [&](qint64 received) {
+        if (received > m_maxReplySize && !tooLarge) {
+            tooLarge = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
+                     [&bodyStarted](qint64 sent, qint64) { bodyStarted = bodyStarted || sent > 0; });
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
+        bool ok = false;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+        if (ok)
+            checkSize(announced);
+    });
+    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+                     [&](qint64 received, qint64) { checkSize(received); });
+
     if (!reply->isFinished()) {
+        const Models::BackEndWait::Scope waiting(
+            QStringLiteral("the service at %1").arg(url.port() > 0 ? QStringLiteral("%1:%2").arg(url.host()).arg(url.port())
+                                                                  : url.host()));
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QTimer timer;
@@ -146,11 +221,30 @@ QString HttpClient::send(const QByteArray& verb, const QString& uri, const std::
     }
 
     const QString what = QStringLiteral("%1 %2").arg(QString::fromLatin1(verb), shown(url));
+    const QNetworkReply::NetworkError error = reply->error();
+    // Failures that end before anything was sent leave nothing behind.
+    const bool neverSent = !bodyStarted
+                           && (error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::HostNotFoundError
+                               || error == QNetworkReply::ProxyConnectionRefusedError
+                               || error == QNetworkReply::ProxyNotFoundError
+                               || error == QNetworkReply::SslHandshakeFailedError);
+    const bool uncertain = once && !neverSent;
+    const QString mayHave = uncertain ? QStringLiteral(" The service may have carried it out.") : QString();
+
     if (timedOut)
         throw HttpError(HttpError::Kind::Network,
-                        QStringLiteral("No reply to %1 within %2 seconds.")
+                        QStringLiteral("No reply to %1 within %2 seconds.%3")
                             .arg(what)
-                            .arg(std::chrono::duration_cast<std::chrono::seconds>(m_timeout).count()));
+                            .arg(std::chrono::duration_cast<std::chrono::seconds>(m_timeout).count())
+                            .arg(mayHave),
+                        0, uncertain);
+    if (tooLarge)
+        throw HttpError(HttpError::Kind::TooLarge,
+                        QStringLiteral("The reply to %1 is larger than %2 MB and was cut off.%3")
+                            .arg(what)
+                            .arg(m_maxReplySize / (1024 * 1024))
+                            .arg(once ? QStringLiteral(" The service may have carried it out.") : QString()),
+                        0, once);
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
@@ -164,11 +258,22 @@ QString HttpClient::send(const QByteArray& verb, const QString& uri, const std::
                             code);
         }
     }
-    if (reply->error() != QNetworkReply::NoError || !status.isValid())
-        throw HttpError(HttpError::Kind::Network,
-                        QStringLiteral("%1 failed: %2").arg(what, reply->errorString()));
+    if (error != QNetworkReply::NoError || !status.isValid()) {
+        // A resend refused because the body cannot be rewound: the connection
+        // closed after the request went out.
+        const QString reason = error == QNetworkReply::ContentReSendError
+                                   ? QStringLiteral("the connection closed before a complete reply came back")
+                                   : reply->errorString();
+        throw HttpError(HttpError::Kind::Network, QStringLiteral("%1 failed: %2.%3").arg(what, reason, mayHave), 0,
+                        uncertain);
+    }
 
-    return decodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
+    try {
+        return decodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
+    } catch (const HttpError& e) {
+        // The service did answer with success: whatever was asked was done.
+        throw HttpError(e.kind(), e.message(), 0, once);
+    }
 }
 
 } // namespace ZOLT::Win10::Core::Services

@@ -11,6 +11,19 @@
 // (QUrl::resolved): "/x" replaces the base path, "x" its last segment. Bodies
 // go out in UTF-8; replies are decoded by the charset they name, else UTF-8.
 // Every failure is an HttpError.
+//
+// A request that changes data (every verb but GET, HEAD and OPTIONS) goes out
+// exactly once. Qt's HTTP layer would send it again by itself when the
+// connection closes before the reply is complete; its body therefore goes out
+// from a device that cannot be rewound, which turns such a resend into an
+// error, and HTTP/2 (with its own resends) is not offered for it. A failure
+// after the request may have reached the service says so
+// (HttpError::mayHaveTakenEffect): the caller decides, the client never
+// retries.
+//
+// A reply larger than maxReplySize() (64 MiB by default: a catalogue of some
+// 100,000 products without pictures; the shop's is well under 1 MiB) is cut
+// off and fails, so an endless reply cannot fill the till's memory.
 
 #include "services/Http/HttpError.h"
 
@@ -51,6 +64,14 @@ public:
 
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
 
+    static constexpr qint64 DefaultMaxReplySize = 64LL * 1024 * 1024;
+    void setMaxReplySize(qint64 bytes) { m_maxReplySize = bytes; }
+    qint64 maxReplySize() const { return m_maxReplySize; }
+
+    // Whether a verb only reads (GET, HEAD, OPTIONS), so that sending it
+    // twice does no harm.
+    static bool isSafeVerb(const QByteArray& verb);
+
     // uri is an absolute address or a reference relative to the base address.
     // The result is the decoded reply text.
     QString get(const QString& uri);
@@ -71,6 +92,7 @@ private:
     QString m_base;
     QList<QPair<QByteArray, QByteArray>> m_headers;
     std::chrono::milliseconds m_timeout = DefaultTimeout;
+    qint64 m_maxReplySize = DefaultMaxReplySize;
     std::unique_ptr<QNetworkAccessManager> m_manager;
 };
 
