@@ -3,9 +3,12 @@
 
 #include "App.h"
 
+#include "models/BackEndWait.h"
+#include "platform/MessageDialog.h"
 #include "platform/Theme.h"
 #include "platform/Window.h"
 #include "shell/ShellPage.h"
+#include "shell/WaitOverlay.h"
 #include "utilities/AppHelpers.h"
 #include "utilities/ApplicationData.h"
 #include "utilities/AtomicFile.h"
@@ -22,6 +25,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QTimer>
 
 #include <exception>
 
@@ -71,18 +76,37 @@ void PushSettingsIntoBackEnd()
     APIService::UseAPI = settings.flag(SettingKeys::UseAPI, StartupDefaults::UseAPI);
 }
 
+// The cache's products; a cache that cannot be read is put aside (kept for
+// whoever looks into it) and counts as absent.
+std::shared_ptr<App::ProductList> ReadCache(const QString& path)
+{
+    try {
+        return ReadList<App::ProductList>(path);
+    } catch (const std::exception& e) {
+        const QString aside = path + QStringLiteral(".unreadable");
+        QFile::remove(aside);
+        QFile::rename(path, aside);
+        qWarning("The product cache could not be read (%s); it was put aside as %s.", e.what(),
+                 qPrintable(QDir::toNativeSeparators(aside)));
+        return nullptr;
+    }
+}
+
 // The catalogue: a cache younger than CacheExpiry hours; else, online, the
 // back end's list, which becomes the new cache; else the cache however old.
 void LoadCatalogue(bool online)
 {
     const QString path = ApplicationData::localFile(App::ProductCacheFile);
-    const QFileInfo cache(path);
-    const bool cached = cache.isFile();
+    QFileInfo cache(path);
+    bool cached = cache.isFile();
     const QDateTime limit = QDateTime::currentDateTime().addSecs(-3600LL * App::CacheExpiry());
 
     if (cached && cache.lastModified() > limit) {
-        App::PosProducts() = ReadList<App::ProductList>(path);
-        return;
+        if (auto list = ReadCache(path)) {
+            App::PosProducts() = list;
+            return;
+        }
+        cached = false;  // unreadable: fetched below when online
     }
     if (online) {
         std::shared_ptr<App::ProductList> fetched;
@@ -94,15 +118,35 @@ void LoadCatalogue(bool online)
             if (!cached)
                 throw;
             qWarning("The catalogue could not be fetched (%s); the cached one is used.", e.what());
-            App::PosProducts() = ReadList<App::ProductList>(path);
+            if (auto list = ReadCache(path))
+                App::PosProducts() = list;
             return;
         }
         App::PosProducts() = fetched ? fetched : std::make_shared<App::ProductList>();
         App::WriteProductCache();
         return;
     }
-    if (cached)
-        App::PosProducts() = ReadList<App::ProductList>(path);
+    if (cached) {
+        if (auto list = ReadCache(path))
+            App::PosProducts() = list;
+    }
+}
+
+// What start-up has to tell the cashier once the window is up.
+QStringList& StartupNotices()
+{
+    static QStringList notices;
+    return notices;
+}
+
+// Leftovers of writes that a kill cut short, in every folder the till writes.
+void RemoveStaleTemporaryFiles()
+{
+    const QString config = QFileInfo(LocalSettings::current().filePath()).absolutePath();
+    for (const QString& folder : {ApplicationData::localFolder(), config, QDir(config).filePath(QStringLiteral("protected"))}) {
+        if (const int removed = AtomicFile::removeStaleTemporaryFiles(folder))
+            qInfo("%d unfinished temporary files were removed from %s.", removed, qPrintable(QDir::toNativeSeparators(folder)));
+    }
 }
 
 // The crash entry: local date and time (short date, long time), the message,
@@ -111,8 +155,13 @@ QByteArray CrashEntry(const UnhandledExceptionEventArgs& e)
 {
     const QLocale locale;
     const QDateTime now = QDateTime::currentDateTime();
+    // The long time format without its time-zone name, which the log's
+    // format has no place for.
+    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
+    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b\\s*"));
+    timeFormat = timeFormat.replace(zone, QStringLiteral(" ")).trimmed();
     const QString when = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                         + locale.toString(now.time(), QLocale::LongFormat);
+                         + locale.toString(now.time(), timeFormat);
     return (when + QStringLiteral("\r\n") + e.Message + QStringLiteral("\r\n") + e.StackTrace).toUtf8();
 }
 
@@ -212,18 +261,49 @@ App::App()
     ApplicationView::SetPreferredLaunchWindowingMode(ApplicationViewWindowingMode::Maximized);
 
     PushSettingsIntoBackEnd();
+    try {
+        LocalSettings::current().secureStore();
+    } catch (const std::exception& e) {
+        qWarning("The settings could not be secured: %s", e.what());
+    }
+    RemoveStaleTemporaryFiles();
+
+    // The window comes up at once and shows what start-up is doing; the waits
+    // below keep it painting.
+    Views::WaitOverlay* progress = nullptr;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        Views::WaitOverlay::InstallBackEndWaitNotice();
+        Window::Current()->Activate();
+        progress = Views::WaitOverlay::For(Window::Current());
+    }
+    const auto step = [progress](const QString& text, int done = 0, int total = 0) {
+        if (progress) {
+            progress->SetStep(text, done, total);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    };
 
     // From here on, any error ends start-up quietly; what was done stays.
+    StartupNotices().clear();
     try {
+        const Core::Models::BackEndWait::Task task(QStringLiteral("Starting the till"));
+        step(QStringLiteral("Starting the till: checking the network…"));
         const bool online = Helpers::AppHelpers::IsInternetAvailableAsync();
-        if (online)
-            Helpers::AppHelpers::SubmitOfflineOrders();
+        if (online) {
+            step(QStringLiteral("Sending the orders stored while offline…"));
+            const auto sent = Helpers::AppHelpers::SubmitOfflineOrders([&step](int done, int total) {
+                step(QStringLiteral("Sending the orders stored while offline…"), done, total);
+            });
+            StartupNotices() << sent.notices;
+        }
+        step(QStringLiteral("Loading the catalogue…"));
         LoadCatalogue(online);
     } catch (const std::exception& e) {
         qWarning("Start-up ended early: %s", e.what());
     } catch (...) {
         qWarning("Start-up ended early.");
     }
+    step(QString());
 }
 
 void App::WriteProductCache()
@@ -249,6 +329,15 @@ void App::OnLaunched(const LaunchActivatedEventArgs& args)
         if (!findChild<QObject*>(QStringLiteral("cartMirror"), Qt::FindDirectChildrenOnly))
             new CartMirror(this);
         window->SetContent(new Views::ShellPage);
+        if (!StartupNotices().isEmpty()) {
+            // Told once, when the till is ready to be looked at.
+            const QString text = StartupNotices().join(QStringLiteral("\n\n"));
+            StartupNotices().clear();
+            QTimer::singleShot(0, window, [text, window] {
+                MessageDialog notice(text, QStringLiteral("Stored Orders"), window);
+                notice.ShowAndWait();
+            });
+        }
     }
     window->Activate();
 }

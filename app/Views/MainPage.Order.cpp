@@ -8,6 +8,7 @@
 #include "Views/Controls/CheckOut.h"
 #include "Views/Controls/ProductDialog.h"
 #include "Views/Controls/SearchResultItem.h"
+#include "models/BackEndWait.h"
 #include "models/Errors.h"
 #include "models/Rounding.h"
 #include "platform/MessageDialog.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListView>
+#include <QUuid>
 
 #include <cmath>
 #include <exception>
@@ -32,6 +34,10 @@ using Core::Services::PrintService;
 using Platform::MessageDialog;
 
 namespace {
+
+// Said when the order reached the back end but its answer did not come back.
+const QString OrderMayBeStored =
+    QStringLiteral("The order may have been stored: check the order summary before charging again.");
 
 // The customer every till order is booked to.
 constexpr int kTillCustomerId = 5236;
@@ -118,6 +124,8 @@ std::shared_ptr<POSOrder> MainPage::BuildOrder(const PaymentPtr& payment)
         items->append(item);
     }
     order->SetOrderItems(items);
+    // One key per sale, kept with the order wherever it goes.
+    order->SetIdempotencyKey(QUuid::createUuid().toString(QUuid::WithoutBraces));
     return order;
 }
 
@@ -165,21 +173,40 @@ void MainPage::PrintOrder(const PaymentPtr& payment)
 
 void MainPage::CompleteOrder()
 {
-    const QString message = Guarded([&] {
+    bool mayBeStored = false;
+    Helpers::AppHelpers::OfflineSubmission stored;
+    QString message = Guarded([&] {
         const std::shared_ptr<POSOrder> order = BuildOrder(posPay);
+        const Core::Models::BackEndWait::Task task(QStringLiteral("Completing the order"));
         if (Helpers::AppHelpers::IsInternetAvailableAsync()) {
             // Orders kept while offline go first, so the back office sees them in order.
-            Helpers::AppHelpers::SubmitOfflineOrders();
-            APIService::SubmitOrder(order);
+            {
+                const Core::Models::BackEndWait::Task storedTask(QStringLiteral("Sending stored orders"));
+                stored = Helpers::AppHelpers::SubmitOfflineOrders();
+            }
+            const Core::Models::BackEndWait::Task sendTask(QStringLiteral("Sending the order"));
+            try {
+                APIService::SubmitOrder(order);
+            } catch (const std::exception& e) {
+                mayBeStored = APIService::MayHaveTakenEffect(e);
+                throw;
+            }
         } else {
             Helpers::AppHelpers::StoreOfflineOrder(order);
         }
     });
+    if (!stored.notices.isEmpty()) {
+        MessageDialog notice(stored.notices.join(QStringLiteral("\n\n")), QStringLiteral("Stored Orders"), window());
+        notice.ShowAndWait();
+    }
     if (message.isEmpty()) {
         ClearCart();
         return;
     }
-    // The cart stays as it was, so the cashier can check out again.
+    // The cart stays as it was, so the cashier can check out again; an order
+    // whose answer was lost is not stored offline as well.
+    if (mayBeStored)
+        message += QStringLiteral("\n\n") + OrderMayBeStored;
     MessageDialog failed(message, QStringLiteral("Error Occurred"), window());
     failed.ShowAndWait();
 }

@@ -12,6 +12,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include <exception>
 
@@ -35,19 +41,154 @@ bool IsInternetAvailableAsync()
     }
 }
 
+namespace {
+
+// The key an offline order file carries in its name, if any.
+QString KeyInName(const QString& name)
+{
+    static const QRegularExpression key(
+        QStringLiteral("_([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})\\.json$"));
+    const QRegularExpressionMatch match = key.match(name);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+QString NewKey()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString Native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+std::shared_ptr<POSOrder> ReadOrder(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("it cannot be read: %1").arg(file.errorString()));
+    const auto order = Json::ToObjectUtf8<std::shared_ptr<POSOrder>>(file.readAll());
+    if (!order)
+        throw FileError(QStringLiteral("it holds no order"));
+    return order;
+}
+
+bool Rename(const QDir& folder, const QString& from, const QString& to)
+{
+    return ::rename(QFile::encodeName(folder.filePath(from)).constData(), QFile::encodeName(folder.filePath(to)).constData())
+           == 0;
+}
+
+class Sender
+{
+public:
+    explicit Sender(const QDir& folder) : m_folder(folder) {}
+
+    // Sends one file named name (waiting, or left as sending by an earlier run).
+    void send(const QString& name, bool leftSending)
+    {
+        const QString pendingName = leftSending ? name.mid(SendingPrefix.size()) : name;
+        std::shared_ptr<POSOrder> order;
+        try {
+            order = ReadOrder(m_folder.filePath(name));
+        } catch (const std::exception& e) {
+            setAside(name, QStringLiteral("The stored order %1 could not be read (%2).").arg(pendingName, QString::fromUtf8(e.what())));
+            return;
+        }
+
+        QString key = KeyInName(pendingName);
+        if (leftSending && (key.isEmpty() || !APIService::UseAPI)) {
+            // Sent before, answer unknown, and no key that would let the back
+            // end know it again.
+            setAside(name, QStringLiteral("The stored order %1 was sent before without an answer; it may have been "
+                                          "stored: check the order summary.").arg(pendingName));
+            return;
+        }
+        const QString keyedName = key.isEmpty() ? pendingName.chopped(5) + QLatin1Char('_') + (key = NewKey())
+                                                      + QStringLiteral(".json")
+                                                : pendingName;
+        order->SetIdempotencyKey(key);
+
+        const QString sendingName = SendingPrefix + keyedName;
+        if (!leftSending && !Rename(m_folder, name, sendingName)) {
+            // Without the rename a sent order could not be told from a waiting one.
+            ++result.waiting;
+            if (m_unwritable.isEmpty())
+                m_unwritable = QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+
+        try {
+            APIService::SubmitOrder(order);
+        } catch (const std::exception& e) {
+            if (!APIService::UseAPI && APIService::MayHaveTakenEffect(e)) {
+                setAside(sendingName, QStringLiteral("The stored order %1 may have been stored although no answer came "
+                                                     "(%2): check the order summary.").arg(pendingName, QString::fromUtf8(e.what())));
+                return;
+            }
+            // Refused, or lost on the web route, where its key makes a second
+            // arrival harmless: it waits for the next time.
+            qWarning("Offline order %s was not sent: %s", qPrintable(pendingName), e.what());
+            ++result.waiting;
+            if (!Rename(m_folder, sendingName, keyedName))
+                qWarning("Offline order %s could not be put back under its name: %s", qPrintable(sendingName),
+                         std::strerror(errno));
+            return;
+        }
+        ++result.sent;
+        if (!m_folder.remove(sendingName))
+            qWarning("Offline order %s was sent but its file could not be removed; it is not sent again.",
+                     qPrintable(sendingName));
+    }
+
+    QStringList notices() const
+    {
+        QStringList all = m_notices;
+        if (!m_unwritable.isEmpty())
+            all << QStringLiteral("%1 stored orders could not be sent: the folder %2 cannot be written (%3).")
+                       .arg(result.waiting)
+                       .arg(Native(m_folder.path()), m_unwritable);
+        return all;
+    }
+
+    OfflineSubmission result;
+
+private:
+    void setAside(const QString& name, const QString& why)
+    {
+        const QString rejected = m_folder.filePath(RejectedOrdersFolder);
+        QString where = Native(QDir(rejected).filePath(name));
+        if (!QDir().mkpath(rejected) || QFileInfo::exists(where) || !Rename(m_folder, name, QDir(RejectedOrdersFolder).filePath(name))) {
+            where = Native(m_folder.filePath(name));
+            qWarning("Offline order %s could not be moved to %s.", qPrintable(name), qPrintable(Native(rejected)));
+        }
+        qWarning("%s", qPrintable(why));
+        m_notices << why + QStringLiteral(" It is kept as %1.").arg(where);
+    }
+
+    QDir m_folder;
+    QStringList m_notices;
+    QString m_unwritable;
+};
+
+} // namespace
+
 QString StoreOfflineOrder(const std::shared_ptr<POSOrder>& order)
 {
+    if (order && order->IdempotencyKey().isEmpty())
+        order->SetIdempotencyKey(NewKey());
     const QByteArray json = Json::StringifyUtf8(order);
+    const QString key = order ? order->IdempotencyKey() : NewKey();
     const QDateTime now = QDateTime::currentDateTime();
     const QString stamp = now.toString(QStringLiteral("yyyyMMddHHmmss"))
                           + QStringLiteral("%1").arg(now.time().msec() / 10, 2, 10, QLatin1Char('0'));
     const QDir folder(ApplicationData::localFolder());
 
-    // Enough for any till; a folder that refuses them all is broken anyway.
+    // The key makes the name unique; a clash means the same order twice.
     constexpr int MaxOrdersInOneHundredth = 1000;
     for (int n = 0; n < MaxOrdersInOneHundredth; ++n) {
-        const QString name = n == 0 ? QStringLiteral("offlineorder_%1.json").arg(stamp)
-                                    : QStringLiteral("offlineorder_%1_%2.json").arg(stamp).arg(n);
+        const QString name = n == 0 ? QStringLiteral("offlineorder_%1_%2.json").arg(stamp, key)
+                                    : QStringLiteral("offlineorder_%1_%2_%3.json").arg(stamp).arg(n).arg(key);
         const QString path = folder.filePath(name);
         if (AtomicFile::createNew(path, json))
             return path;
@@ -55,22 +196,7 @@ QString StoreOfflineOrder(const std::shared_ptr<POSOrder>& order)
     throw FileError(QStringLiteral("No free name for an offline order in %1.").arg(QDir::toNativeSeparators(folder.path())));
 }
 
-namespace {
-
-void submitOne(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("cannot be read: %1").arg(file.errorString()));
-    const auto order = Json::ToObjectUtf8<std::shared_ptr<POSOrder>>(file.readAll());
-    if (!order)
-        throw FileError(QStringLiteral("holds no order"));
-    APIService::SubmitOrder(order);
-}
-
-} // namespace
-
-void SubmitOfflineOrders()
+OfflineSubmission SubmitOfflineOrders(const std::function<void(int, int)>& progress)
 {
     const QString local = ApplicationData::localFolder();
     const QFileInfo info(local);
@@ -78,23 +204,23 @@ void SubmitOfflineOrders()
         throw FileError(QStringLiteral("The local folder %1 cannot be listed.").arg(QDir::toNativeSeparators(local)));
 
     const QDir folder(local);
+    const QStringList left = folder.entryList({SendingPrefix + OfflineOrderPattern}, QDir::Files, QDir::Unsorted);
     const QStringList names = folder.entryList({OfflineOrderPattern}, QDir::Files, QDir::Unsorted);
-    for (const QString& name : names) {
-        const QString path = folder.filePath(name);
-        try {
-            submitOne(path);
-        } catch (const std::exception& e) {
-            // The order waits in its file for the next submission.
-            qWarning("Offline order %s was not sent: %s", qPrintable(name), e.what());
-            continue;
-        } catch (...) {
-            qWarning("Offline order %s was not sent.", qPrintable(name));
-            continue;
-        }
-        if (!QFile::remove(path))
-            qWarning("Offline order %s was sent but its file could not be removed; it will be sent again.",
-                     qPrintable(name));
+    const int total = int(left.size() + names.size());
+    Sender sender(folder);
+    int done = 0;
+    for (const QString& name : left) {
+        sender.send(name, true);
+        if (progress)
+            progress(++done, total);
     }
+    for (const QString& name : names) {
+        sender.send(name, false);
+        if (progress)
+            progress(++done, total);
+    }
+    sender.result.notices = sender.notices();
+    return sender.result;
 }
 
 } // namespace ZOLT::Win10::Helpers::AppHelpers

@@ -9,15 +9,26 @@
 #include "models/POSOrder.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 #include <memory>
 
 namespace ZOLT::Win10::Helpers::AppHelpers {
 
-// Offline orders are files "offlineorder_<yyyyMMddHHmmssff>.json" (local time,
-// to the hundredth of a second) at the top of the local folder, each holding
-// one order's JSON in UTF-8.
+// Offline orders are files "offlineorder_<yyyyMMddHHmmssff>_<key>.json"
+// (local time, to the hundredth of a second; key: the order's
+// IdempotencyKey) at the top of the local folder, each holding one order's
+// JSON in UTF-8, exactly as the web route sends it. Files of older tills
+// without a key in their name are read too, and get a key before they go.
 inline const QString OfflineOrderPattern = QStringLiteral("offlineorder_*.json");
+// An order being sent is renamed to this prefix + its name first, so that a
+// sent order whose file cannot be removed is never taken for a waiting one.
+inline const QString SendingPrefix = QStringLiteral("sending_");
+// Orders the till will not send by itself: unreadable files, and orders that
+// may already be stored; the cashier hears of each once.
+inline const QString RejectedOrdersFolder = QStringLiteral("rejectedorders");
 
 // Whether the internet can be reached: false at once when the system has no
 // network connection; otherwise a GET of a public page (redirects followed)
@@ -26,17 +37,32 @@ inline const QString OfflineOrderPattern = QStringLiteral("offlineorder_*.json")
 // nothing is remembered between calls.
 bool IsInternetAvailableAsync();
 
-// Stores order as a new offline order file and returns its path. The file
-// appears whole or not at all, and never replaces another: a second order in
-// the same hundredth of a second gets "_1" (then "_2", ...) after the time.
-// File failures are FileError, JSON failures JsonError.
+// Stores order as a new offline order file and returns its path. The order
+// gets its IdempotencyKey here when it has none yet. The file appears whole
+// or not at all, and never replaces another. File failures are FileError,
+// JSON failures JsonError.
 QString StoreOfflineOrder(const std::shared_ptr<Core::Models::POSOrder>& order);
 
+// What one sending of stored orders did.
+struct OfflineSubmission
+{
+    int sent = 0;
+    int waiting = 0;        // still stored, for the next time
+    QStringList notices;    // for the cashier: orders set aside, a folder that cannot be written
+};
+
 // Sends every stored offline order through APIService::SubmitOrder (on the
-// route UseAPI names now), in the order the folder lists them, and removes
-// each file once its order is in. A file that cannot be read, holds no valid
-// order or is refused stays for the next time; the others still go. Only a
-// local folder that cannot be listed is an error (FileError).
-void SubmitOfflineOrders();
+// route UseAPI names now) with its key, in the order the folder lists them:
+// each file is renamed to SendingPrefix + its name before it goes and
+// removed once its order is in. A refused order goes back under its name for
+// the next time. A file that cannot be read, and an order that may have been
+// stored although its answer was lost on the database route (which has no
+// key), are moved to RejectedOrdersFolder and named in the notices. A folder
+// where no file can be renamed sends nothing (it could not record what was
+// sent). A file left as sent by an earlier run is sent again with its key on
+// the web route and set aside on the database route. progress, when given,
+// hears (done, total) after each file. Only a local folder that cannot be
+// listed is an error (FileError).
+OfflineSubmission SubmitOfflineOrders(const std::function<void(int done, int total)>& progress = {});
 
 } // namespace ZOLT::Win10::Helpers::AppHelpers

@@ -1,9 +1,11 @@
 #pragma once
-// Files that appear whole or not at all. The bytes go into a hidden temporary
-// file in the target's folder (a name no listing of the app's files matches),
-// which is flushed to the disk and only then renamed to its name; a crash
-// before the rename leaves at most the hidden file, never a half one under
-// the real name.
+// The one door through which the app writes whole files: files appear whole
+// or not at all. The bytes go into a hidden temporary file in the target's
+// folder (a name no listing of the app's files matches); every step is
+// checked — write, flush to the disk, rename — and only then is the folder
+// synced so that the rename survives a power cut. A failure at any step
+// (a full disk, a read-only folder) removes the temporary file, leaves the
+// old file as it was and is a FileError naming the file and the cause.
 
 #include "models/Errors.h"
 
@@ -28,14 +30,31 @@ public:
 class AtomicFile
 {
 public:
+    // Who may read the file: OwnerOnly (0600) for settings and secrets;
+    // Default keeps the mode of the file it replaces, else 0666 less the umask.
+    enum class Access { Default, OwnerOnly };
+
     // Creates path holding bytes. False, with nothing written, when path
     // already exists: an existing file is never replaced. Other failures are
     // FileError.
-    static bool createNew(const QString& path, const QByteArray& bytes);
+    static bool createNew(const QString& path, const QByteArray& bytes, Access access = Access::Default);
 
     // Creates or replaces path holding bytes (the old content stays whole
     // until the new one is on the disk). Failures are FileError.
-    static void replace(const QString& path, const QByteArray& bytes);
+    static void replace(const QString& path, const QByteArray& bytes, Access access = Access::Default);
+
+    // Removes the hidden temporary files that a write cut short (a kill, a
+    // power cut) left in folder; the number removed. For start-up, while no
+    // other write of this till runs.
+    static int removeStaleTemporaryFiles(const QString& folder);
+
+    // The steps of a write, for the test seam below.
+    enum class Step { Create, Write, Sync, Rename };
+
+    // Test seam: called before each step with the target's path; a non-zero
+    // result makes that step fail with that errno (ENOSPC, EROFS, ...). An
+    // empty function turns the seam off.
+    static void setFaultForTesting(std::function<int(Step, const QString& path)> fault);
 
     // The same for content too large to hold in memory: write streams it
     // into the hidden file (a seekable device) and throws on failure, which

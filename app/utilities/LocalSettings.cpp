@@ -134,7 +134,7 @@ void LocalSettings::save(const QHash<QString, QVariant>& values) const
     }
 
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-    AtomicFile::replace(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Indented));
+    AtomicFile::replace(m_filePath, QJsonDocument(root).toJson(QJsonDocument::Indented), AtomicFile::Access::OwnerOnly);
 }
 
 bool LocalSettings::contains(const QString& key) const
@@ -184,6 +184,21 @@ void LocalSettings::setValue(const QString& key, const QVariant& value)
         m_secretCache.remove(key);
     }
     m_values = std::move(next);
+}
+
+void LocalSettings::secureStore()
+{
+    QMutexLocker lock(&m_mutex);
+    if (QFileInfo::exists(m_filePath)
+        && (QFile::permissions(m_filePath) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther))
+        && !QFile::setPermissions(m_filePath, QFile::ReadOwner | QFile::WriteOwner))
+        throw FileError(QStringLiteral("The settings file %1 cannot be restricted to its owner.")
+                            .arg(QDir::toNativeSeparators(m_filePath)));
+    const QHash<QString, QVariant> values = m_values;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (isProtectedKey(it.key()) && it->metaType().id() == QMetaType::QString)
+            setValue(it.key(), *it);
+    }
 }
 
 double LocalSettings::toDouble(const QVariant& value, bool* ok)

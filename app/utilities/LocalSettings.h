@@ -76,6 +76,12 @@ public:
     // store as it was.
     void setValue(const QString& key, const QVariant& value);
 
+    // Moves a protected value found in plain text in the settings file (an
+    // older till, or a file written by hand) into the protected store, and
+    // makes the settings file readable by its owner only. For start-up; a
+    // failure is a FileError and leaves the value where it was.
+    void secureStore();
+
     // Readers with a default for an absent key. A number held as text is read
     // in the current culture (white space, sign, decimal separator, exponent
     // and group separators accepted); ok tells whether the value converted.

@@ -6,7 +6,6 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <qt6keychain/keychain.h>
@@ -91,17 +90,7 @@ SecretStore::Location SecretStore::write(const QString& key, const QString& secr
         throw FileError(QStringLiteral("The folder for protected settings cannot be created."));
     QFile::setPermissions(m_folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
-    QSaveFile file(fallbackFile(key));
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("A protected setting cannot be written: %1").arg(file.errorString()));
-    // Restrict the file before the secret is in it.
-    if (!file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)) {
-        file.cancelWriting();
-        throw FileError(QStringLiteral("The file of a protected setting cannot be restricted to its owner."));
-    }
-    const QByteArray bytes = secret.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw FileError(QStringLiteral("A protected setting cannot be written: %1").arg(file.errorString()));
+    AtomicFile::replace(fallbackFile(key), secret.toUtf8(), AtomicFile::Access::OwnerOnly);
     return Location::File;
 }
 

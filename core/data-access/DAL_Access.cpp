@@ -1,5 +1,15 @@
 #include "data-access/DAL_Access.h"
 
+#include "models/BackEndWait.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+
+#include <exception>
+#include <functional>
+#include <thread>
+
 #include "data-access/SqlClient/SqlException.h"
 #include "services/SqlServerDataService.h"
 
@@ -23,24 +33,71 @@ DbCall& DbCall::add(const QString& name, const SqlValue& value)
     return *this;
 }
 
+namespace {
+
+// Runs a call's work on a worker thread while the UI thread waits in an event
+// loop without user input: the window repaints and can say what the till
+// waits for, and no click re-enters the handler. Off the UI thread the work
+// runs in place.
+void WaitFor(const std::function<void()>& work)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        work();
+        return;
+    }
+    const Models::BackEndWait::Scope waiting(QStringLiteral("the database"));
+    std::exception_ptr failure;
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            work();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// The command on an open connection: a failure of the client's own (no
+// server error number) after the command went out leaves its effect unknown.
+template<class Work>
+void Execute(SqlConnection& connection, Work&& work)
+{
+    connection.open();
+    try {
+        work();
+    } catch (SqlException& e) {
+        if (e.number() == 0)
+            e.setMayHaveTakenEffect(true);
+        throw;
+    }
+    connection.close();
+}
+
+} // namespace
+
 void DbCall::nonQuery()
 {
-    m_connection.open();
-    m_command.executeNonQuery();
-    m_connection.close();
+    WaitFor([this] { Execute(m_connection, [this] { m_command.executeNonQuery(); }); });
 }
 
 std::optional<SqlValue> DbCall::scalar()
 {
-    m_connection.open();
-    std::optional<SqlValue> value = m_command.executeScalar();
-    m_connection.close();
+    std::optional<SqlValue> value;
+    WaitFor([&] { Execute(m_connection, [&] { value = m_command.executeScalar(); }); });
     return value;
 }
 
 QList<SqlTable> DbCall::fill()
 {
-    return m_command.fill();
+    QList<SqlTable> tables;
+    WaitFor([&] { Execute(m_connection, [&] { tables = m_command.fill(); }); });
+    return tables;
 }
 
 QString textOf(const SqlValue& value)

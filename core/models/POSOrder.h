@@ -23,6 +23,11 @@ public:
     ZOLT_STORED(std::shared_ptr<POSPayment>, Payment)
     ZOLT_STORED(RecordListPtr<POSOrderItems>, OrderItems)
 
+    // Made once when the order is built and kept with it (offline, in its
+    // file's name): the web route sends it as "Idempotency-Key", so a second
+    // arrival of the same order is known as such. Not part of the JSON form.
+    ZOLT_STORED(QString, IdempotencyKey)
+
     static constexpr auto Members()
     {
         return std::tuple{

@@ -6,6 +6,7 @@
 #include "data-access/DAL_Manufacturer.h"
 #include "data-access/DAL_POS.h"
 #include "data-access/DAL_Products.h"
+#include "data-access/SqlClient/SqlException.h"
 #include "models/Errors.h"
 #include "services/Http/HttpClient.h"
 #include "services/Http/PathFormat.h"
@@ -82,15 +83,25 @@ class WebCall
 public:
     WebCall() : m_base(APIService::APIBaseUrl) {}
 
+    // An extra header of this call (a later value for the same name wins).
+    WebCall& header(const QByteArray& name, const QByteArray& value)
+    {
+        m_headers.append({name, value});
+        return *this;
+    }
+
     QString operator()(const QByteArray& verb, const QString& pattern, const QList<PathValue>& values = {},
                        const std::optional<QString>& body = std::nullopt) const
     {
         const auto client = APIService::GetWebClient(m_base);
+        for (const auto& [name, value] : m_headers)
+            client->setHeader(name, value);
         return client->send(verb, FormatPath(pattern, values), verb == Get ? body : body.value_or(QString()));
     }
 
 private:
     QString m_base;
+    QList<QPair<QByteArray, QByteArray>> m_headers;
 };
 
 std::unique_ptr<HttpClient> APIService::GetWebClient(const QString& baseUrl)
@@ -252,7 +263,21 @@ int APIService::SubmitOrder(const Ptr<POSOrder>& pOrd)
 {
     if (!UseAPI)
         return DAL_POS::SubmitOrder(*Required(pOrd));
-    return ReadInteger(WebCall()(Post, QStringLiteral("/SubmitOrder"), {}, Json::Stringify(Required(pOrd))));
+    const auto& order = Required(pOrd);
+    WebCall call;
+    // The service knows a second arrival of the same order by its key.
+    if (!order->IdempotencyKey().isEmpty())
+        call.header("Idempotency-Key", order->IdempotencyKey().toUtf8());
+    return ReadInteger(call(Post, QStringLiteral("/SubmitOrder"), {}, Json::Stringify(order)));
+}
+
+bool APIService::MayHaveTakenEffect(const std::exception& error)
+{
+    if (const auto* http = dynamic_cast<const HttpError*>(&error))
+        return http->mayHaveTakenEffect();
+    if (const auto* sql = dynamic_cast<const Helpers::SqlException*>(&error))
+        return sql->mayHaveTakenEffect();
+    return false;
 }
 
 ObservableListPtr<ZOLT_Customer> APIService::CustomerList()

@@ -26,6 +26,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <exception>
 #include <memory>
 
 namespace ZOLT::Win10::Core::Services {
@@ -73,7 +74,14 @@ public:
     static void DeleteManufacturer(int mfgId);                      // database route: then the web request too
     static void UpdateProductManafucturer(int mfgId, int prdId);    // database route: then the web request too
 
+    // The web route sends the order's IdempotencyKey (when it has one) as the
+    // header "Idempotency-Key"; the procedure has no place for it.
     static int SubmitOrder(const Ptr<Models::POSOrder>& pOrd);
+
+    // Whether a failed operation that changes data may still have been
+    // carried out: the request or command reached the back end and the
+    // answer was lost (HttpError / SqlException mayHaveTakenEffect).
+    static bool MayHaveTakenEffect(const std::exception& error);
 
     static ListPtr<Models::ZOLT_Customer> CustomerList();
     // Database route: cust itself, with its new id when it was added. Web

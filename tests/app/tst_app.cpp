@@ -20,6 +20,8 @@
 #include "services/SqlServerDataService.h"
 #include "support/FakeService.h"
 #include "support/FakeWebService.h"
+#include "support/SmallDisk.h"
+#include "utilities/AtomicFile.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -326,6 +328,11 @@ private slots:
     void startupLoadsTheCatalogue();
     void storedOrdersAreSentBeforeTheFetch();
     void startupErrorEndsTheSequenceQuietly();
+    void unreadableFreshCacheIsPutAsideAndFetched();
+    void fullDiskKeepsTheOldFile_data();
+    void fullDiskKeepsTheOldFile();
+    void readOnlyFolderSendsNothingAgain();
+    void startupTidiesTheStore();
 
     void cartIsSavedAndRestoredInPlace();
     void emptyCartRemovesTheFile();
@@ -357,6 +364,7 @@ void TestApp::init()
     QDir local(ApplicationData::localFolder());
     for (const QString& name : local.entryList(QDir::Files | QDir::Hidden))
         local.remove(name);
+    QDir(local.filePath(Helpers::AppHelpers::RejectedOrdersFolder)).removeRecursively();
     QFile::remove(CrashLogPath());
     QVERIFY(m_service.reset());
     App::PosProducts() = std::make_shared<App::ProductList>();
@@ -448,6 +456,141 @@ void TestApp::startupErrorEndsTheSequenceQuietly()
 
     QVERIFY(App::PosProducts()->isEmpty());
     QVERIFY(!QFileInfo::exists(LocalPath(App::ProductCacheFile)));
+}
+
+void TestApp::unreadableFreshCacheIsPutAsideAndFetched()
+{
+    const QByteArray broken("[{\"ProductId\": 1,");
+    WriteFile(LocalPath(App::ProductCacheFile), broken, 1);
+    ScriptProducts(200, {QStringLiteral("Bread")});
+    SetOnline(true);
+
+    App app;
+
+    QCOMPARE(NamesOf(App::PosProducts()), QStringList{QStringLiteral("Bread")});
+    QCOMPARE(ReadFile(LocalPath(App::ProductCacheFile)), Json::StringifyUtf8(App::PosProducts()));
+    QCOMPARE(ReadFile(LocalPath(App::ProductCacheFile) + QStringLiteral(".unreadable")), broken);
+}
+
+void TestApp::fullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("store");
+    QTest::newRow("settings") << "settings";
+    QTest::newRow("product cache") << "cache";
+    QTest::newRow("offline order") << "order";
+}
+
+void TestApp::fullDiskKeepsTheOldFile()
+{
+    QFETCH(QString, store);
+    LocalSettings& settings = LocalSettings::current();
+    const QString taxRate = settings.text(QStringLiteral("TaxRate"));
+    QString oldFile;
+    if (store == QLatin1String("settings")) {
+        settings.setValue(QStringLiteral("TaxRate"), QStringLiteral("13"));
+        oldFile = settings.filePath();
+    } else if (store == QLatin1String("cache")) {
+        App::PosProducts() = Products({QStringLiteral("Tea")});
+        App::WriteProductCache();
+        oldFile = LocalPath(App::ProductCacheFile);
+    } else {
+        oldFile = Helpers::AppHelpers::StoreOfflineOrder(Order(1));
+    }
+    const QByteArray old = ReadFile(oldFile);
+    QVERIFY(!old.isEmpty());
+
+    const QString folder = QFileInfo(oldFile).absolutePath();
+    {
+        ZoltTest::SmallDisk disk(folder);
+        if (!disk.mounted())
+            QSKIP(qPrintable(QStringLiteral("no small disk: %1").arg(disk.error())));
+        QVERIFY(disk.fill());
+
+        QString error;
+        try {
+            if (store == QLatin1String("settings")) {
+                settings.setValue(QStringLiteral("TaxRate"), QStringLiteral("15"));
+            } else if (store == QLatin1String("cache")) {
+                App::PosProducts() = Products(QStringList(200, QStringLiteral("Bread")));
+                App::WriteProductCache();
+            } else {
+                Helpers::AppHelpers::StoreOfflineOrder(Order(2));
+            }
+        } catch (const Helpers::FileError& e) {
+            error = e.message();
+        }
+        QVERIFY2(error.contains(QStringLiteral("No space left on device")), qPrintable(error));
+        QCOMPARE(ReadFile(oldFile), old);
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("offlineorder_*")}, QDir::Files).size(),
+                 store == QLatin1String("order") ? 1 : 0);
+        QVERIFY(QDir(folder).entryList({QStringLiteral(".pending-*")}, QDir::Files | QDir::Hidden).isEmpty());
+        if (store == QLatin1String("settings"))
+            QCOMPARE(settings.text(QStringLiteral("TaxRate")), QStringLiteral("13"));
+    }
+    if (store == QLatin1String("settings"))
+        settings.setValue(QStringLiteral("TaxRate"), taxRate.isEmpty() ? QStringLiteral("13") : taxRate);
+}
+
+void TestApp::readOnlyFolderSendsNothingAgain()
+{
+    Helpers::AppHelpers::StoreOfflineOrder(Order(1));
+    Helpers::AppHelpers::StoreOfflineOrder(Order(2));
+    ZoltTest::ScriptedReply accepted(200, QStringLiteral("101"));
+    accepted.method = QStringLiteral("POST");
+    accepted.repeat = true;
+    QVERIFY(m_service.script(accepted));
+    ScriptProducts(200, {QStringLiteral("Bread")});
+    SetOnline(true);
+
+    ZoltTest::SmallDisk disk(ApplicationData::localFolder());
+    if (!disk.mounted())
+        QSKIP(qPrintable(QStringLiteral("no small disk: %1").arg(disk.error())));
+    QVERIFY(disk.makeReadOnly());
+
+    // Two starts: a sent order could not be marked as sent, so none goes.
+    for (int start = 0; start < 2; ++start) {
+        App app;
+        QCOMPARE(NamesOf(App::PosProducts()), QStringList{QStringLiteral("Bread")});
+    }
+    QCOMPARE(RequestLines().count(QStringLiteral("POST /SubmitOrder")), 0);
+    const auto result = Helpers::AppHelpers::SubmitOfflineOrders();
+    QCOMPARE(result.waiting, 2);
+    QCOMPARE(result.notices.size(), 1);
+    QVERIFY2(result.notices.first().contains(QStringLiteral("cannot be written")), qPrintable(result.notices.first()));
+    QCOMPARE(QDir(ApplicationData::localFolder()).entryList({Helpers::AppHelpers::OfflineOrderPattern}).size(), 2);
+}
+
+void TestApp::startupTidiesTheStore()
+{
+    // A connection string left in the clear by hand or by an older till.
+    const QString folder = QDir(ApplicationData::temporaryFolder()).filePath(QStringLiteral("plain-settings"));
+    QDir(folder).removeRecursively();
+    QVERIFY(QDir().mkpath(folder));
+    const QString file = QDir(folder).filePath(QStringLiteral("settings.json"));
+    WriteFile(file, "{\"dbConnShop\": \"Server=db;User Id=pos;Password=s3cret\", \"UseAPI\": true}");
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    {
+        LocalSettings store(file);
+        store.secureStore();
+        QCOMPARE(store.text(QStringLiteral("dbConnShop")), QStringLiteral("Server=db;User Id=pos;Password=s3cret"));
+    }
+    QVERIFY(!ReadFile(file).contains("s3cret"));
+    QCOMPARE(QFile::permissions(file), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QCOMPARE(LocalSettings(file).text(QStringLiteral("dbConnShop")), QStringLiteral("Server=db;User Id=pos;Password=s3cret"));
+    QDir(folder).removeRecursively();
+
+    // Start-up: the till's own settings file owner-only, a killed write's leftovers gone.
+    const QString settingsFile = LocalSettings::current().filePath();
+    QFile::setPermissions(settingsFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther);
+    WriteFile(LocalPath(QStringLiteral(".pending-Ab12Cd")), "half an order");
+    WriteFile(LocalPath(QStringLiteral("offlineorder_20240315143025071.json")), "kept");
+    SetOnline(false);
+
+    App app;
+
+    QVERIFY(!QFile::exists(LocalPath(QStringLiteral(".pending-Ab12Cd"))));
+    QVERIFY(QFile::exists(LocalPath(QStringLiteral("offlineorder_20240315143025071.json"))));
+    QVERIFY(!(QFile::permissions(settingsFile) & (QFile::ReadOther | QFile::ReadGroup)));
 }
 
 void TestApp::cartIsSavedAndRestoredInPlace()
@@ -596,10 +739,11 @@ void TestApp::crashEntriesOfTwoRunsFollowEachOther()
         QCOMPARE(till.ExitStatus(), QProcess::CrashExit);
     }
 
-    // The date and time as this culture writes them, with any digits.
+    // The date and time as this culture writes them, with any digits, and
+    // no time-zone name (the C culture's long time is "HH:mm:ss t").
     const QLocale locale;
     const QString sample = locale.toString(QDate(2026, 12, 16), QLocale::ShortFormat) + QLatin1Char(' ')
-                           + locale.toString(QTime(23, 5, 7), QLocale::LongFormat);
+                           + locale.toString(QTime(23, 5, 7), QStringLiteral("HH:mm:ss"));
     QString when = QRegularExpression::escape(sample);
     when.replace(QRegularExpression(QStringLiteral("\\d+")), QStringLiteral("\\d+"));
     const QString trace = QStringLiteral("(   at [^\\r\\n]+(?:\\r\\n   at [^\\r\\n]+)*?)");

@@ -121,13 +121,16 @@ private slots:
     void orderIsStoredAsItsJson()
     {
         const auto order = makeOrder(5236);
+        order->SetIdempotencyKey(QString());
         const QDateTime before = QDateTime::currentDateTime();
         const QString path = AppHelpers::StoreOfflineOrder(order);
         const QStringList names = storedOrders();
         QCOMPARE(names.size(), 1);
         QCOMPARE(QFileInfo(path).fileName(), names.first());
-        // offlineorder_ + 16 digits of the local time + .json
-        QCOMPARE(names.first().size(), int(std::strlen("offlineorder_") + 16 + 5));
+        // offlineorder_ + 16 digits of the local time + _ + the order's key + .json
+        QVERIFY(!order->IdempotencyKey().isEmpty());
+        QCOMPARE(names.first().size(), int(std::strlen("offlineorder_") + 16 + 1 + 36 + 5));
+        QVERIFY(names.first().endsWith(QLatin1Char('_') + order->IdempotencyKey() + QStringLiteral(".json")));
         QVERIFY(names.first() >= QStringLiteral("offlineorder_") + before.toString(QStringLiteral("yyyyMMddHHmmss")));
         QCOMPARE(contentOf(names.first()), Json::StringifyUtf8(order));
         QVERIFY(!contentOf(names.first()).startsWith("\xEF\xBB\xBF"));
@@ -156,16 +159,18 @@ private slots:
             const QDateTime now = QDateTime::currentDateTime();
             const QString stamp = now.toString(QStringLiteral("yyyyMMddHHmmss"))
                                   + QStringLiteral("%1").arg(now.time().msec() / 10, 2, 10, QLatin1Char('0'));
-            const QString taken = QStringLiteral("offlineorder_%1.json").arg(stamp);
+            const auto order = makeOrder(2);
+            order->SetIdempotencyKey(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
+            const QString taken = QStringLiteral("offlineorder_%1_%2.json").arg(stamp, order->IdempotencyKey());
             QFile placeholder(QDir(ApplicationData::localFolder()).filePath(taken));
             QVERIFY(placeholder.open(QIODevice::WriteOnly));
             placeholder.write("an earlier order");
             placeholder.close();
 
-            const QString path = AppHelpers::StoreOfflineOrder(makeOrder(2));
+            const QString path = AppHelpers::StoreOfflineOrder(order);
             if (!QFileInfo(path).fileName().contains(stamp))
                 continue;
-            QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("offlineorder_%1_1.json").arg(stamp));
+            QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("offlineorder_%1_1_%2.json").arg(stamp, order->IdempotencyKey()));
             QCOMPARE(contentOf(taken), QByteArray("an earlier order"));
             return;
         }
@@ -196,11 +201,19 @@ private slots:
         writeOrderFile(QStringLiteral("offlineorder_x.json"), Json::StringifyUtf8(makeOrder(3)));
         writeOrderFile(QStringLiteral("notanorder.json"), Json::StringifyUtf8(makeOrder(4)));
 
-        AppHelpers::SubmitOfflineOrders();
+        const AppHelpers::OfflineSubmission result = AppHelpers::SubmitOfflineOrders();
 
         QCOMPARE(submittedCustomers(), (QList<int>{1, 3}));
-        QCOMPARE(storedOrders(), QStringList{QStringLiteral("offlineorder_20240315143025072.json")});
+        QCOMPARE(result.sent, 2);
+        // The unreadable one is set aside, once, and named to the cashier.
+        QVERIFY(storedOrders().isEmpty());
+        const QDir rejected(QDir(ApplicationData::localFolder()).filePath(AppHelpers::RejectedOrdersFolder));
+        QCOMPARE(rejected.entryList(QDir::Files), QStringList{QStringLiteral("offlineorder_20240315143025072.json")});
+        QCOMPARE(result.notices.size(), 1);
+        QVERIFY2(result.notices.first().contains(QStringLiteral("offlineorder_20240315143025072.json")),
+                 qPrintable(result.notices.first()));
         QVERIFY(QFile::exists(QDir(ApplicationData::localFolder()).filePath(QStringLiteral("notanorder.json"))));
+        QVERIFY(AppHelpers::SubmitOfflineOrders().notices.isEmpty());
     }
 
     void nothingStoredSendsNothing()

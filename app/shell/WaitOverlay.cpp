@@ -1,0 +1,176 @@
+#include "shell/WaitOverlay.h"
+
+#include "models/BackEndWait.h"
+#include "platform/Window.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace ZOLT::Win10::Views {
+
+namespace {
+
+constexpr int ShowAfterMs = 1000;
+
+// The one back-end wait the till is in (waits do not overlap on the UI thread;
+// a nested one keeps the outer one's start).
+struct WaitState
+{
+    int depth = 0;
+    QString peer;
+    QString task;
+    QElapsedTimer clock;
+    QPointer<QTimer> tick;
+    QPointer<WaitOverlay> shownOn;
+};
+
+WaitState& State()
+{
+    static WaitState state;
+    return state;
+}
+
+QWidget* FrontWindow()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return Platform::Window::HasCurrent() ? Platform::Window::Current() : nullptr;
+}
+
+} // namespace
+
+WaitOverlay::WaitOverlay(QWidget* window) : QFrame(window)
+{
+    setObjectName(QStringLiteral("WaitOverlay"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#WaitOverlay { background: rgba(255, 255, 255, 215); }"
+                                 "#WaitPanel { background: white; border: 1px solid #888; border-radius: 6px; }"));
+    auto* outer = new QVBoxLayout(this);
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("WaitPanel"));
+    panel->setMinimumWidth(420);
+    auto* inner = new QVBoxLayout(panel);
+    m_step = new QLabel(panel);
+    m_step->setWordWrap(true);
+    QFont big = m_step->font();
+    big.setPointSizeF(big.pointSizeF() * 1.3);
+    m_step->setFont(big);
+    m_progress = new QProgressBar(panel);
+    m_progress->setTextVisible(true);
+    m_wait = new QLabel(panel);
+    m_wait->setWordWrap(true);
+    inner->addWidget(m_step);
+    inner->addWidget(m_progress);
+    inner->addWidget(m_wait);
+    outer->addStretch();
+    outer->addWidget(panel, 0, Qt::AlignHCenter);
+    outer->addStretch();
+    window->installEventFilter(this);
+    setGeometry(window->rect());
+    hide();
+}
+
+WaitOverlay* WaitOverlay::For(QWidget* window)
+{
+    if (auto* existing = window->findChild<WaitOverlay*>(QString(), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new WaitOverlay(window);
+}
+
+QString WaitOverlay::StepText() const
+{
+    return m_step->text();
+}
+
+QString WaitOverlay::WaitText() const
+{
+    return m_wait->text();
+}
+
+void WaitOverlay::SetStep(const QString& text, int done, int total)
+{
+    m_step->setText(text);
+    m_progress->setRange(0, total);
+    m_progress->setValue(done);
+    m_progress->setFormat(total > 0 ? QStringLiteral("%v of %m") : QString());
+    Refresh();
+}
+
+void WaitOverlay::SetWait(const QString& text)
+{
+    m_wait->setText(text);
+    Refresh();
+}
+
+void WaitOverlay::Refresh()
+{
+    const bool busy = !m_step->text().isEmpty() || !m_wait->text().isEmpty();
+    m_step->setVisible(!m_step->text().isEmpty());
+    m_progress->setVisible(!m_step->text().isEmpty() || !m_wait->text().isEmpty());
+    if (m_step->text().isEmpty())
+        m_progress->setRange(0, 0);
+    m_wait->setVisible(!m_wait->text().isEmpty());
+    setVisible(busy);
+    if (busy) {
+        setGeometry(parentWidget()->rect());
+        raise();
+        repaint();
+    }
+}
+
+bool WaitOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QFrame::eventFilter(watched, event);
+}
+
+void WaitOverlay::InstallBackEndWaitNotice()
+{
+    WaitState& state = State();
+    if (state.tick)
+        return;
+    state.tick = new QTimer(QCoreApplication::instance());
+    state.tick->setInterval(ShowAfterMs);
+    QObject::connect(state.tick, &QTimer::timeout, state.tick, [] {
+        WaitState& s = State();
+        if (s.depth == 0)
+            return;
+        QWidget* window = FrontWindow();
+        if (!window || !window->isVisible())
+            return;
+        WaitOverlay* overlay = For(window);
+        if (s.shownOn && s.shownOn != overlay)
+            s.shownOn->SetWait(QString());
+        s.shownOn = overlay;
+        const qint64 seconds = s.clock.elapsed() / 1000;
+        overlay->SetWait(s.task.isEmpty()
+                             ? QStringLiteral("The till is waiting for %1 (%2 s).").arg(s.peer).arg(seconds)
+                             : QStringLiteral("%1: the till is waiting for %2 (%3 s).").arg(s.task, s.peer).arg(seconds));
+    });
+    Core::Models::BackEndWait::SetListener([](bool waiting, const QString& peer, const QString& task) {
+        WaitState& s = State();
+        if (waiting) {
+            if (s.depth++ > 0)
+                return;
+            s.peer = peer;
+            s.task = task;
+            s.clock.start();
+            if (s.tick)
+                s.tick->start();
+            return;
+        }
+        if (s.depth == 0 || --s.depth > 0)
+            return;
+        if (s.tick)
+            s.tick->stop();
+        if (s.shownOn)
+            s.shownOn->SetWait(QString());
+        s.shownOn = nullptr;
+    });
+}
+
+} // namespace ZOLT::Win10::Views
