@@ -123,6 +123,7 @@ private slots:
     void catalogueChangesOnTheWebLandInTheDatabase();
     void customersSavedOnTheWebLandInTheDatabase();
     void ordersByBothRoutesLandInOneDatabase();
+    void sameKeyIsTheSameOrderOnItsOwnDate();
     void printServiceWritesAReadableReceipt();
     void badRequestsAreRefused_data();
     void badRequestsAreRefused();
@@ -347,6 +348,29 @@ void TestDemoBackOffice::ordersByBothRoutesLandInOneDatabase()
     QCOMPARE(database[0]->Quantity(), 3);
     QCOMPARE(database[0]->OnCard(), Decimal::Parse(u"12.42"));
     QVERIFY(database[0]->Visa());
+}
+
+void TestDemoBackOffice::sameKeyIsTheSameOrderOnItsOwnDate()
+{
+    const auto cola = productByName(QStringLiteral("Cola 355 mL"));
+    QVERIFY(cola);
+    // Sold offline two days ago, sent now; the reply of the first sending was lost.
+    const QDateTime soldAt(QDate::currentDate().addDays(-2), QTime(10, 15, 0));
+    auto sale = order({{cola->ProductId(), 1, 1.25}}, 5.0, false);
+    sale->SetOrderDate(soldAt);
+    sale->SetIdempotencyKey(QStringLiteral("5b1f3a52-1c1e-4a8e-9a51-0c2b9d1f7e01"));
+
+    const int first = APIService::SubmitOrder(sale);
+    const int again = APIService::SubmitOrder(sale);
+    QCOMPARE(again, first);
+
+    const auto lines = DAL_Reports::GetOrderSummaryData(soldAt.addSecs(-60), soldAt.addSecs(60));
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0]->OrderId(), first);
+    QCOMPARE(lines[0]->Orderdate(), soldAt);
+
+    sale->SetIdempotencyKey(QStringLiteral("5b1f3a52-1c1e-4a8e-9a51-0c2b9d1f7e02"));
+    QVERIFY(APIService::SubmitOrder(sale) > first);
 }
 
 void TestDemoBackOffice::printServiceWritesAReadableReceipt()

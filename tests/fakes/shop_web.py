@@ -13,6 +13,7 @@ address, so whatever comes before a known path is the base path.
 """
 
 import base64
+import datetime
 import json
 from urllib.parse import unquote
 
@@ -65,6 +66,20 @@ def _body(request):
     if not isinstance(value, dict):
         raise BadRequest("the body is not a JSON object")
     return value
+
+
+def _order_date(value):
+    """The order's own date as the shop keeps it (local time, no zone), or None."""
+    if not isinstance(value, str) or not value.strip():
+        return None
+    text = value.strip().replace("Z", "+00:00")
+    try:
+        when = datetime.datetime.fromisoformat(text)
+    except ValueError:
+        return None
+    if when.tzinfo is not None:
+        when = when.astimezone().replace(tzinfo=None)
+    return when
 
 
 def _text_or_empty(value):
@@ -223,7 +238,7 @@ class ShopDataService:
         r("PUT", "UpdateProductManufacturer", INT, INT,
           handler=lambda mfg, prd: self.run("DRUFT.AddUpdateProductManufacturer", ("@ProductId", prd),
                                             ("@MfgId", mfg)))
-        r("POST", "SubmitOrder", handler=self.submit_order, body=True)
+        r("POST", "SubmitOrder", handler=self.submit_order, body=True, request=True)
         r("GET", "Customers", "GetAll", handler=self.customers)
         r("POST", "Customers", "Add", handler=self.add_customer, body=True)
         r("PUT", "Customers", "Update", handler=self.update_customer, body=True)
@@ -231,14 +246,14 @@ class ShopDataService:
         r("POST", "Customers", "AddAddress", INT, INT,
           handler=lambda adr, cust: self.run("DRUFT.AddCustomerAddress", ("@adrid", adr), ("@custid", cust)))
 
-    def route(self, method, *pattern, handler, body=False):
-        self.routes.append((method, pattern, handler, body))
+    def route(self, method, *pattern, handler, body=False, request=False):
+        self.routes.append((method, pattern, handler, body, request))
 
     def handle(self, request):
         # Split the path as sent, then decode each segment: an encoded slash
         # stays inside its segment.
         segments = [unquote(s) for s in request.path.split("/") if s]
-        for method, pattern, handler, wants_body in self.routes:
+        for method, pattern, handler, wants_body, wants_request in self.routes:
             if method != request.method or len(segments) < len(pattern):
                 continue
             tail = segments[len(segments) - len(pattern):]
@@ -251,6 +266,8 @@ class ShopDataService:
             try:
                 if wants_body:
                     args.insert(0, _body(request))
+                if wants_request:
+                    args.insert(0, request)
                 return handler(*args) or Reply()
             except BadRequest as error:
                 return Reply(status=400, body=str(error), content_type="text/plain")
@@ -353,7 +370,28 @@ class ShopDataService:
 
     # -- orders -----------------------------------------------------------------------
 
-    def submit_order(self, order):
+    def submit_order(self, request, order):
+        # An order that arrives a second time under the same Idempotency-Key
+        # is the same order: its id again, no second row.
+        key = (request.header("Idempotency-Key") or "").strip()
+        with self.db.lock:
+            self.db.conn.execute("CREATE TABLE IF NOT EXISTS WebOrderKey (Key TEXT PRIMARY KEY, OrderId INTEGER NOT NULL)")
+            if key:
+                known = self.db.q("SELECT OrderId FROM WebOrderKey WHERE Key = ?", (key,))
+                if known:
+                    return _integer_reply(known[0][0])
+            reply = self._add_order(order)
+            order_id = int(reply.body)
+            when = _order_date(_get(order, "OrderDate", None))
+            if when is not None:
+                # The till's own time of sale, not the time the order arrived
+                # (an order stored offline arrives hours later).
+                self.db.conn.execute('UPDATE "Order" SET CreatedOn = ? WHERE Id = ?', (when, order_id))
+            if key:
+                self.db.conn.execute("INSERT INTO WebOrderKey (Key, OrderId) VALUES (?, ?)", (key, order_id))
+            return reply
+
+    def _add_order(self, order):
         payment, items = _get(order, "Payment"), _get(order, "OrderItems")
         if not isinstance(payment, dict) or not isinstance(items, list):
             raise BadRequest("an order needs its payment and its lines")

@@ -6,6 +6,7 @@
 #include "App.h"
 #include "support/DialogDriver.h"
 #include "support/FakeService.h"
+#include "support/CuttingProxy.h"
 #include "support/FakeWebService.h"
 #include "Views/Controls/CartTile.h"
 #include "Views/Controls/CheckOut.h"
@@ -840,9 +841,27 @@ private slots:
         QCOMPARE(quantities, (QList<int>{3, 1}));
     }
 
+    void failedSubmissionKeepsTheCart_data()
+    {
+        QTest::addColumn<int>("proxy");  // 0: straight to the service, which refuses; <0 drop; >0 bytes of the reply kept
+        QTest::addColumn<bool>("mayBeStored");
+        QTest::newRow("refused") << 0 << false;
+        QTest::newRow("connection dropped after the order went") << -1 << true;
+        QTest::newRow("reply cut short") << 20 << true;
+    }
+
     void failedSubmissionKeepsTheCart()
     {
-        QVERIFY(data.script(ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/SubmitOrder"), 500, QStringLiteral("\"down\""))));
+        QFETCH(int, proxy);
+        QFETCH(bool, mayBeStored);
+        QVERIFY(data.script(ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/SubmitOrder"), proxy ? 200 : 500,
+                                             proxy ? QStringLiteral("901") : QStringLiteral("\"down\""), true)));
+        // A network that loses the answer between the till and the service.
+        std::unique_ptr<ZoltTest::CuttingProxy> flaky;
+        if (proxy) {
+            flaky = std::make_unique<ZoltTest::CuttingProxy>(data.port(), proxy);
+            Core::Services::APIService::APIBaseUrl = flaky->baseUrl() + QStringLiteral("api/");
+        }
         QString title, content;
         ZoltTest::onNextModal([&](QWidget* modal) {
             QTest::keyClicks(static_cast<CheckOut*>(modal)->txtCash, QStringLiteral("20"));
@@ -857,8 +876,20 @@ private slots:
             static_cast<CheckOut*>(modal)->PrimaryButton()->click();
         });
         page->btnCash->click();
+        Core::Services::APIService::APIBaseUrl = data.baseUrl(QStringLiteral("/api/"));
+
         QCOMPARE(title, QStringLiteral("Error Occurred"));
         QVERIFY2(!content.isEmpty(), "the failure's message is shown");
+        QCOMPARE(content.contains(QStringLiteral("The order may have been stored: check the order summary before "
+                                                 "charging again.")),
+                 mayBeStored);
+        // The order went once, with its key; the cart stays and nothing is stored offline as well.
+        QList<ZoltTest::RecordedRequest> orders;
+        for (const auto& r : data.requests())
+            if (r.path() == QLatin1String("/SubmitOrder"))
+                orders << r;
+        QCOMPARE(orders.size(), 1);
+        QCOMPARE(orders.first().header("Idempotency-Key").size(), 36);
         QCOMPARE(App::Cart()->size(), 1);
         QCOMPARE(App::Cart()->at(0)->Qty(), 3);
         QVERIFY(OfflineOrderFiles().isEmpty());
