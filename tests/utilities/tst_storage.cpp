@@ -6,6 +6,9 @@
 #include "platform/ArgumentException.h"
 
 #include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
 #include <QTest>
 
 using namespace ZOLT::Win10::Helpers;
@@ -15,6 +18,7 @@ using ZOLT::Win10::Core::Models::ZoltError;
 using Storage = SettingsStorageExtensions;
 
 Q_DECLARE_METATYPE(CreationCollisionOption)
+Q_DECLARE_METATYPE(AtomicFile::Step)
 
 namespace {
 
@@ -169,6 +173,56 @@ private slots:
         QVERIFY(bytes->isEmpty());
         QCOMPARE(Storage::ReadBytesAsync(QString()).result(), std::nullopt);
         QVERIFY_THROWS_EXCEPTION(FileError, Storage::ReadBytesAsync(folder().filePath(QStringLiteral("gone"))).waitForFinished());
+    }
+
+    // Every step of a whole-file write is checked: a failure at any of them
+    // leaves the old file, no hidden leftovers, and an error naming the cause.
+    void failedStepKeepsTheOldFile_data()
+    {
+        QTest::addColumn<AtomicFile::Step>("step");
+        QTest::addColumn<int>("error");
+        QTest::addColumn<bool>("replace");  // replace an existing file, or create a new one
+        QTest::newRow("create, replace") << AtomicFile::Step::Create << EROFS << true;
+        QTest::newRow("write, replace") << AtomicFile::Step::Write << ENOSPC << true;
+        QTest::newRow("sync, replace") << AtomicFile::Step::Sync << EIO << true;
+        QTest::newRow("rename, replace") << AtomicFile::Step::Rename << EACCES << true;
+        QTest::newRow("write, new") << AtomicFile::Step::Write << ENOSPC << false;
+        QTest::newRow("rename, new") << AtomicFile::Step::Rename << EACCES << false;
+    }
+
+    void failedStepKeepsTheOldFile()
+    {
+        QFETCH(AtomicFile::Step, step);
+        QFETCH(int, error);
+        QFETCH(bool, replace);
+        const QString path = folder().filePath(QStringLiteral("settings.json"));
+        if (replace)
+            AtomicFile::replace(path, "old");
+        AtomicFile::setFaultForTesting([&](AtomicFile::Step at, const QString&) { return at == step ? error : 0; });
+        QString message;
+        try {
+            if (replace)
+                AtomicFile::replace(path, "new");
+            else
+                AtomicFile::createNew(path, "new");
+        } catch (const FileError& e) {
+            message = e.message();
+        }
+        AtomicFile::setFaultForTesting({});
+        QVERIFY2(message.contains(QString::fromLocal8Bit(std::strerror(error))), qPrintable(message));
+        QCOMPARE(bytesOf(path), replace ? QByteArray("old") : QByteArray("(missing)"));
+        QCOMPARE(folder().entryList(QDir::Files | QDir::Hidden), replace ? QStringList{QStringLiteral("settings.json")} : QStringList());
+    }
+
+    void ownerOnlyFilesAreOwnerOnly()
+    {
+        const QString path = folder().filePath(QStringLiteral("settings.json"));
+        AtomicFile::replace(path, "{}", AtomicFile::Access::OwnerOnly);
+        QCOMPARE(QFile::permissions(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        // Replacing keeps what the file had.
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadOther);
+        AtomicFile::replace(path, "{ }");
+        QVERIFY(QFile::permissions(path) & QFile::ReadOther);
     }
 };
 
