@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -37,7 +38,17 @@ QWidget* FrontWindow()
 {
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
-    return Platform::Window::HasCurrent() ? Platform::Window::Current() : nullptr;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    if (Platform::Window::HasCurrent())
+        return Platform::Window::Current();
+    // No window has the focus (a dialog just closed): the visible one.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if ((*it)->isVisible() && (*it)->isWindow() && !(*it)->inherits("QMenu") && (*it)->windowType() != Qt::ToolTip)
+            return *it;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -51,17 +62,20 @@ WaitOverlay::WaitOverlay(QWidget* window) : QFrame(window)
     auto* outer = new QVBoxLayout(this);
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("WaitPanel"));
-    panel->setMinimumWidth(420);
+    panel->setMinimumWidth(520);
     auto* inner = new QVBoxLayout(panel);
+    inner->setContentsMargins(24, 20, 24, 20);
+    inner->setSpacing(12);
     m_step = new QLabel(panel);
-    m_step->setWordWrap(true);
     QFont big = m_step->font();
     big.setPointSizeF(big.pointSizeF() * 1.3);
     m_step->setFont(big);
     m_progress = new QProgressBar(panel);
     m_progress->setTextVisible(true);
     m_wait = new QLabel(panel);
-    m_wait->setWordWrap(true);
+    QFont medium = m_wait->font();
+    medium.setPointSizeF(medium.pointSizeF() * 1.1);
+    m_wait->setFont(medium);
     inner->addWidget(m_step);
     inner->addWidget(m_progress);
     inner->addWidget(m_wait);
@@ -117,6 +131,10 @@ void WaitOverlay::Refresh()
     if (busy) {
         setGeometry(parentWidget()->rect());
         raise();
+        // Laid out now: the wait that follows may not give the event loop a turn first.
+        layout()->activate();
+        for (QLayout* inner : findChildren<QLayout*>())
+            inner->activate();
         repaint();
     }
 }

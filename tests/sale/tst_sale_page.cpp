@@ -6,6 +6,7 @@
 #include "App.h"
 #include "support/DialogDriver.h"
 #include "support/FakeService.h"
+#include "shell/WaitOverlay.h"
 #include "support/CuttingProxy.h"
 #include "support/FakeWebService.h"
 #include "Views/Controls/CartTile.h"
@@ -893,6 +894,27 @@ private slots:
         QCOMPARE(App::Cart()->size(), 1);
         QCOMPARE(App::Cart()->at(0)->Qty(), 3);
         QVERIFY(OfflineOrderFiles().isEmpty());
+    }
+
+    void longWaitSaysWhatTheTillWaitsFor()
+    {
+        Views::WaitOverlay::InstallBackEndWaitNotice();
+        auto slow = ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/SubmitOrder"), 200, QStringLiteral("902"));
+        slow.delayMs = 1800;
+        QVERIFY(data.script(slow));
+        QString shown;
+        QTimer::singleShot(1400, this, [&] {
+            // Mid-wait: the window says it waits and for what.
+            auto* overlay = page->findChild<Views::WaitOverlay*>();
+            if (overlay && overlay->isVisible()) {
+                shown = overlay->WaitText();
+                page->grab().save(ZoltTest::testOutputDir() + QStringLiteral("/sale-waiting-for-the-order.png"));
+            }
+        });
+        Sell(20, QStringLiteral("No"), QStringLiteral("No"));
+        QVERIFY2(shown.startsWith(QStringLiteral("Sending the order: the till is waiting for the service at 127.0.0.1:")),
+                 qPrintable(shown));
+        QVERIFY(!page->findChild<Views::WaitOverlay*>()->isVisible());
     }
 
     void printFailureStillCompletes()
