@@ -65,6 +65,16 @@ std::shared_ptr<List> ReadList(const QString& path)
     return list ? list : std::make_shared<List>();
 }
 
+// Keeps a file that cannot be read as "<name>.unreadable" (replacing an
+// older one), for whoever looks into it; the new name.
+QString PutAside(const QString& path)
+{
+    const QString aside = path + QStringLiteral(".unreadable");
+    QFile::remove(aside);
+    QFile::rename(path, aside);
+    return aside;
+}
+
 // Pushes the three back-end values, in this order, before anything asks the
 // back end.
 void PushSettingsIntoBackEnd()
@@ -83,9 +93,7 @@ std::shared_ptr<App::ProductList> ReadCache(const QString& path)
     try {
         return ReadList<App::ProductList>(path);
     } catch (const std::exception& e) {
-        const QString aside = path + QStringLiteral(".unreadable");
-        QFile::remove(aside);
-        QFile::rename(path, aside);
+        const QString aside = PutAside(path);
         qWarning("The product cache could not be read (%s); it was put aside as %s.", e.what(),
                  qPrintable(QDir::toNativeSeparators(aside)));
         return nullptr;
@@ -380,9 +388,7 @@ void App::App_Resuming()
     } catch (const std::exception& e) {
         // The till starts with an empty cart; the file is kept aside, since an
         // empty cart at the end would remove it.
-        const QString aside = path + QStringLiteral(".unreadable");
-        QFile::remove(aside);
-        QFile::rename(path, aside);
+        const QString aside = PutAside(path);
         qWarning("The saved cart could not be restored (%s); it was kept as %s.", e.what(),
                  qPrintable(QDir::toNativeSeparators(aside)));
     }

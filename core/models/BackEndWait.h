@@ -3,9 +3,11 @@
 // end (the data web service, the database, the print service), so that the
 // screen can say what the till waits for. The waits themselves keep the
 // event loop turning; the application decides when a wait is long enough to
-// show. Only the UI thread announces waits.
+// show. Only waits on the UI thread are announced.
 
+#include <QCoreApplication>
 #include <QString>
+#include <QThread>
 
 #include <functional>
 #include <utility>
@@ -25,18 +27,27 @@ public:
     class Scope
     {
     public:
-        explicit Scope(const QString& peer)
+        explicit Scope(const QString& peer) : m_announced(onUiThread() && listener_())
         {
-            if (const auto& l = listener_())
-                l(true, peer, task_());
+            if (m_announced)
+                listener_()(true, peer, task_());
         }
         ~Scope()
         {
-            if (const auto& l = listener_())
-                l(false, QString(), QString());
+            if (m_announced && listener_())
+                listener_()(false, QString(), QString());
         }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
+
+    private:
+        // Waits of worker threads are nobody's to show.
+        static bool onUiThread()
+        {
+            const QCoreApplication* app = QCoreApplication::instance();
+            return app && QThread::currentThread() == app->thread();
+        }
+        bool m_announced;
     };
 
     // Names what the waits inside the scope are for; scopes nest.

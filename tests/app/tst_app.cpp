@@ -7,6 +7,7 @@
 #include "App.h"
 #include "platform/Application.h"
 #include "platform/Frame.h"
+#include "platform/MessageDialog.h"
 #include "platform/Screenshot.h"
 #include "platform/Window.h"
 #include "shell/ShellPage.h"
@@ -19,6 +20,7 @@
 #include "services/APIService.h"
 #include "services/SqlServerDataService.h"
 #include "support/FakeService.h"
+#include "support/DialogDriver.h"
 #include "support/FakeWebService.h"
 #include "support/SmallDisk.h"
 #include "utilities/AtomicFile.h"
@@ -28,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
@@ -308,6 +311,19 @@ private:
         reply.repeat = true;
         QVERIFY(m_service.script(reply));
     }
+    // Two orders stored while offline; now online, the service takes orders
+    // and answers the catalogue with Bread.
+    void TwoStoredOrdersOnline()
+    {
+        Helpers::AppHelpers::StoreOfflineOrder(Order(1));
+        Helpers::AppHelpers::StoreOfflineOrder(Order(2));
+        ZoltTest::ScriptedReply accepted(200, QStringLiteral("101"));
+        accepted.method = QStringLiteral("POST");
+        accepted.repeat = true;
+        QVERIFY(m_service.script(accepted));
+        ScriptProducts(200, {QStringLiteral("Bread")});
+        SetOnline(true);
+    }
     QStringList RequestLines()
     {
         QStringList lines;
@@ -427,14 +443,7 @@ void TestApp::startupLoadsTheCatalogue()
 
 void TestApp::storedOrdersAreSentBeforeTheFetch()
 {
-    Helpers::AppHelpers::StoreOfflineOrder(Order(1));
-    Helpers::AppHelpers::StoreOfflineOrder(Order(2));
-    ZoltTest::ScriptedReply accepted(200, QStringLiteral("101"));
-    accepted.method = QStringLiteral("POST");
-    accepted.repeat = true;
-    QVERIFY(m_service.script(accepted));
-    ScriptProducts(200, {QStringLiteral("Bread")});
-    SetOnline(true);
+    TwoStoredOrdersOnline();
 
     App app;
 
@@ -533,14 +542,7 @@ void TestApp::fullDiskKeepsTheOldFile()
 
 void TestApp::readOnlyFolderSendsNothingAgain()
 {
-    Helpers::AppHelpers::StoreOfflineOrder(Order(1));
-    Helpers::AppHelpers::StoreOfflineOrder(Order(2));
-    ZoltTest::ScriptedReply accepted(200, QStringLiteral("101"));
-    accepted.method = QStringLiteral("POST");
-    accepted.repeat = true;
-    QVERIFY(m_service.script(accepted));
-    ScriptProducts(200, {QStringLiteral("Bread")});
-    SetOnline(true);
+    TwoStoredOrdersOnline();
 
     ZoltTest::SmallDisk disk(ApplicationData::localFolder());
     if (!disk.mounted())
@@ -805,11 +807,23 @@ void TestApp::launchShowsTheShellOnTheSaleScreen()
                             QStringLiteral("Rye bread"), QStringLiteral("Butter 250 g")};
     WriteFile(LocalPath(App::ProductCacheFile), Json::StringifyUtf8(Products(names)), 1);
     SeedCart({1, 2});
-    SetOnline(false);
+    // A stored order that cannot be read: set aside, and told once the shell is up.
+    WriteFile(LocalPath(QStringLiteral("offlineorder_2024031514302507.json")), "{\"CustomerId\": 5236, \"Pay");
+    SetOnline(true);
 
     App app;
     QVERIFY(!Window::Current()->Content());
+    QString notice, title;
+    ZoltTest::onNextModal([&](QWidget* modal) {
+        title = static_cast<MessageDialog*>(modal)->Title();
+        notice = static_cast<MessageDialog*>(modal)->Content();
+        static_cast<MessageDialog*>(modal)->CommandButtons().first()->click();
+    });
     app.OnLaunched({QString(), ApplicationExecutionState::NotRunning, false});
+    QTRY_COMPARE(title, QStringLiteral("Stored Orders"));
+    QVERIFY2(notice.contains(QStringLiteral("offlineorder_2024031514302507.json could not be read"))
+                 && notice.contains(Helpers::AppHelpers::RejectedOrdersFolder),
+             qPrintable(notice));
 
     auto* shell = qobject_cast<Views::ShellPage*>(Window::Current()->Content());
     QVERIFY(shell);
