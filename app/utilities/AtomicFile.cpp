@@ -73,7 +73,10 @@ mode_t modeFor(const QString& target, AtomicFile::Access access)
 class TemporaryFile
 {
 public:
-    TemporaryFile(const QString& target, const QByteArray& bytes, AtomicFile::Access access) : m_target(target)
+    // Writes fd's content; 0, or the errno of the failed step.
+    using Fill = std::function<int(int fd)>;
+
+    TemporaryFile(const QString& target, AtomicFile::Access access, const Fill& fill) : m_target(target)
     {
         QByteArray name = QFile::encodeName(QFileInfo(target).dir().filePath(TemporaryPrefix + QStringLiteral("XXXXXX")));
         int error = injected(AtomicFile::Step::Create, target);
@@ -84,17 +87,13 @@ public:
 
         // Restricted before the content is in it.
         error = ::fchmod(fd, modeFor(target, access)) == 0 ? 0 : errno;
-        for (qsizetype done = 0; !error && done < bytes.size();) {
-            if ((error = injected(AtomicFile::Step::Write, target)))
-                break;
-            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                error = n < 0 ? errno : EIO;
-                break;
-            }
-            done += n;
+        try {
+            if (!error)
+                error = fill(fd);
+        } catch (...) {
+            ::close(fd);
+            discard();
+            throw;
         }
         if (!error)
             error = injected(AtomicFile::Step::Sync, target);
@@ -126,6 +125,24 @@ private:
     QString m_target;
     QString m_path;
 };
+
+// Fills a hidden file with bytes, every write checked.
+TemporaryFile::Fill WriteAll(const QString& target, const QByteArray& bytes)
+{
+    return [target, bytes](int fd) {
+        for (qsizetype done = 0; done < bytes.size();) {
+            if (const int error = injected(AtomicFile::Step::Write, target))
+                return error;
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return n < 0 ? errno : EIO;
+            done += n;
+        }
+        return 0;
+    };
+}
 
 // Makes a finished rename in folder survive a power cut. The file is in
 // place already, so a failure here is only worth a warning: reporting the
@@ -163,6 +180,20 @@ bool renameNoReplace(const QString& from, const QString& to)
     return true;
 }
 
+// Renames the finished hidden file to target, replacing what was there.
+void moveIntoPlace(TemporaryFile& temp, const QString& target)
+{
+    if (const auto& hook = beforeRenameHook())
+        hook(temp.path());
+    int error = injected(AtomicFile::Step::Rename, target);
+    if (!error && std::rename(QFile::encodeName(temp.path()).constData(), QFile::encodeName(target).constData()) != 0)
+        error = errno;
+    if (error)
+        throw failure(QStringLiteral("written"), target, error);
+    temp.release();
+    syncFolder(QFileInfo(target).absolutePath());
+}
+
 } // namespace
 
 bool AtomicFile::createNew(const QString& path, const QByteArray& bytes, Access access)
@@ -171,7 +202,7 @@ bool AtomicFile::createNew(const QString& path, const QByteArray& bytes, Access 
     if (target.exists())
         return false;
 
-    TemporaryFile temp(target.absoluteFilePath(), bytes, access);
+    TemporaryFile temp(target.absoluteFilePath(), access, WriteAll(target.absoluteFilePath(), bytes));
     if (const auto& hook = beforeRenameHook())
         hook(temp.path());
     if (!renameNoReplace(temp.path(), target.absoluteFilePath()))
@@ -183,18 +214,28 @@ bool AtomicFile::createNew(const QString& path, const QByteArray& bytes, Access 
 
 void AtomicFile::replace(const QString& path, const QByteArray& bytes, Access access)
 {
-    const QFileInfo target(path);
-    TemporaryFile temp(target.absoluteFilePath(), bytes, access);
-    if (const auto& hook = beforeRenameHook())
-        hook(temp.path());
-    int error = injected(Step::Rename, target.absoluteFilePath());
-    if (!error && std::rename(QFile::encodeName(temp.path()).constData(),
-                              QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        error = errno;
-    if (error)
-        throw failure(QStringLiteral("written"), path, error);
-    temp.release();
-    syncFolder(target.absolutePath());
+    const QString target = QFileInfo(path).absoluteFilePath();
+    TemporaryFile temp(target, access, WriteAll(target, bytes));
+    moveIntoPlace(temp, target);
+}
+
+void AtomicFile::replaceWith(const QString& path, const std::function<void(QIODevice&)>& write)
+{
+    const QString target = QFileInfo(path).absoluteFilePath();
+    TemporaryFile temp(target, Access::Default, [&](int fd) {
+        QFile file;
+        if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::DontCloseHandle))
+            return EBADF;
+        write(file);  // a throw discards the hidden file
+        if (const int error = injected(Step::Write, target))
+            return error;
+        // A full disk can show only when the last buffered bytes go out.
+        errno = 0;
+        if (!file.flush() || file.error() != QFileDevice::NoError)
+            return errno ? errno : EIO;
+        return 0;
+    });
+    moveIntoPlace(temp, target);
 }
 
 int AtomicFile::removeStaleTemporaryFiles(const QString& folder)
@@ -211,18 +252,6 @@ int AtomicFile::removeStaleTemporaryFiles(const QString& folder)
 void AtomicFile::setFaultForTesting(std::function<int(Step, const QString&)> fault)
 {
     faultSeam() = std::move(fault);
-}
-
-void AtomicFile::replaceWith(const QString& path, const std::function<void(QIODevice&)>& write)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("The file %1 could not be written: %2").arg(describe(path), file.errorString()));
-    write(file);  // a throw discards the hidden file
-    // A full disk can show only when the last buffered bytes go out.
-    if (!file.flush() || !file.commit())
-        throw FileError(QStringLiteral("The file %1 could not be written: %2").arg(describe(path), file.errorString()));
-    syncFolder(QFileInfo(path).absolutePath());
 }
 
 void AtomicFile::setBeforeRenameHookForTesting(std::function<void(const QString&)> hook)

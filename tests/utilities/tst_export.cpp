@@ -355,7 +355,7 @@ void TestExport::failedSaveLeavesTheEarlierFile()
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
     }
-    QVERIFY2(message.contains(readOnly ? QStringLiteral("not writable") : QStringLiteral("No space left")),
+    QVERIFY2(message.contains(readOnly ? QStringLiteral("Read-only file system") : QStringLiteral("No space left")),
              qPrintable(message));
     QCOMPARE(fileBytes(path), earlier);
     QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), QStringList{"SalesReport.xlsx"});
