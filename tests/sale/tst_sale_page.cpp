@@ -900,17 +900,19 @@ private slots:
     {
         Views::WaitOverlay::InstallBackEndWaitNotice();
         auto slow = ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/SubmitOrder"), 200, QStringLiteral("902"));
-        slow.delayMs = 1800;
+        slow.delayMs = 2500;
         QVERIFY(data.script(slow));
         QString shown;
-        QTimer::singleShot(1400, this, [&] {
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
             // Mid-wait: the window says it waits and for what.
             auto* overlay = page->findChild<Views::WaitOverlay*>();
-            if (overlay && overlay->isVisible()) {
+            if (shown.isEmpty() && overlay && overlay->isVisible() && !overlay->WaitText().isEmpty()) {
                 shown = overlay->WaitText();
                 page->grab().save(ZoltTest::testOutputDir() + QStringLiteral("/sale-waiting-for-the-order.png"));
             }
         });
+        watch.start(100);
         Sell(20, QStringLiteral("No"), QStringLiteral("No"));
         QVERIFY2(shown.startsWith(QStringLiteral("Sending the order: the till is waiting for the service at 127.0.0.1:")),
                  qPrintable(shown));
