@@ -68,8 +68,12 @@ public:
     // logged and kept as "cart.unsaved.json", else in the temporary folder.
     void App_Suspending();
     // Also the cart restore of the launch: the lines of "cart.json" replace
-    // the cart's lines (the list object stays).
+    // the cart's lines (the list object stays). A file that cannot be read is
+    // put aside and the cashier told at the launch.
     void App_Resuming();
+    // What start-up and the cart restore have to tell the cashier once the
+    // window is up, as title and text, in the order told.
+    static QList<std::pair<QString, QString>>& PendingNotices();
     // Appends the crash entry to "logfile.txt" in the temporary folder.
     void App_UnhandledException(const Platform::UnhandledExceptionEventArgs& e);
 

@@ -29,6 +29,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <utility>
 
 namespace ZOLT::Win10 {
 
@@ -140,12 +141,6 @@ void LoadCatalogue(bool online)
     }
 }
 
-// What start-up has to tell the cashier once the window is up.
-QStringList& StartupNotices()
-{
-    static QStringList notices;
-    return notices;
-}
 
 // Leftovers of writes that a kill cut short, in every folder the till writes.
 void RemoveStaleTemporaryFiles()
@@ -292,7 +287,7 @@ App::App()
     };
 
     // From here on, any error ends start-up quietly; what was done stays.
-    StartupNotices().clear();
+    App::PendingNotices().clear();
     try {
         const Core::Models::BackEndWait::Task task(QStringLiteral("Starting the till"));
         step(QStringLiteral("Starting the till: checking the network…"));
@@ -302,7 +297,8 @@ App::App()
             const auto sent = Helpers::AppHelpers::SubmitOfflineOrders([&step](int done, int total) {
                 step(QStringLiteral("Sending the orders stored while offline…"), done, total);
             });
-            StartupNotices() << sent.notices;
+            if (!sent.notices.isEmpty())
+                App::PendingNotices().append({QStringLiteral("Stored Orders"), sent.notices.join(QStringLiteral("\n\n"))});
         }
         step(QStringLiteral("Loading the catalogue…"));
         LoadCatalogue(online);
@@ -337,13 +333,15 @@ void App::OnLaunched(const LaunchActivatedEventArgs& args)
         if (!findChild<QObject*>(QStringLiteral("cartMirror"), Qt::FindDirectChildrenOnly))
             new CartMirror(this);
         window->SetContent(new Views::ShellPage);
-        if (!StartupNotices().isEmpty()) {
-            // Told once, when the till is ready to be looked at.
-            const QString text = StartupNotices().join(QStringLiteral("\n\n"));
-            StartupNotices().clear();
-            QTimer::singleShot(0, window, [text, window] {
-                MessageDialog notice(text, QStringLiteral("Stored Orders"), window);
-                notice.ShowAndWait();
+        if (!PendingNotices().isEmpty()) {
+            // Told once, when the till is ready to be looked at; one after
+            // the other, since one dialog is open at a time.
+            const auto notices = std::exchange(PendingNotices(), {});
+            QTimer::singleShot(0, window, [notices, window] {
+                for (const auto& [title, text] : notices) {
+                    MessageDialog notice(text, title, window);
+                    notice.ShowAndWait();
+                }
             });
         }
     }
@@ -391,7 +389,17 @@ void App::App_Resuming()
         const QString aside = PutAside(path);
         qWarning("The saved cart could not be restored (%s); it was kept as %s.", e.what(),
                  qPrintable(QDir::toNativeSeparators(aside)));
+        PendingNotices().append({QStringLiteral("Saved Cart"),
+                                 QStringLiteral("The cart saved at the last end could not be read, so the till starts "
+                                                "with an empty cart. The file was kept as %1.")
+                                     .arg(QDir::toNativeSeparators(aside))});
     }
+}
+
+QList<std::pair<QString, QString>>& App::PendingNotices()
+{
+    static QList<std::pair<QString, QString>> notices;
+    return notices;
 }
 
 void App::App_UnhandledException(const UnhandledExceptionEventArgs& e)

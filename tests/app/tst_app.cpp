@@ -641,6 +641,11 @@ void TestApp::unreadableCartStartsEmptyAndIsKept()
     QVERIFY(App::Cart()->isEmpty());
     QVERIFY(!QFileInfo::exists(LocalPath(App::CartFile)));
     QCOMPARE(ReadFile(LocalPath(App::CartFile) + QStringLiteral(".unreadable")), QByteArray("[{\"ProductId\": 3,"));
+    // The cashier is told at the launch, not only the log.
+    QCOMPARE(App::PendingNotices().size(), 1);
+    QCOMPARE(App::PendingNotices().first().first, QStringLiteral("Saved Cart"));
+    QVERIFY(App::PendingNotices().first().second.contains(QStringLiteral("cart.json.unreadable")));
+    App::PendingNotices().clear();
 }
 
 void TestApp::cartSurvivesEveryOrderlyEnd_data()
