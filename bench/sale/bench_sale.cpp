@@ -1,18 +1,14 @@
-// The sale screen with 50,000 products in memory: a scanned code from Enter
-// to the cart line and the new total, the GTIN look-up on its own (also right
-// after the list changed), and the name search.
+// The sale screen's look-ups on their own, with 50,000 products in memory:
+// the GTIN look-up (also right after the list changed) and the name search
+// without the result grid. What the cashier feels, from the key to the
+// painted screen, is measured by bench/till (scripts/run-benchmarks).
 //
 //   build/<dir>/bench/sale/bench_sale
 
 #include "App.h"
-#include "Views/Controls/CartTile.h"
 #include "Views/MainPage.Search.h"
-#include "Views/MainPage.h"
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QLineEdit>
-#include <QLabel>
 #include <QRandomGenerator>
 
 #include <benchmark/benchmark.h>
@@ -145,61 +141,6 @@ void BM_NameSearchAfterRename(benchmark::State& state)
     }
 }
 BENCHMARK(BM_NameSearchAfterRename)->Unit(benchmark::kMillisecond);
-
-// Through the real page: the capture gets the code's characters and Enter,
-// the product's line appears on top of the cart with its tile, and the total
-// text is new. The cart is emptied between runs (not timed).
-void BM_ScanToCartLine(benchmark::State& state, bool sameProduct)
-{
-    App::PosProducts() = MakeCatalogue();
-    App::Cart()->clear();
-    Views::MainPage page;
-    page.resize(1280, 800);
-    page.show();
-    QCoreApplication::processEvents();
-    const QString totalBefore = page.CartTotal->text();
-    int i = 0;
-    bool reached = true;
-    for (auto _ : state) {
-        const QString code = CodeOf(sameProduct ? 123 : (i * 7919) % kProducts);
-        ++i;
-        // The keys as the scanner types them, through the window-level capture.
-        for (QChar c : code) {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - u'0'), Qt::NoModifier, QString(c));
-            QApplication::sendEvent(page.txtSearch, &press);
-        }
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        QApplication::sendEvent(page.txtSearch, &enter);
-        benchmark::DoNotOptimize(page.CartTotal->text());
-        if (!sameProduct) {
-            state.PauseTiming();
-            reached = reached && App::Cart()->size() == 1;
-            App::Cart()->clear();
-            QCoreApplication::processEvents();
-            state.ResumeTiming();
-        }
-    }
-    if (!reached || (sameProduct && page.CartTotal->text() == totalBefore))
-        state.SkipWithError("the scan did not reach the cart");
-    App::Cart()->clear();
-}
-BENCHMARK_CAPTURE(BM_ScanToCartLine, new_line, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_ScanToCartLine, same_line, true)->Unit(benchmark::kMicrosecond);
-
-// A typed name through the page: no code matches, the result grid fills.
-void BM_NameSearchOnPage(benchmark::State& state)
-{
-    App::PosProducts() = MakeCatalogue();
-    Views::MainPage page;
-    page.resize(1280, 800);
-    page.show();
-    page.SearchProduct(QStringLiteral("x"));
-    for (auto _ : state) {
-        page.SearchProduct(QStringLiteral("cola"));
-        QCoreApplication::processEvents();
-    }
-}
-BENCHMARK(BM_NameSearchOnPage)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

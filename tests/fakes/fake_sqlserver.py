@@ -325,6 +325,9 @@ class Server:
         self.logins = []         # what each client said at login, without the password
         self.tls = None          # an ssl.SSLContext: every session must use TLS
         self.tls_refusals = []   # handshakes that the client broke off
+        # Encoded result sets of the last replies, so that a large scripted
+        # reply (a benchmark's product list) costs its encoding once.
+        self.encoded = {}
 
     # ---- control channel
     def control(self, msg):
@@ -332,6 +335,7 @@ class Server:
         with self.lock:
             if cmd == "script":
                 self.backend.script(msg)
+                self.encoded.clear()
             elif cmd == "calls":
                 return {"ok": True, "calls": self.calls}
             elif cmd == "logins":
@@ -346,6 +350,7 @@ class Server:
                 self.failing_inserts = {}
                 self.logins = []
                 self.backend.clear()
+                self.encoded.clear()
             elif cmd == "silent":
                 self.silent = bool(msg.get("on", True))
             elif cmd == "login":
@@ -498,7 +503,15 @@ class Server:
     def _encode_reply(self, reply, call, batch, tokens, inner):
         is_proc = call["kind"] == "proc"
         for rs in reply.get("results", []):
-            tokens.append(tds.result_set(rs.get("columns", []), rs.get("rows", [])))
+            with self.lock:
+                known = self.encoded.get(id(rs))
+            if known is None or known[0] is not rs:
+                known = (rs, tds.result_set(rs.get("columns", []), rs.get("rows", [])))
+                with self.lock:
+                    if len(self.encoded) >= 16:  # replies made per call are not kept
+                        self.encoded.clear()
+                    self.encoded[id(rs)] = known
+            tokens.append(known[1])
             tokens.append(("done", tds.TOKEN_DONEINPROC if is_proc else inner, tds.DONE_COUNT, len(rs.get("rows", []))))
         if reply.get("rowCount") is not None:
             tokens.append(("done", tds.TOKEN_DONEINPROC if is_proc else inner, tds.DONE_COUNT, int(reply["rowCount"])))

@@ -1,0 +1,262 @@
+#include "StartupBench.h"
+
+#include "Catalogue.h"
+
+#include "App.h"
+#include "Views/Controls/CartTile.h"
+#include "Views/MainPage.h"
+#include "platform/Application.h"
+#include "platform/Window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <ctime>
+
+namespace TillBench {
+
+using namespace ZOLT::Win10;
+
+namespace {
+
+qint64 MonotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+// Resident memory of this process, in kB.
+qint64 ResidentKb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * 4 : 0;
+}
+
+void Type(QWindow* window, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, window, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Click, window, Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier);
+}
+
+// Watches the child's start: once the sale page shows the whole catalogue a
+// code is scanned; the time is taken when its line and the total are painted.
+class StartWatch : public QObject
+{
+public:
+    StartWatch(qint64 t0, int products, QString code) : m_t0(t0), m_products(products), m_code(std::move(code))
+    {
+        qApp->installEventFilter(this);
+        m_poll.setInterval(0);
+        connect(&m_poll, &QTimer::timeout, this, &StartWatch::Poll);
+        m_poll.start();
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && o->isWidgetType())
+            m_painted.insert(static_cast<QWidget*>(o));
+        return false;
+    }
+
+private:
+    Views::MainPage* Page() const
+    {
+        return ZOLT::Platform::Window::HasCurrent() ? ZOLT::Platform::Window::Current()->findChild<Views::MainPage*>() : nullptr;
+    }
+
+    bool PaintedWithin(const QWidget* w) const
+    {
+        for (const QWidget* p : m_painted) {
+            for (const QWidget* up = p; up; up = up->parentWidget()) {
+                if (up == w)
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    void Poll()
+    {
+        Views::MainPage* page = Page();
+        switch (m_stage) {
+        case 0:  // waiting for a page that takes a scan
+            if (!page || !page->isVisible() || !App::PosProducts() || App::PosProducts()->size() != m_products)
+                return;
+            if (m_products == 0) {  // the empty till only tells its memory
+                m_stage = 3;
+                m_clock.start();
+                return;
+            }
+            m_painted.clear();
+            Type(ZOLT::Platform::Window::Current()->windowHandle(), m_code);
+            m_stage = App::Cart()->size() == 1 ? 1 : 0;
+            return;
+        case 1:  // the line and the total painted
+            if (!m_painted.contains(page->CartTotal) || page->CartTiles().isEmpty()
+                || !PaintedWithin(page->CartTiles().first()))
+                return;
+            m_startup = double(MonotonicNs() - m_t0) / 1e6;
+            // The first name search after the start, right away.
+            m_painted.clear();
+            m_clock.start();
+            Type(ZOLT::Platform::Window::Current()->windowHandle(), QStringLiteral("cola"));
+            m_stage = 2;
+            return;
+        case 2:
+            if (!PaintedWithin(page->grdProducts->viewport()))
+                return;
+            m_search = Ms(m_clock);
+            m_stage = 3;
+            m_clock.start();
+            return;
+        case 3:  // idle for a while, then the memory held
+            if (m_clock.elapsed() < 1500)
+                return;
+            m_poll.stop();
+            std::printf("STARTUP %.3f SEARCH %.3f RSS %lld\n", m_startup, m_search, ResidentKb());
+            std::fflush(stdout);
+            App::Cart()->clear();
+            QCoreApplication::quit();
+            return;
+        }
+    }
+
+    qint64 m_t0;
+    int m_products;
+    QString m_code;
+    QTimer m_poll;
+    QSet<const QWidget*> m_painted;
+    int m_stage = 0;
+    double m_startup = 0, m_search = 0;
+    QElapsedTimer m_clock;
+};
+
+struct ChildResult
+{
+    double startup = -1, search = -1;
+    qint64 rssKb = 0;
+};
+
+ChildResult RunChild(const QString& self, const QString& home, int products)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), OffscreenPlatform(home));
+    // Offline: nothing listens on this port.
+    env.insert(QStringLiteral("SHOPPOS_PROBE_URL"), QStringLiteral("http://127.0.0.1:9/generate_204"));
+    env.insert(QStringLiteral("TILL_BENCH_PRODUCTS"), QString::number(products));
+    env.insert(QStringLiteral("TILL_BENCH_CODE"), CodeOf(products / 2 + (products / 2 % 11 == 5)));
+    QFile::remove(home + QStringLiteral("/data/Shop/ShopPos/cart.json"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    env.insert(QStringLiteral("TILL_BENCH_T0"), QString::number(MonotonicNs()));
+    child.setProcessEnvironment(env);
+    child.start(self, {QStringLiteral("--startup-child")});
+    ChildResult result;
+    if (!child.waitForFinished(120000)) {
+        child.kill();
+        child.waitForFinished();
+        return result;
+    }
+    const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
+    if (words.size() == 6 && words[0] == "STARTUP") {
+        result.startup = words[1].toDouble();
+        result.search = words[3].toDouble();
+        result.rssKb = words[5].toLongLong();
+    }
+    return result;
+}
+
+} // namespace
+
+int RunStartupChild(int argc, char** argv)
+{
+    const qint64 t0 = qEnvironmentVariable("TILL_BENCH_T0").toLongLong();
+    const int products = qEnvironmentVariableIntValue("TILL_BENCH_PRODUCTS");
+    const QString code = qEnvironmentVariable("TILL_BENCH_CODE");
+    QCoreApplication::setOrganizationName(QStringLiteral("Shop"));
+    QCoreApplication::setApplicationName(QStringLiteral("ShopPos"));
+    return ZOLT::Platform::Application::Start(argc, argv, [&] {
+        new App();
+        new StartWatch(t0, products, code);  // lives until the process ends
+    });
+}
+
+void RunStartup(Table& table, const Options& options, const QString& self)
+{
+    QTemporaryDir home;
+    QDir(home.path()).mkpath(QStringLiteral("data/Shop/ShopPos"));
+    QDir(home.path()).mkpath(QStringLiteral("config"));
+    QDir(home.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(home.path() + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                        | QFileDevice::ExeOwner);
+    const QString cache = home.path() + QStringLiteral("/data/Shop/ShopPos/posProducts.json");
+
+    // The empty till: what the process holds without a catalogue.
+    QFile::remove(cache);
+    qint64 emptyKb = 0;
+    {
+        std::vector<qint64> kbs;
+        for (int r = 0; r < 3; ++r)
+            kbs.push_back(RunChild(self, home.path(), 0).rssKb);
+        std::sort(kbs.begin(), kbs.end());
+        emptyKb = kbs[1];
+    }
+
+    for (const int n : options.sizes) {
+        {
+            QFile file(cache);
+            if (!file.open(QIODevice::WriteOnly) || file.write(CacheText(n)) < 0)
+                return;
+        }
+        Row startup, search, memory;
+        startup.measure = QStringLiteral("start-up, fresh process, until a scan is painted");
+        search.measure = QStringLiteral("first name search \"cola\" after start-up");
+        memory.measure = QStringLiteral("idle memory per cached product (RSS - empty till)");
+        startup.products = search.products = memory.products = n;
+        memory.unit = QStringLiteral("KB");
+        startup.target = QStringLiteral("<= 500 ms");
+        search.target = QStringLiteral("<= 16 ms");
+        memory.target = QStringLiteral("<= 0.5 KB");
+        const int runs = std::max(3, n > 60000 ? options.runs / 3 : options.runs / 2);
+        bool ok = true;
+        for (int r = 0; r < runs; ++r) {
+            const ChildResult c = RunChild(self, home.path(), n);
+            if (c.startup < 0) {
+                ok = false;
+                continue;
+            }
+            startup.figures.add(c.startup);
+            search.figures.add(c.search);
+            memory.figures.add(double(c.rssKb - emptyKb) / n);
+        }
+        startup.met = ok && startup.figures.median() <= 500;
+        search.met = ok && search.figures.median() <= 16;
+        memory.met = ok && memory.figures.median() <= 0.5;
+        memory.note = QStringLiteral("empty till %1 MB").arg(emptyKb / 1024.0, 0, 'f', 1);
+        if (!ok)
+            startup.note = QStringLiteral("(a start did not take its scan)");
+        table.add(std::move(startup));
+        table.add(std::move(search));
+        table.add(std::move(memory));
+    }
+}
+
+} // namespace TillBench

@@ -1,0 +1,14 @@
+#pragma once
+#include "Harness.h"
+
+namespace TillBench {
+
+// Start-up as a fresh process (the till's own start-up, offline, from a
+// product cache) until the sale page has taken a scan and painted its line;
+// then the first name search, and the memory the process holds when idle.
+void RunStartup(Table& table, const Options& options, const QString& self);
+
+// The child process: the same start-up as the ShopPos executable.
+int RunStartupChild(int argc, char** argv);
+
+} // namespace TillBench
