@@ -275,7 +275,7 @@ void MainPage::AddNewProduct()
     }
     App::PosProducts()->append(product);
     AddToCart(product, 1);
-    SearchResults()->setItems({});
+    SearchResults()->clear();
     ShowResults(false);
 }
 

@@ -1,73 +1,127 @@
 #include "Views/MainPage.Search.h"
 
 #include <QLocale>
-#include <QSet>
 
 #include <algorithm>
+#include <atomic>
 
 namespace ZOLT::Win10::Views {
 
-using Core::Models::BaseModel;
 using Core::Models::CollectionChangeAction;
 using Core::Models::SubscriptionToken;
 
+namespace {
+
+// Lower-cases in the current culture. Plain ASCII text lowers the same in
+// every culture except the Turkic ones (I to dotless i), so it skips the
+// culture's own conversion, which costs a call into the locale library.
+class Lowering
+{
+public:
+    Lowering() : m_turkic(IsTurkic(m_culture.language())) {}
+
+    void Append(QString& out, const QString& text) const
+    {
+        const qsizetype at = out.size();
+        const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+        const qsizetype n = text.size();
+        bool ascii = !m_turkic;
+        for (qsizetype i = 0; ascii && i < n; ++i)
+            ascii = p[i] < 0x80;
+        if (!ascii) {
+            out += m_culture.toLower(text);
+            return;
+        }
+        out.resize(at + n);
+        char16_t* q = reinterpret_cast<char16_t*>(out.data()) + at;
+        for (qsizetype i = 0; i < n; ++i)
+            q[i] = (p[i] >= u'A' && p[i] <= u'Z') ? char16_t(p[i] + 32) : p[i];
+    }
+
+    QString Lower(const QString& text) const
+    {
+        QString out;
+        Append(out, text);
+        return out;
+    }
+
+private:
+    static bool IsTurkic(QLocale::Language l) { return l == QLocale::Turkish || l == QLocale::Azerbaijani; }
+
+    QLocale m_culture;
+    bool m_turkic;
+};
+
+// The lower-cased texts of one field of every product, one after the other
+// in list order in one buffer, each followed by a NUL, with where each starts.
+// A search is one pass over the buffer instead of one per product.
+struct TextColumn
+{
+    QString text;
+    std::vector<qsizetype> starts;  // one per product, and the end
+
+    void Build(const ProductSearch::ProductList& list, QString (ProductSearch::Product::*field)() const,
+               const Lowering& lowering)
+    {
+        text.clear();
+        starts.clear();
+        starts.reserve(size_t(list.size()) + 1);
+        qsizetype chars = 0;
+        for (const auto& product : list)
+            chars += (product ? (product.get()->*field)().size() : 0) + 1;
+        text.reserve(chars);
+        for (const auto& product : list) {
+            starts.push_back(text.size());
+            if (product)
+                lowering.Append(text, (product.get()->*field)());
+            text += QChar(u'\0');
+        }
+        starts.push_back(text.size());
+    }
+
+    // Marks the products whose text contains needle.
+    void Match(const QString& needle, std::vector<char>& hits) const
+    {
+        const QStringView all(text);
+        const qsizetype n = qsizetype(starts.size()) - 1;
+        qsizetype entry = 0;
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype at = all.indexOf(needle, from);
+            if (at < 0)
+                return;
+            while (entry + 1 < n && starts[size_t(entry) + 1] <= at)
+                ++entry;
+            const qsizetype end = starts[size_t(entry) + 1] - 1;  // the NUL after the entry
+            if (at + needle.size() <= end) {
+                hits[size_t(entry)] = 1;
+                from = end + 1;  // the next product
+            } else {
+                from = at + 1;   // the match runs into the next product's text
+            }
+        }
+    }
+};
+
+} // namespace
+
 struct ProductSearch::State
 {
-    struct Subscription
-    {
-        std::weak_ptr<Product> product;
-        SubscriptionToken token = 0;
-    };
-
     std::weak_ptr<ProductList> list;
     const ProductList* listIdentity = nullptr;
     SubscriptionToken listToken = 0;
-    QHash<const Product*, Subscription> products;
+    SubscriptionToken textToken = 0;
 
-    // What has to be rebuilt before the next answer.
+    // What has to be rebuilt before the next answer. The text flags are also
+    // set by products of the catalogue, on whatever thread changes them.
     bool membershipDirty = true;
-    bool gtinDirty = true;
-    bool textDirty = true;
+    std::atomic<bool> gtinDirty{true};
+    std::atomic<bool> textDirty{true};
 
     QHash<QString, qsizetype> firstByGtin;   // code -> first index in list order
-    std::vector<QString> lowerNames;          // aligned with the list
-    std::vector<QString> lowerDescriptions;
-
-    void Watch(const ProductPtr& product, const std::weak_ptr<State>& self)
-    {
-        if (!product)
-            return;
-        const auto known = products.find(product.get());
-        if (known != products.end()) {
-            if (!known->product.expired())
-                return;
-            products.erase(known);  // a new product where a dropped one used to live
-        }
-        const SubscriptionToken token = product->PropertyChanged.subscribe(
-            [self](BaseModel* sender, const QString& name) {
-                const auto state = self.lock();
-                if (!state)
-                    return;
-                if (name.isEmpty() || name == QLatin1String("Gtin"))
-                    state->gtinDirty = true;
-                if (name.isEmpty() || name == QLatin1String("Name") || name == QLatin1String("ShortDescription"))
-                    state->renamed.insert(static_cast<const Product*>(sender));
-            });
-        products.insert(product.get(), {product, token});
-    }
-
-    static void Unwatch(const Subscription& s)
-    {
-        if (const auto product = s.product.lock())
-            product->PropertyChanged.unsubscribe(s.token);
-    }
-
-    void Lower(qsizetype i, const ProductPtr& product)
-    {
-        const QLocale culture;
-        lowerNames[size_t(i)] = product ? culture.toLower(product->Name()) : QString();
-        lowerDescriptions[size_t(i)] = product ? culture.toLower(product->ShortDescription()) : QString();
-    }
+    TextColumn names;
+    TextColumn descriptions;
+    std::vector<qsizetype> nameLengths;       // of the names as they are, for the order
 
     // The first index of code in list order, found again by a scan.
     void RefreshCode(const ProductList& list, const QString& code)
@@ -95,10 +149,10 @@ struct ProductSearch::State
 
     static QString CodeOf(const ProductPtr& product) { return product ? product->Gtin() : QString(); }
 
-    // Single changes keep the GTIN map and the lower-cased texts in step and
-    // watch new products; a reset or a move rebuilds everything at the next
-    // look-up.
-    void OnListChanged(const ProductList& list, const ProductList::Change& change, const std::weak_ptr<State>& self)
+    // Single changes keep the GTIN map in step and mark the new product as
+    // indexed; the texts are built again at the next name search. A reset or
+    // a move rebuilds everything at the next look-up.
+    void OnListChanged(const ProductList& list, const ProductList::Change& change)
     {
         if (membershipDirty)
             return;
@@ -107,12 +161,9 @@ struct ProductSearch::State
         case CollectionChangeAction::Add: {
             const ProductPtr& product = change.newItems.first();
             const qsizetype at = change.newStartingIndex;
-            Watch(product, self);
-            if (!textDirty) {
-                lowerNames.insert(lowerNames.begin() + at, QString());
-                lowerDescriptions.insert(lowerDescriptions.begin() + at, QString());
-                Lower(at, product);
-            }
+            if (product)
+                product->SetIndexed(true);
+            textDirty = true;
             if (!gtinDirty) {
                 if (at != list.size() - 1)
                     ShiftCodes(at, +1);
@@ -126,13 +177,10 @@ struct ProductSearch::State
             return;
         }
         case CollectionChangeAction::Remove: {
-            // The product's subscription stays until the next full pass; a
-            // change it reports then only costs a rebuild.
+            // The product stays marked: a change it announces later only
+            // costs a rebuild.
             const qsizetype at = change.oldStartingIndex;
-            if (!textDirty) {
-                lowerNames.erase(lowerNames.begin() + at);
-                lowerDescriptions.erase(lowerDescriptions.begin() + at);
-            }
+            textDirty = true;
             if (!gtinDirty) {
                 ShiftCodes(at + 1, -1);
                 RefreshCode(list, CodeOf(change.oldItems.first()));
@@ -140,29 +188,40 @@ struct ProductSearch::State
             return;
         }
         case CollectionChangeAction::Replace:
-            Watch(change.newItems.first(), self);
-            if (!textDirty)
-                Lower(change.newStartingIndex, change.newItems.first());
+            if (const ProductPtr& product = change.newItems.first())
+                product->SetIndexed(true);
+            textDirty = true;
             if (!gtinDirty) {
                 RefreshCode(list, CodeOf(change.oldItems.first()));
                 RefreshCode(list, CodeOf(change.newItems.first()));
             }
             return;
         default:
-            membershipDirty = gtinDirty = textDirty = true;
+            membershipDirty = true;
+            gtinDirty = textDirty = true;
             return;
         }
     }
-
-    // Products renamed since the texts were lower-cased.
-    QSet<const Product*> renamed;
 };
 
-ProductSearch::ProductSearch() : m_state(std::make_shared<State>()) {}
+ProductSearch::ProductSearch() : m_state(std::make_shared<State>())
+{
+    const std::weak_ptr<State> self = m_state;
+    m_state->textToken = Product::SearchedTextChanged().subscribe([self](Product*, const QString& name) {
+        const auto state = self.lock();
+        if (!state)
+            return;
+        if (name.isEmpty() || name == QLatin1String("Gtin"))
+            state->gtinDirty = true;
+        if (name.isEmpty() || name == QLatin1String("Name") || name == QLatin1String("ShortDescription"))
+            state->textDirty = true;
+    });
+}
 
 ProductSearch::~ProductSearch()
 {
     Detach();
+    Product::SearchedTextChanged().unsubscribe(m_state->textToken);
 }
 
 void ProductSearch::Detach()
@@ -170,17 +229,15 @@ void ProductSearch::Detach()
     State& s = *m_state;
     if (const auto list = s.list.lock())
         list->CollectionChanged.unsubscribe(s.listToken);
-    for (const State::Subscription& sub : std::as_const(s.products))
-        State::Unwatch(sub);
-    s.products.clear();
     s.list.reset();
     s.listIdentity = nullptr;
     s.listToken = 0;
-    s.membershipDirty = s.gtinDirty = s.textDirty = true;
+    s.membershipDirty = true;
+    s.gtinDirty = s.textDirty = true;
     s.firstByGtin.clear();
-    s.lowerNames.clear();
-    s.lowerDescriptions.clear();
-    s.renamed.clear();
+    s.names = {};
+    s.descriptions = {};
+    s.nameLengths = {};
 }
 
 void ProductSearch::Follow(const ProductListPtr& products)
@@ -197,33 +254,46 @@ void ProductSearch::Follow(const ProductListPtr& products)
         ProductList* raw = products.get();
         s.listToken = products->CollectionChanged.subscribe([self, raw](const ProductList::Change& change) {
             if (const auto state = self.lock())
-                state->OnListChanged(*raw, change, self);
+                state->OnListChanged(*raw, change);
         });
     }
     if (!s.membershipDirty)
         return;
-
-    // Keep the subscriptions of products still listed, add the new ones and
-    // drop those of products that left.
-    QHash<const Product*, State::Subscription> previous;
-    previous.swap(s.products);
-    s.products.reserve(products->size());
-    const std::weak_ptr<State> self = m_state;
+    // The products of the list announce their searched texts from now on.
     for (const ProductPtr& product : *products) {
-        if (!product || s.products.contains(product.get()))
-            continue;
-        const auto kept = previous.constFind(product.get());
-        if (kept != previous.cend() && !kept->product.expired()) {
-            s.products.insert(product.get(), *kept);
-            previous.erase(kept);
-        } else {
-            s.Watch(product, self);
-        }
+        if (product)
+            product->SetIndexed(true);
     }
-    for (const State::Subscription& sub : std::as_const(previous))
-        State::Unwatch(sub);
     s.membershipDirty = false;
     s.gtinDirty = s.textDirty = true;
+}
+
+void ProductSearch::BuildGtins(const ProductList& products)
+{
+    State& s = *m_state;
+    s.gtinDirty = false;  // before the pass: a change during it marks it again
+    s.firstByGtin.clear();
+    s.firstByGtin.reserve(products.size());
+    // Walking backwards lets the earliest product of a code win.
+    for (qsizetype i = products.size() - 1; i >= 0; --i) {
+        const ProductPtr& product = products.at(i);
+        if (product && !product->Gtin().isEmpty())
+            s.firstByGtin.insert(product->Gtin(), i);
+    }
+}
+
+void ProductSearch::BuildTexts(const ProductList& products)
+{
+    State& s = *m_state;
+    s.textDirty = false;
+    const Lowering lowering;
+    s.names.Build(products, &Product::Name, lowering);
+    s.descriptions.Build(products, &Product::ShortDescription, lowering);
+    s.nameLengths.resize(size_t(products.size()));
+    for (qsizetype i = 0; i < products.size(); ++i) {
+        const ProductPtr& product = products.at(i);
+        s.nameLengths[size_t(i)] = product ? product->Name().size() : 0;
+    }
 }
 
 void ProductSearch::Prepare(const ProductListPtr& products)
@@ -232,25 +302,20 @@ void ProductSearch::Prepare(const ProductListPtr& products)
         return;
     Follow(products);
     State& s = *m_state;
-    if (s.gtinDirty) {
-        s.firstByGtin.clear();
-        s.firstByGtin.reserve(products->size());
-        // Walking backwards lets the earliest product of a code win.
-        for (qsizetype i = products->size() - 1; i >= 0; --i) {
-            const ProductPtr& product = products->at(i);
-            if (product && !product->Gtin().isEmpty())
-                s.firstByGtin.insert(product->Gtin(), i);
-        }
-        s.gtinDirty = false;
-    }
+    if (s.gtinDirty)
+        BuildGtins(*products);
+    if (s.textDirty)
+        BuildTexts(*products);
 }
 
 ProductSearch::ProductPtr ProductSearch::FindByGtin(const ProductListPtr& products, const QString& code)
 {
     if (!products || code.isEmpty())
         return nullptr;
-    Prepare(products);
-    const State& s = *m_state;
+    Follow(products);
+    State& s = *m_state;
+    if (s.gtinDirty)
+        BuildGtins(*products);
     const auto it = s.firstByGtin.constFind(code);
     return it == s.firstByGtin.cend() ? nullptr : products->at(*it);
 }
@@ -263,40 +328,36 @@ QList<ProductSearch::ProductPtr> ProductSearch::FindByText(const ProductListPtr&
         return found;
     Follow(products);
     State& s = *m_state;
-    const QLocale culture;
-    if (s.textDirty) {
-        const qsizetype n = products->size();
-        s.lowerNames.assign(size_t(n), QString());
-        s.lowerDescriptions.assign(size_t(n), QString());
-        for (qsizetype i = 0; i < n; ++i) {
-            if (const ProductPtr& product = products->at(i)) {
-                s.lowerNames[size_t(i)] = culture.toLower(product->Name());
-                s.lowerDescriptions[size_t(i)] = culture.toLower(product->ShortDescription());
-            }
-        }
-        s.textDirty = false;
-        s.renamed.clear();
-    } else if (!s.renamed.isEmpty()) {
-        for (qsizetype i = 0; i < products->size(); ++i) {
-            const ProductPtr& product = products->at(i);
-            if (product && s.renamed.contains(product.get()))
-                s.Lower(i, product);
-        }
-        s.renamed.clear();
-    }
+    if (s.textDirty)
+        BuildTexts(*products);
 
-    const QString needle = culture.toLower(text);
-    for (qsizetype i = 0; i < products->size(); ++i) {
-        const ProductPtr& product = products->at(i);
-        if (!product)
+    const qsizetype n = products->size();
+    const QString needle = Lowering().Lower(text);
+    std::vector<char> hits(size_t(n), 0);
+    s.names.Match(needle, hits);
+    s.descriptions.Match(needle, hits);
+
+    // Longest name first, equal lengths in list order: a counting sort by
+    // name length, stable by construction.
+    std::vector<qsizetype> order;
+    qsizetype longest = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!hits[size_t(i)])
             continue;
-        const bool matches = s.lowerNames[size_t(i)].contains(needle) || s.lowerDescriptions[size_t(i)].contains(needle);
-        if (matches && (!activeOnly || product->Active()))
-            found.append(product);
+        const ProductPtr& product = products->at(i);
+        if (!product || (activeOnly && !product->Active()))
+            continue;
+        order.push_back(i);
+        longest = std::max(longest, s.nameLengths[size_t(i)]);
     }
-    std::stable_sort(found.begin(), found.end(), [](const ProductPtr& a, const ProductPtr& b) {
-        return a->Name().size() > b->Name().size();
-    });
+    std::vector<qsizetype> firstOfLength(size_t(longest) + 2, 0);
+    for (const qsizetype i : order)
+        ++firstOfLength[size_t(longest - s.nameLengths[size_t(i)]) + 1];
+    for (size_t l = 1; l < firstOfLength.size(); ++l)
+        firstOfLength[l] += firstOfLength[l - 1];
+    found.resize(qsizetype(order.size()));
+    for (const qsizetype i : order)
+        found[firstOfLength[size_t(longest - s.nameLengths[size_t(i)])]++] = products->at(i);
     return found;
 }
 

@@ -2,12 +2,13 @@
 // The sale screen's product look-ups over the product list in memory:
 // the exact GTIN of a scan and the name/description search of typed text.
 //
-// Both keep derived data (a GTIN index, the lower-cased texts) that follows
-// the list they were last asked about: a different list object, any change of
-// its membership and any change of a product's GTIN, name or description are
-// noticed through the change notifications, and the derived data is brought
-// up to date before the next answer. Answers are always those of a plain scan
-// of the list in list order.
+// Both keep derived data (a GTIN index, the lower-cased texts in one buffer
+// per field) that follows the list they were last asked about: a different
+// list object and any change of its membership are noticed through the
+// list's change notification, a change of a listed product's GTIN, name or
+// description through the one notification that all products share, and the
+// derived data is brought up to date before the next answer. Answers are
+// always those of a plain scan of the list in list order.
 
 #include "models/ObservableList.h"
 #include "models/ZOLT_Product.h"
@@ -34,8 +35,9 @@ public:
     ProductSearch(const ProductSearch&) = delete;
     ProductSearch& operator=(const ProductSearch&) = delete;
 
-    // Brings the GTIN map up to date for products now, so that the next scan
-    // does not pay for it (a new list object costs a pass over all products).
+    // Brings the GTIN map and the lower-cased texts up to date for products
+    // now, so that the next scan or search does not pay for them (a new list
+    // object costs a pass over all products).
     void Prepare(const ProductListPtr& products);
 
     // The first product of the list, in list order, whose Gtin equals code
@@ -52,6 +54,8 @@ private:
     struct State;
     void Follow(const ProductListPtr& products);
     void Detach();
+    void BuildGtins(const ProductList& products);
+    void BuildTexts(const ProductList& products);
 
     std::shared_ptr<State> m_state;
 };

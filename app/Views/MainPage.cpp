@@ -43,7 +43,6 @@ using Controls::CheckedQuantity;
 using Controls::LimitsOf;
 using Controls::FormatMoney;
 using Controls::MoneyPattern;
-using Controls::SearchResultItem;
 
 namespace {
 
@@ -518,7 +517,7 @@ void MainPage::SearchProduct(const QString& searchtext)
         return;
     const auto& products = App::PosProducts();
     if (const ProductPtr exact = Search().FindByGtin(products, searchtext)) {
-        m_results->setItems({});
+        m_results->clear();
         ShowResults(false);
         SetErrBorderBrush(std::nullopt);
         ShowNotice({});
@@ -532,12 +531,7 @@ void MainPage::SearchProduct(const QString& searchtext)
 
     // Only an explicit "unchecked" narrows the list to active products.
     const bool activeOnly = chkInclBarcode->checkState() == Qt::Unchecked;
-    const QList<ProductPtr> found = Search().FindByText(products, searchtext, activeOnly);
-    std::vector<SearchResultItem> items;
-    items.reserve(size_t(found.size()));
-    for (const ProductPtr& product : found)
-        items.emplace_back(product->ProductId(), searchtext, product->Gtin(), product->Name());
-    m_results->setItems(std::move(items));
+    m_results->setResults(Search().FindByText(products, searchtext, activeOnly), searchtext);
     ShowResults(m_results->rowCount() > 0);
     grdProducts->scrollToTop();
     if (barcode)
@@ -590,7 +584,7 @@ void MainPage::FlyoutAddtoCart(int productId)
     searchTag.clear();
     SetErrBorderBrush(std::nullopt);
     ShowNotice({});
-    m_results->setItems({});
+    m_results->clear();
     ShowResults(false);
     txtSearch->clear();
     AddToCart(product, 1);

@@ -46,6 +46,41 @@ ZOLT_Product::ZOLT_Product()
 {
 }
 
+ZOLT_Product::SearchedTextEvent& ZOLT_Product::SearchedTextChanged()
+{
+    static SearchedTextEvent event;
+    return event;
+}
+
+void ZOLT_Product::SetSearchedText(QString& store, const QString& value, const QString& propertyName)
+{
+    if (SetProperty(store, value, propertyName) && m_indexed)
+        SearchedTextChanged().raise(this, propertyName);
+}
+
+void ZOLT_Product::SetName(const QString& value)
+{
+    SetSearchedText(m_Name, value, QStringLiteral("Name"));
+}
+
+void ZOLT_Product::SetGtin(const QString& value)
+{
+    SetSearchedText(m_Gtin, value, QStringLiteral("Gtin"));
+}
+
+void ZOLT_Product::SetShortDescription(const QString& value)
+{
+    SetSearchedText(m_ShortDescription, value, QStringLiteral("ShortDescription"));
+}
+
+void ZOLT_Product::NotifyChange(const QString& propertyName)
+{
+    OnPropertyChanged(propertyName);
+    if (m_indexed && (propertyName.isEmpty() || propertyName == QLatin1String("Name")
+                      || propertyName == QLatin1String("Gtin") || propertyName == QLatin1String("ShortDescription")))
+        SearchedTextChanged().raise(this, propertyName);
+}
+
 void ZOLT_Product::SetPrice(double value)
 {
     SetProperty(m_Price, value, QStringLiteral("Price"));

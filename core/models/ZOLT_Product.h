@@ -17,12 +17,15 @@ public:
     ZOLT_Product();
 
     ZOLT_STORED(int, ProductId)
-    ZOLT_NOTIFIED(QString, Name)
+    QString Name() const { return m_Name; }
+    void SetName(const QString& value);
     ZOLT_NOTIFIED(bool, Active)
     ZOLT_NOTIFIED(QString, Sku)
     // The bar code.
-    ZOLT_NOTIFIED(QString, Gtin)
-    ZOLT_NOTIFIED(QString, ShortDescription)
+    QString Gtin() const { return m_Gtin; }
+    void SetGtin(const QString& value);
+    QString ShortDescription() const { return m_ShortDescription; }
+    void SetShortDescription(const QString& value);
     ZOLT_NOTIFIED(int, StockQuantity)
     ZOLT_NOTIFIED(int, MinStockQty)
     ZOLT_NOTIFIED(bool, MarkAsnew)
@@ -48,7 +51,15 @@ public:
     ZOLT_STORED(QByteArray, ImageBinary)
 
     // Announces a change that the setters do not (a new picture, say).
-    void NotifyChange(const QString& propertyName) { OnPropertyChanged(propertyName); }
+    void NotifyChange(const QString& propertyName);
+
+    // What the sale screen searches (Name, ShortDescription, Gtin) changed in
+    // a product of its catalogue; an empty name means anything may have. One
+    // subscription follows the whole catalogue: the search marks the products
+    // it indexed, and only those announce. Raised on the changing thread.
+    using SearchedTextEvent = Event<ZOLT_Product, ZOLT_Product*, const QString&>;
+    static SearchedTextEvent& SearchedTextChanged();
+    void SetIndexed(bool indexed) { m_indexed = indexed; }
 
     static constexpr auto Members()
     {
@@ -74,6 +85,12 @@ public:
     }
 
 private:
+    void SetSearchedText(QString& store, const QString& value, const QString& propertyName);
+
+    QString m_Name;
+    QString m_Gtin;
+    QString m_ShortDescription;
+    bool m_indexed = false;
     double m_Price = 0.0;
     double m_OldPrice = 0.0;
     QString m_SoldByWeightUoM;

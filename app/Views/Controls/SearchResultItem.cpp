@@ -17,33 +17,56 @@ SearchResultItem::SearchResultItem(int productId, const QString& searched, const
 {
 }
 
-void SearchResultModel::setItems(std::vector<SearchResultItem> items)
+void SearchResultModel::setResults(QList<ProductPtr> products, const QString& searched)
 {
     beginResetModel();
-    m_items = std::move(items);
+    m_products = std::move(products);
+    m_searched = searched;
     endResetModel();
+}
+
+void SearchResultModel::clear()
+{
+    setResults({}, {});
+}
+
+SearchResultItem SearchResultModel::item(int row) const
+{
+    const auto& product = *m_products.at(row);
+    return SearchResultItem(product.ProductId(), m_searched, product.Gtin(), product.Name());
+}
+
+std::vector<SearchResultItem> SearchResultModel::items() const
+{
+    std::vector<SearchResultItem> all;
+    all.reserve(size_t(m_products.size()));
+    for (int row = 0; row < int(m_products.size()); ++row)
+        all.push_back(item(row));
+    return all;
 }
 
 int SearchResultModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_items.size());
+    return parent.isValid() ? 0 : int(m_products.size());
 }
 
 QVariant SearchResultModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(m_items.size()))
+    if (!index.isValid() || index.row() >= int(m_products.size()))
         return {};
-    const SearchResultItem& item = m_items[size_t(index.row())];
+    const auto& product = *m_products.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return item.Name;
+        return product.Name();
     case ProductIdRole:
-        return item.ProductId;
-    case GtinHintRole:
+        return product.ProductId();
+    case GtinHintRole: {
         // A product with a real code shows what a new code would replace;
         // one without shows the code that was searched.
-        return item.Replace ? item.Gtin : item.TempGtinString;
+        const SearchResultItem shown = item(index.row());
+        return shown.Replace ? shown.Gtin : shown.TempGtinString;
+    }
     default:
         return {};
     }

@@ -3,13 +3,19 @@
 // search builds, the list model that holds a search's records and the
 // delegate that paints them as touch tiles with an add button.
 //
-// The grid is a model/view list rather than one widget per result, so a name
-// search that matches thousands of products still shows at once.
+// The grid is a model/view list rather than one widget per result, and the
+// model keeps the products found rather than a record per result: a record is
+// made only for a row that is shown or asked for, so a name search that
+// matches thousands of products still shows within a frame.
+
+#include "models/ZOLT_Product.h"
 
 #include <QAbstractListModel>
+#include <QList>
 #include <QString>
 #include <QStyledItemDelegate>
 
+#include <memory>
 #include <vector>
 
 namespace ZOLT::Win10::Views::Controls {
@@ -32,17 +38,24 @@ class SearchResultModel : public QAbstractListModel
 public:
     enum Roles { ProductIdRole = Qt::UserRole + 1, GtinHintRole };
 
+    using ProductPtr = std::shared_ptr<Core::Models::ZOLT_Product>;
     using QAbstractListModel::QAbstractListModel;
 
-    // Replaces the whole list (the grid's item source); an empty list clears it.
-    void setItems(std::vector<SearchResultItem> items);
-    const std::vector<SearchResultItem>& items() const { return m_items; }
+    // Replaces the whole list (the grid's item source): one result per
+    // product, in this order, for the searched text.
+    void setResults(QList<ProductPtr> products, const QString& searched);
+    void clear();
+
+    // The result record of a row, and of every row.
+    SearchResultItem item(int row) const;
+    std::vector<SearchResultItem> items() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<SearchResultItem> m_items;
+    QList<ProductPtr> m_products;
+    QString m_searched;
 };
 
 // Paints a result as a tile: the product name, the GTIN hint and a large
