@@ -268,7 +268,8 @@ void MainPage::BuildLayout()
     lstCart->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* cartItems = new QWidget;
     cartItems->setObjectName(QStringLiteral("cartItems"));
-    cartItems->setStyleSheet(QStringLiteral("#cartItems { background: transparent; }"));
+    cartItems->setStyleSheet(QStringLiteral("#cartItems { background: transparent; }") + CartTile::StyleSheet());
+    m_cartItems = cartItems;
     m_cartLayout = new QVBoxLayout(cartItems);
     m_cartLayout->setContentsMargins(0, 0, 4, 0);
     m_cartLayout->setSpacing(8);
@@ -320,6 +321,9 @@ void MainPage::BuildLayout()
 
 void MainPage::SetErrBorderBrush(std::optional<QColor> brush)
 {
+    // A new sheet restyles the whole search bar: only when the colour changes.
+    if (m_errBrush == brush && !errBorder->styleSheet().isEmpty())
+        return;
     m_errBrush = brush;
     errBorder->setStyleSheet(QStringLiteral("#errBorder { border: 3px solid %1; border-radius: 8px; background: #ffffff; }")
                                  .arg(brush ? brush->name(QColor::HexArgb) : QStringLiteral("transparent")));
@@ -375,6 +379,7 @@ void MainPage::MainPage_Loaded()
     }
     FocusSearch();
     PrepareSearch();
+    QTimer::singleShot(0, this, &MainPage::MakeSpareTile);
 }
 
 void MainPage::MainPage_Unloaded()
@@ -694,6 +699,31 @@ void MainPage::Cart_CollectionChanged()
 }
 
 CartTile* MainPage::MakeTile(const std::shared_ptr<CartItem>& line)
+{
+    CartTile* tile = m_spareTile;
+    m_spareTile = nullptr;
+    if (tile)
+        tile->SetDataContext(line);
+    else
+        tile = NewTile(line);
+    // The next new line finds its tile made: after this one is painted.
+    QTimer::singleShot(0, this, &MainPage::MakeSpareTile);
+    return tile;
+}
+
+void MainPage::MakeSpareTile()
+{
+    if (m_spareTile)
+        return;
+    // Made, styled and laid out where the tiles live, but hidden and outside
+    // the layout until a line takes it.
+    m_spareTile = NewTile(nullptr);
+    m_spareTile->hide();
+    m_spareTile->setParent(m_cartItems);
+    m_spareTile->ensurePolished();
+}
+
+CartTile* MainPage::NewTile(const std::shared_ptr<CartItem>& line)
 {
     auto* tile = new CartTile(line);
     connect(tile, &CartTile::Deleted, this, &MainPage::HandleCartRemove);

@@ -134,6 +134,8 @@ private:
     // The cart list view: one tile per line, in cart order.
     void SyncCartTiles();
     Controls::CartTile* MakeTile(const std::shared_ptr<Core::Models::CartItem>& line);
+    Controls::CartTile* NewTile(const std::shared_ptr<Core::Models::CartItem>& line);
+    void MakeSpareTile();
     void DropTile(Controls::CartTile* tile);
 
     QStackedWidget* m_resultsStack;
@@ -142,6 +144,8 @@ private:
     Controls::SearchResultModel* m_results;
     Controls::SearchResultDelegate* m_resultDelegate;
     QList<Controls::CartTile*> m_tiles;
+    QWidget* m_cartItems = nullptr;
+    Controls::CartTile* m_spareTile = nullptr;  // made ahead for the next new line
     std::optional<QColor> m_errBrush;
     Core::Models::SubscriptionToken m_cartToken = 0;
     bool m_capturing = false;

@@ -61,22 +61,26 @@ QLocale NumberCulture()
 
 const char* const kTileStyle =
     "CartTile { background: #ffffff; border: 1px solid #d3d8de; border-radius: 8px; }"
-    "QPushButton { background: #eef1f4; border: 1px solid #c8cdd3; border-radius: 6px; font-size: 14pt;"
+    "CartTile QPushButton { background: #eef1f4; border: 1px solid #c8cdd3; border-radius: 6px; font-size: 14pt;"
     "  padding: 0px; }"
-    "QPushButton:pressed { background: #d5dbe1; }"
-    "QPushButton#btnRemoveItem { color: #c62828; }"
-    "QLineEdit { font-size: 14pt; border: 1px solid #c8cdd3; border-radius: 6px; }"
-    "QLabel#lblName { font-size: 14pt; font-weight: bold; color: #1f2328; }"
-    "QLabel#lblTotal { font-size: 17pt; font-weight: bold; color: #1f2328; }"
-    "QLabel#lblDetail { font-size: 10pt; color: #6a737d; }"
-    "QLabel#lblMessage { font-size: 11pt; color: #c62828; }";
+    "CartTile QPushButton:pressed { background: #d5dbe1; }"
+    "CartTile QPushButton#btnRemoveItem { color: #c62828; }"
+    "CartTile QLineEdit { font-size: 14pt; border: 1px solid #c8cdd3; border-radius: 6px; }"
+    "CartTile QLabel#lblName { font-size: 14pt; font-weight: bold; color: #1f2328; }"
+    "CartTile QLabel#lblTotal { font-size: 17pt; font-weight: bold; color: #1f2328; }"
+    "CartTile QLabel#lblDetail { font-size: 10pt; color: #6a737d; }"
+    "CartTile QLabel#lblMessage { font-size: 11pt; color: #c62828; }";
 
 } // namespace
 
-CartTile::CartTile(std::shared_ptr<CartItem> line, QWidget* parent) : QFrame(parent), m_line(std::move(line))
+QString CartTile::StyleSheet()
+{
+    return QString::fromLatin1(kTileStyle);
+}
+
+CartTile::CartTile(std::shared_ptr<CartItem> line, QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("cartTile"));
-    setStyleSheet(QString::fromLatin1(kTileStyle));
     setAttribute(Qt::WA_StyledBackground);
 
     lblName = new QLabel;
@@ -148,6 +152,25 @@ CartTile::CartTile(std::shared_ptr<CartItem> line, QWidget* parent) : QFrame(par
     txtQty->installEventFilter(this);
     txtPrice->installEventFilter(this);
 
+    SetDataContext(std::move(line));
+}
+
+CartTile::~CartTile()
+{
+    txtQty->removeEventFilter(this);
+    txtPrice->removeEventFilter(this);
+    if (m_line)
+        m_line->PropertyChanged.unsubscribe(m_token);
+}
+
+void CartTile::SetDataContext(std::shared_ptr<CartItem> line)
+{
+    if (m_line)
+        m_line->PropertyChanged.unsubscribe(m_token);
+    m_line = std::move(line);
+    m_token = 0;
+    if (!m_line)
+        return;
     // Refresh on what changes what the tile shows: every change of quantity,
     // price or tax ends with "Total"; a rename sends "Name".
     m_token = m_line->PropertyChanged.subscribe([this](Core::Models::BaseModel*, const QString& name) {
@@ -157,15 +180,10 @@ CartTile::CartTile(std::shared_ptr<CartItem> line, QWidget* parent) : QFrame(par
     Refresh();
 }
 
-CartTile::~CartTile()
-{
-    txtQty->removeEventFilter(this);
-    txtPrice->removeEventFilter(this);
-    m_line->PropertyChanged.unsubscribe(m_token);
-}
-
 void CartTile::Refresh()
 {
+    if (!m_line)
+        return;
     const CartItem& line = *m_line;
     const double total = line.Total();  // brings TierPriceApplied and TaxAmount up to date
     lblName->setText(line.Name());

@@ -29,6 +29,13 @@ public:
     ~CartTile() override;
 
     const std::shared_ptr<Core::Models::CartItem>& DataContext() const { return m_line; }
+    // Shows another line (none: the tile shows nothing until it gets one).
+    // The sale screen keeps a tile made ahead for the next new line.
+    void SetDataContext(std::shared_ptr<Core::Models::CartItem> line);
+
+    // The tiles' look, set once on the widget that holds them: a sheet per
+    // tile would be parsed and applied again for every new line.
+    static QString StyleSheet();
 
     // The boxes and buttons, for the screen's tests and focus handling.
     QLineEdit* txtQty;

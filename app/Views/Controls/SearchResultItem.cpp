@@ -27,7 +27,8 @@ void SearchResultModel::setResults(QList<ProductPtr> products, const QString& se
 
 void SearchResultModel::clear()
 {
-    setResults({}, {});
+    if (!m_products.isEmpty() || !m_searched.isNull())
+        setResults({}, {});
 }
 
 SearchResultItem SearchResultModel::item(int row) const
