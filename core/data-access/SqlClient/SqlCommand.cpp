@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <algorithm>
 #include <vector>
 
 namespace ZOLT::Win10::Core::Helpers {
@@ -259,7 +260,7 @@ SqlValue readCell(const Odbc::Handle& stmt, SQLUSMALLINT col, const SqlColumn& c
         if (indicator == SQL_NULL_DATA)
             return SqlValue::null(SqlType::Decimal);
         SqlDecimal d;
-        if (!SqlDecimal::fromText(QString::fromLatin1(text), &d))
+        if (!SqlDecimal::fromText(QLatin1String(text, qsizetype(qstrnlen(text, sizeof text))), &d))
             throw SqlException(QStringLiteral("The decimal '%1' could not be read.").arg(QString::fromLatin1(text)));
         d.precision = column.size > 0 ? column.size : d.precision;
         d.scale = column.scale;
@@ -280,11 +281,27 @@ SqlValue readCell(const Odbc::Handle& stmt, SQLUSMALLINT col, const SqlColumn& c
         return null ? SqlValue::null(SqlType::VarBinary) : SqlValue(bytes);
     }
     case SqlType::NVarChar: {
-        bool null = false;
-        const QByteArray raw = readLong(stmt, col, SQL_C_WCHAR, &null);
-        if (null)
+        // Most texts fit one read into a buffer here: one copy, into the text.
+        char16_t first[512];
+        const SQLRETURN rc = SQLGetData(stmt.get(), col, SQL_C_WCHAR, first, sizeof first, &indicator);
+        if (rc == SQL_NO_DATA)
+            return SqlValue(QString());
+        Odbc::check(rc, stmt, "A value could not be read.");
+        if (indicator == SQL_NULL_DATA)
             return SqlValue::null(SqlType::NVarChar);
-        return SqlValue(QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2));
+        const bool partial = rc == SQL_SUCCESS_WITH_INFO
+            && (indicator == SQL_NO_TOTAL || indicator > SQLLEN(sizeof first) - 2);
+        if (!partial)
+            return SqlValue(QString::fromUtf16(first, qsizetype(indicator / 2)));
+        // A longer text: what was read, then the rest piece by piece.
+        const qsizetype got = qsizetype(std::size(first)) - 1;
+        bool null = false;
+        const QByteArray rest = readLong(stmt, col, SQL_C_WCHAR, &null);
+        QString text(got + rest.size() / 2, Qt::Uninitialized);
+        std::copy_n(first, got, reinterpret_cast<char16_t*>(text.data()));
+        std::copy_n(reinterpret_cast<const char16_t*>(rest.constData()), rest.size() / 2,
+                    reinterpret_cast<char16_t*>(text.data()) + got);
+        return SqlValue(text);
     }
     }
     return {};

@@ -2,7 +2,6 @@
 
 #include "data-access/SqlClient/SqlException.h"
 
-#include <QRegularExpression>
 
 #include <cmath>
 
@@ -23,27 +22,87 @@ QString sqlTypeName(SqlType type)
     return {};
 }
 
+namespace {
+
+bool isSpace(char c)
+{
+    return QChar::isSpace(char32_t(uchar(c)));
+}
+bool isSpace(char16_t c)
+{
+    return QChar::isSpace(char32_t(c));
+}
+
+// [sign] digits [. digits], at least one digit, surrounding white space
+// allowed; read by hand, since every decimal cell of a result comes here.
+template<class Char>
+bool parseDecimal(const Char* begin, const Char* end, SqlDecimal* out)
+{
+    while (begin < end && isSpace(*begin))
+        ++begin;
+    while (end > begin && isSpace(end[-1]))
+        --end;
+    const Char* p = begin;
+    bool minus = false;
+    if (p < end && (*p == '+' || *p == '-'))
+        minus = *p++ == '-';
+    const Char* whole = p;
+    while (p < end && *p >= '0' && *p <= '9')
+        ++p;
+    const Char* wholeEnd = p;
+    const Char* fraction = p;
+    const Char* fractionEnd = p;
+    if (p < end && *p == '.') {
+        fraction = ++p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        fractionEnd = p;
+    }
+    if (p != end || (whole == wholeEnd && fraction == fractionEnd))
+        return false;
+    while (wholeEnd - whole > 1 && *whole == '0')
+        ++whole;
+    const bool wholeZero = whole == wholeEnd || (wholeEnd - whole == 1 && *whole == '0');
+    const int integerDigits = wholeZero ? 0 : int(wholeEnd - whole);
+    const int scale = int(fractionEnd - fraction);
+    if (integerDigits + scale > 38)
+        return false;
+    bool fractionZero = true;
+    for (const Char* f = fraction; f < fractionEnd && fractionZero; ++f)
+        fractionZero = *f == '0';
+    const bool negative = minus && !(wholeZero && fractionZero);
+
+    QString digits(qsizetype(negative) + qMax<qsizetype>(1, wholeEnd - whole) + (scale ? scale + 1 : 0),
+                   Qt::Uninitialized);
+    char16_t* q = reinterpret_cast<char16_t*>(digits.data());
+    if (negative)
+        *q++ = u'-';
+    if (whole == wholeEnd)
+        *q++ = u'0';
+    for (const Char* w = whole; w < wholeEnd; ++w)
+        *q++ = char16_t(uchar(*w));
+    if (scale) {
+        *q++ = u'.';
+        for (const Char* f = fraction; f < fractionEnd; ++f)
+            *q++ = char16_t(uchar(*f));
+    }
+    out->digits = std::move(digits);
+    out->scale = scale;
+    out->precision = qMax(1, integerDigits + scale);
+    return true;
+}
+
+} // namespace
+
 bool SqlDecimal::fromText(const QString& text, SqlDecimal* out)
 {
-    static const QRegularExpression re(QStringLiteral("^([+-]?)(\\d*)(?:\\.(\\d*))?$"));
-    const auto m = re.match(text.trimmed());
-    if (!m.hasMatch() || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0))
-        return false;
-    QString whole = m.captured(2);
-    const QString fraction = m.captured(3);
-    while (whole.size() > 1 && whole.startsWith(u'0'))
-        whole.remove(0, 1);
-    if (whole.isEmpty())
-        whole = QStringLiteral("0");
-    const int integerDigits = whole == u"0" ? 0 : int(whole.size());
-    if (integerDigits + fraction.size() > 38)
-        return false;
-    out->scale = int(fraction.size());
-    out->precision = qMax(1, integerDigits + out->scale);
-    const bool negative = m.captured(1) == u"-" && (whole != u"0" || fraction.count(u'0') != fraction.size());
-    out->digits = (negative ? QStringLiteral("-") : QString()) + whole
-        + (fraction.isEmpty() ? QString() : QStringLiteral(".") + fraction);
-    return true;
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    return parseDecimal(p, p + text.size(), out);
+}
+
+bool SqlDecimal::fromText(QLatin1String text, SqlDecimal* out)
+{
+    return parseDecimal(text.data(), text.data() + text.size(), out);
 }
 
 SqlDecimal SqlDecimal::fromDouble(double value)

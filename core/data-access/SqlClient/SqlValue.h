@@ -35,6 +35,7 @@ struct SqlDecimal
     // Precision and scale taken from the digits themselves ("2.675" -> 4, 3).
     // Returns false for text that is not a plain decimal number.
     static bool fromText(const QString& text, SqlDecimal* out);
+    static bool fromText(QLatin1String text, SqlDecimal* out);
     // The double's shortest round-trip text, as a decimal.
     static SqlDecimal fromDouble(double value);
     bool operator==(const SqlDecimal&) const = default;
