@@ -165,6 +165,40 @@ private slots:
         QCOMPARE(Names(search.FindByText(list, QStringLiteral("cola"), true)), QStringList{"Cola light"});
     }
 
+    // The texts of all products are searched in one pass: a match never
+    // joins the end of one product's text to the start of the next.
+    void textSearchStaysWithinOneProduct()
+    {
+        ProductSearch search;
+        auto list = std::make_shared<App::ProductList>();
+        list->append(MakeProduct(1, QStringLiteral("Taco"), QStringLiteral("1"), true, QStringLiteral("Mexican")));
+        list->append(MakeProduct(2, QStringLiteral("Lager"), QStringLiteral("2")));
+        list->append(MakeProduct(3, QStringLiteral("Äpfel"), QStringLiteral("3")));
+        QCOMPARE(Names(search.FindByText(list, QStringLiteral("colag"), false)), QStringList{});
+        QCOMPARE(Names(search.FindByText(list, QStringLiteral("canla"), false)), QStringList{});
+        QCOMPARE(Names(search.FindByText(list, QStringLiteral("o"), false)), QStringList{"Taco"});
+        QCOMPARE(Names(search.FindByText(list, QStringLiteral("ÄPF"), false)), QStringList{"Äpfel"});
+        QCOMPARE(Names(search.FindByText(list, QStringLiteral("a"), false)),
+                 (QStringList{"Lager", "Taco"}));  // "Äpfel" has no plain a
+    }
+
+    // Lower-casing follows the culture: in Turkish a capital I is a dotless ı.
+    void textSearchLowersInTheCulture()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
+        ProductSearch search;
+        auto list = std::make_shared<App::ProductList>();
+        list->append(MakeProduct(1, QStringLiteral("ISPANAK"), QStringLiteral("1")));
+        const QStringList dotless = Names(search.FindByText(list, QStringLiteral("ıspanak"), false));
+        const QStringList dotted = Names(search.FindByText(list, QStringLiteral("ispanak"), false));
+        QLocale::setDefault(before);
+        if (QLocale(QLocale::Turkish).toLower(QStringLiteral("I")) != QStringLiteral("ı"))
+            QSKIP("this Qt lower-cases without the culture's rules");
+        QCOMPARE(dotless, QStringList{"ISPANAK"});
+        QCOMPARE(dotted, QStringList{});
+    }
+
     void resultItem()
     {
         const SearchResultItem shortCode(7, QStringLiteral("4006"), QStringLiteral("12"), QStringLiteral("Milk"));

@@ -155,6 +155,72 @@ private slots:
         QCOMPARE(tables.first().value(0, u"P"_qs).toBytes(), picture);
     }
 
+    // Texts around the size of the first read, where a text is either taken
+    // at once or read on piece by piece.
+    void textsAroundTheFirstRead_data()
+    {
+        QTest::addColumn<int>("length");
+        for (const int n : {0, 1, 510, 511, 512, 513, 1023, 1024, 1025, 5000})
+            QTest::addRow("%d chars", n) << n;
+    }
+
+    void textsAroundTheFirstRead()
+    {
+        QFETCH(int, length);
+        QString text;
+        for (int i = 0; i < length; ++i)
+            text += QChar(i % 50 == 49 ? u'€' : char16_t(u'a' + i % 26));
+        QVERIFY(m_fake.scriptResults(u"DRUFT.Text"_qs, {FakeSqlServer::resultSet({{u"T"_qs, u"nvarchar(max)"_qs}},
+                                                                                 {QJsonArray{text}})}));
+        const QString read = callProc(u"DRUFT.Text"_qs).first().value(0, u"T"_qs).toText();
+        QCOMPARE(read.size(), text.size());
+        QCOMPARE(read, text);
+        QVERIFY(!read.isNull());
+    }
+
+    void decimalText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("digits");
+        QTest::addColumn<int>("precision");
+        QTest::addColumn<int>("scale");
+        QTest::newRow("plain") << u"12.50"_qs << true << u"12.50"_qs << 4 << 2;
+        QTest::newRow("white space and plus") << u" +3 "_qs << true << u"3"_qs << 1 << 0;
+        QTest::newRow("leading zeros") << u"007.10"_qs << true << u"7.10"_qs << 3 << 2;
+        QTest::newRow("no whole part") << u"-.5"_qs << true << u"-0.5"_qs << 1 << 1;
+        QTest::newRow("point without fraction") << u"12."_qs << true << u"12"_qs << 2 << 0;
+        QTest::newRow("negative zero loses its sign") << u"-0.000"_qs << true << u"0.000"_qs << 3 << 3;
+        QTest::newRow("38 digits") << QString(38, u'9') << true << QString(38, u'9') << 38 << 0;
+        QTest::newRow("39 digits") << QString(39, u'9') << false << QString() << 0 << 0;
+        QTest::newRow("empty") << QString() << false << QString() << 0 << 0;
+        QTest::newRow("sign only") << u"-"_qs << false << QString() << 0 << 0;
+        QTest::newRow("point only") << u"."_qs << false << QString() << 0 << 0;
+        QTest::newRow("exponent") << u"1e5"_qs << false << QString() << 0 << 0;
+        QTest::newRow("two points") << u"1.2.3"_qs << false << QString() << 0 << 0;
+        QTest::newRow("comma") << u"1,5"_qs << false << QString() << 0 << 0;
+        QTest::newRow("inner blank") << u"1 5"_qs << false << QString() << 0 << 0;
+    }
+
+    // The text form of a decimal, as parameters and decimal cells use it;
+    // the driver's characters (Latin-1) read the same as a text.
+    void decimalText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        SqlDecimal fromText, fromBytes;
+        const QByteArray latin1 = text.toLatin1();
+        QCOMPARE(SqlDecimal::fromText(text, &fromText), ok);
+        QCOMPARE(SqlDecimal::fromText(QLatin1String(latin1), &fromBytes), ok);
+        if (!ok)
+            return;
+        QFETCH(QString, digits);
+        QFETCH(int, precision);
+        QFETCH(int, scale);
+        QCOMPARE(fromText, (SqlDecimal{digits, precision, scale}));
+        QCOMPARE(fromBytes, fromText);
+    }
+
     void tableValuedParametersAndOutput()
     {
         QVERIFY(m_fake.scriptProc(u"DRUFT.AddPOSOrder"_qs, {{u"output"_qs, 4711}}));
