@@ -60,16 +60,15 @@ QLocale NumberCulture()
 }
 
 const char* const kTileStyle =
-    "CartTile { background: #ffffff; border: 1px solid #d3d8de; border-radius: 8px; }"
-    "CartTile QPushButton { background: #eef1f4; border: 1px solid #c8cdd3; border-radius: 6px; font-size: 14pt;"
+    "QFrame#cartTile QPushButton { background: #eef1f4; border: 1px solid #c8cdd3; border-radius: 6px; font-size: 14pt;"
     "  padding: 0px; }"
-    "CartTile QPushButton:pressed { background: #d5dbe1; }"
-    "CartTile QPushButton#btnRemoveItem { color: #c62828; }"
-    "CartTile QLineEdit { font-size: 14pt; border: 1px solid #c8cdd3; border-radius: 6px; }"
-    "CartTile QLabel#lblName { font-size: 14pt; font-weight: bold; color: #1f2328; }"
-    "CartTile QLabel#lblTotal { font-size: 17pt; font-weight: bold; color: #1f2328; }"
-    "CartTile QLabel#lblDetail { font-size: 10pt; color: #6a737d; }"
-    "CartTile QLabel#lblMessage { font-size: 11pt; color: #c62828; }";
+    "QFrame#cartTile QPushButton:pressed { background: #d5dbe1; }"
+    "QFrame#cartTile QPushButton#btnRemoveItem { color: #c62828; }"
+    "QFrame#cartTile QLineEdit { font-size: 14pt; border: 1px solid #c8cdd3; border-radius: 6px; }"
+    "QFrame#cartTile QLabel#lblName { font-size: 14pt; font-weight: bold; color: #1f2328; }"
+    "QFrame#cartTile QLabel#lblTotal { font-size: 17pt; font-weight: bold; color: #1f2328; }"
+    "QFrame#cartTile QLabel#lblDetail { font-size: 10pt; color: #6a737d; }"
+    "QFrame#cartTile QLabel#lblMessage { font-size: 11pt; color: #c62828; }";
 
 } // namespace
 
