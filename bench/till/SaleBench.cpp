@@ -1,6 +1,7 @@
 #include "SaleBench.h"
 
 #include "Catalogue.h"
+#include "Screen.h"
 
 #include "App.h"
 #include "Views/Controls/CartTile.h"
@@ -12,8 +13,6 @@
 #include <QDeadlineTimer>
 #include <QLabel>
 #include <QListView>
-#include <QSet>
-#include <QTest>
 
 namespace TillBench {
 
@@ -22,53 +21,9 @@ using namespace ZOLT::Win10::Core::Models;
 
 namespace {
 
-// Which widgets were painted since the last clear.
-class PaintWatch : public QObject
-{
-public:
-    PaintWatch() { qApp->installEventFilter(this); }
-    ~PaintWatch() override { qApp->removeEventFilter(this); }
-    void clear() { m_painted.clear(); }
-    bool painted(const QWidget* w) const { return m_painted.contains(w); }
-    // w or one of its children.
-    bool paintedWithin(const QWidget* w) const
-    {
-        for (const QWidget* p : m_painted) {
-            for (const QWidget* up = p; up; up = up->parentWidget()) {
-                if (up == w)
-                    return true;
-            }
-        }
-        return false;
-    }
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint && o->isWidgetType())
-            m_painted.insert(static_cast<QWidget*>(o));
-        return false;
-    }
-
-private:
-    QSet<const QWidget*> m_painted;
-};
-
 Views::MainPage* SalePage()
 {
     return ZOLT::Platform::Window::Current()->findChild<Views::MainPage*>();
-}
-
-// The characters of text typed into the window, as a scanner does.
-void Type(QWindow* window, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, window, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
-}
-
-void Enter(QWindow* window)
-{
-    QTest::sendKeyEvent(QTest::Click, window, Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier);
 }
 
 // Lets the event loop run (layout, paint) until done() or a second passed.

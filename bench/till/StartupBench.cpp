@@ -1,6 +1,7 @@
 #include "StartupBench.h"
 
 #include "Catalogue.h"
+#include "Screen.h"
 
 #include "App.h"
 #include "Views/Controls/CartTile.h"
@@ -44,13 +45,6 @@ qint64 ResidentKb()
     return fields.size() > 1 ? fields[1].toLongLong() * 4 : 0;
 }
 
-void Type(QWindow* window, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, window, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
-    QTest::sendKeyEvent(QTest::Click, window, Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier);
-}
-
 // Watches the child's start: once the sale page shows the whole catalogue a
 // code is scanned; the time is taken when its line and the total are painted.
 class StartWatch : public QObject
@@ -58,35 +52,15 @@ class StartWatch : public QObject
 public:
     StartWatch(qint64 t0, int products, QString code) : m_t0(t0), m_products(products), m_code(std::move(code))
     {
-        qApp->installEventFilter(this);
         m_poll.setInterval(0);
         connect(&m_poll, &QTimer::timeout, this, &StartWatch::Poll);
         m_poll.start();
-    }
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint && o->isWidgetType())
-            m_painted.insert(static_cast<QWidget*>(o));
-        return false;
     }
 
 private:
     Views::MainPage* Page() const
     {
         return ZOLT::Platform::Window::HasCurrent() ? ZOLT::Platform::Window::Current()->findChild<Views::MainPage*>() : nullptr;
-    }
-
-    bool PaintedWithin(const QWidget* w) const
-    {
-        for (const QWidget* p : m_painted) {
-            for (const QWidget* up = p; up; up = up->parentWidget()) {
-                if (up == w)
-                    return true;
-            }
-        }
-        return false;
     }
 
     void Poll()
@@ -103,21 +77,23 @@ private:
             }
             m_painted.clear();
             Type(ZOLT::Platform::Window::Current()->windowHandle(), m_code);
+            Enter(ZOLT::Platform::Window::Current()->windowHandle());
             m_stage = App::Cart()->size() == 1 ? 1 : 0;
             return;
         case 1:  // the line and the total painted
-            if (!m_painted.contains(page->CartTotal) || page->CartTiles().isEmpty()
-                || !PaintedWithin(page->CartTiles().first()))
+            if (!m_painted.painted(page->CartTotal) || page->CartTiles().isEmpty()
+                || !m_painted.paintedWithin(page->CartTiles().first()))
                 return;
             m_startup = double(MonotonicNs() - m_t0) / 1e6;
             // The first name search after the start, right away.
             m_painted.clear();
             m_clock.start();
             Type(ZOLT::Platform::Window::Current()->windowHandle(), QStringLiteral("cola"));
+            Enter(ZOLT::Platform::Window::Current()->windowHandle());
             m_stage = 2;
             return;
         case 2:
-            if (!PaintedWithin(page->grdProducts->viewport()))
+            if (!m_painted.paintedWithin(page->grdProducts->viewport()))
                 return;
             m_search = Ms(m_clock);
             m_stage = 3;
@@ -139,7 +115,7 @@ private:
     int m_products;
     QString m_code;
     QTimer m_poll;
-    QSet<const QWidget*> m_painted;
+    PaintWatch m_painted;
     int m_stage = 0;
     double m_startup = 0, m_search = 0;
     QElapsedTimer m_clock;
