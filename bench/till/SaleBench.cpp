@@ -77,6 +77,7 @@ void RunSale(Table& table, const Options& options)
             return;
         }
         int next = 0;
+        qsizetype painted = 0;
         auto scan = [&](bool timed, Figures* into) {
             const int i = Plain(next, n);
             next += 7919;
@@ -98,6 +99,7 @@ void RunSale(Table& table, const Options& options)
             });
             if (timed && into)
                 into->add(Ms(clock));
+            painted = watch.count();
             return ok;
         };
 
@@ -118,8 +120,9 @@ void RunSale(Table& table, const Options& options)
                     App::Cart()->removeAt(0);  // back to `lines` lines, not timed
                     Drain();
                 }
+                row.note = QStringLiteral("%1 widgets painted").arg(painted);
                 if (!ok)
-                    row.note = QStringLiteral("(a scan did not reach the cart or was not painted)");
+                    row.note += QStringLiteral(" (a scan did not reach the cart or was not painted)");
                 row.met = ok && row.figures.median() <= 3.0;
                 table.add(std::move(row));
             }

@@ -17,6 +17,7 @@ public:
     ~PaintWatch() override { qApp->removeEventFilter(this); }
     void clear() { m_painted.clear(); }
     bool painted(const QWidget* w) const { return m_painted.contains(w); }
+    qsizetype count() const { return m_painted.size(); }
     // w or one of its children.
     bool paintedWithin(const QWidget* w) const
     {
