@@ -291,8 +291,8 @@ SqlValue readCell(const Odbc::Handle& stmt, SQLUSMALLINT col, const SqlColumn& c
             return SqlValue::null(SqlType::NVarChar);
         const bool partial = rc == SQL_SUCCESS_WITH_INFO
             && (indicator == SQL_NO_TOTAL || indicator > SQLLEN(sizeof first) - 2);
-        if (!partial)
-            return SqlValue(QString::fromUtf16(first, qsizetype(indicator / 2)));
+        if (!partial)  // a length the driver did not tell: the text ends at its NUL
+            return SqlValue(QString::fromUtf16(first, indicator >= 0 ? qsizetype(indicator / 2) : -1));
         // A longer text: what was read, then the rest piece by piece.
         const qsizetype got = qsizetype(std::size(first)) - 1;
         bool null = false;
