@@ -223,9 +223,7 @@ void MainPage::BuildLayout()
     grdProducts->setObjectName(QStringLiteral("grdProducts"));
     grdProducts->setModel(m_results);
     grdProducts->setItemDelegate(m_resultDelegate);
-    // A wrapping list of equal tiles: laid out by arithmetic, where the icon
-    // mode places every result one by one (thousands for a short text).
-    grdProducts->setViewMode(QListView::ListMode);
+    grdProducts->setViewMode(QListView::IconMode);
     grdProducts->setFlow(QListView::LeftToRight);
     grdProducts->setWrapping(true);
     grdProducts->setResizeMode(QListView::Adjust);
