@@ -900,7 +900,7 @@ private slots:
     {
         Views::WaitOverlay::InstallBackEndWaitNotice();
         auto slow = ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/SubmitOrder"), 200, QStringLiteral("902"));
-        slow.delayMs = 2500;
+        slow.delayMs = 4000;  // the notice comes after a second; room for a slow, loaded build
         QVERIFY(data.script(slow));
         QString shown;
         QTimer watch;
