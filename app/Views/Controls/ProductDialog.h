@@ -25,6 +25,7 @@
 #include <QHash>
 #include <QList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -84,6 +85,7 @@ private:
     void RefreshProductField(const QString& propertyName);
     void RefreshNewTierField(const QString& propertyName);
     void RebuildTierRows();
+    void ClearTierRows();
     void AddTierRow(qsizetype index, const std::shared_ptr<TierPrice>& tier);
     void RemoveTierRow(qsizetype index);
     void OnLostFocus(QWidget* widget, std::function<void()> handler);
@@ -92,6 +94,12 @@ private:
     QString UnreadablePriceMessage() const;
 
     void ShowPicture(const QByteArray& bytes);
+
+    // Pieces of the content shared by its pages.
+    static QPushButton* smallButton(const QString& text, const QString& accessibleName);
+    static QLabel* fieldLabel(const QString& text);
+    static QLineEdit* box(const QString& objectName, bool numeric = false);
+    static QString MessageOf(const std::exception& e);
 
     // After a change stored by the back end, while online: App::PosProducts
     // becomes the freshly loaded list and "posProducts.json" is rewritten.
