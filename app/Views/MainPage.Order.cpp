@@ -9,9 +9,9 @@
 #include "Views/Controls/ProductDialog.h"
 #include "Views/Controls/SearchResultItem.h"
 #include "models/BackEndWait.h"
-#include "models/Errors.h"
 #include "models/Rounding.h"
 #include "platform/MessageDialog.h"
+#include "platform/Messages.h"
 #include "services/APIService.h"
 #include "services/PrintService.h"
 #include "utilities/AppHelpers.h"
@@ -48,12 +48,8 @@ QString Guarded(Work&& work)
 {
     try {
         work();
-    } catch (const ZoltError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
     } catch (...) {
-        return QStringLiteral("Unknown error");
+        return Platform::MessageOf(std::current_exception());
     }
     return {};
 }

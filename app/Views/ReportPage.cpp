@@ -1,5 +1,6 @@
 #include "Views/ReportPage.h"
 
+#include "platform/Messages.h"
 #include "platform/Theme.h"
 #include "utilities/AppHelpers.Export.h"
 #include "utilities/Converters.h"
@@ -21,11 +22,6 @@ using Core::Helpers::SqlTable;
 using Core::Models::Decimal;
 
 namespace {
-
-QString messageOf(const std::exception& e)
-{
-    return QString::fromUtf8(e.what());
-}
 
 QDateTime midnightOf(const QDateEdit* picker)
 {
@@ -105,7 +101,7 @@ bool ReportPage::Guarded(const std::function<void()>& step)
     try {
         step();
     } catch (const std::exception& e) {
-        m_error->setText(tr("The report could not be read: %1").arg(messageOf(e)));
+        m_error->setText(tr("The report could not be read: %1").arg(Platform::MessageOf(e)));
         m_error->show();
         return false;
     }

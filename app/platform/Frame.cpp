@@ -1,27 +1,13 @@
 #include "platform/Frame.h"
 
 #include "platform/ArgumentException.h"
+#include "platform/Messages.h"
 
 #include <QVBoxLayout>
 
 #include <stdexcept>
 
 namespace ZOLT::Platform {
-
-namespace {
-
-QString MessageOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
-} // namespace
 
 Frame::Frame(QWidget* parent) : QWidget(parent), m_layout(new QVBoxLayout(this))
 {

@@ -23,6 +23,7 @@ inline const QColor PaneHover{0x2a, 0x37, 0x45};
 inline const QColor PaneSelected{0x30, 0x42, 0x56};
 inline const QColor PageBackground{0xf3, 0xf5, 0xf7};
 inline const QColor Danger{0xc6, 0x28, 0x28};
+inline const QColor Success{0x2e, 0x7d, 0x32};
 
 // Font and base style sheet for the whole application: large, readable
 // controls. Screens may refine it for their own widgets.

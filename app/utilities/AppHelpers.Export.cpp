@@ -3,6 +3,7 @@
 #include "models/Decimal.h"
 #include "platform/FileSavePicker.h"
 #include "platform/MessageDialog.h"
+#include "platform/Messages.h"
 #include "utilities/AtomicFile.h"
 
 #include <QBuffer>
@@ -426,10 +427,8 @@ zip_int64_t sheetSource(void* userdata, void* data, zip_uint64_t length, zip_sou
             zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
             return -1;
         }
-    } catch (const std::exception& e) {
-        source->failure = QString::fromUtf8(e.what());
     } catch (...) {
-        source->failure = QStringLiteral("unknown error");
+        source->failure = Platform::MessageOf(std::current_exception());
     }
     zip_error_set(&source->error, ZIP_ER_INTERNAL, 0);
     return -1;
@@ -636,7 +635,7 @@ QString ExportReport(QWidget* parent, const SqlTable& table, const QString& sugg
         SaveWorkbook(SqlExportTable(table), path);
         return path;
     } catch (const std::exception& e) {
-        Platform::MessageDialog failed(QString::fromUtf8(e.what()), QStringLiteral("Could Not save this file"),
+        Platform::MessageDialog failed(Platform::MessageOf(e), QStringLiteral("Could Not save this file"),
                                        parent);
         failed.ShowAndWait();
         return {};

@@ -139,6 +139,17 @@ struct OpenDialog
 
     QString message() { return child<QLabel>(QStringLiteral("InAppMsg"))->text(); }
     bool messageShown() { return child<QLabel>(QStringLiteral("InAppMsg"))->isVisible(); }
+    // Whether the message line's text is drawn in colour (the solid middle
+    // of its strokes has it exactly).
+    bool messageDrawnIn(const QColor& colour)
+    {
+        const QImage image = child<QLabel>(QStringLiteral("InAppMsg"))->grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).rgb() == colour.rgb())
+                    return true;
+        return false;
+    }
     void save() { QTest::mouseClick(dlg.PrimaryButton(), Qt::LeftButton); }
 };
 
@@ -601,6 +612,61 @@ private slots:
         QCOMPARE(d.dlg.DataContext(), App::PosProducts()->at(0));
         QVERIFY(d.dlg.DataContext() != prd);
         QVERIFY(d.dlg.findChildren<QLineEdit*>(QStringLiteral("txtTierTotal")).isEmpty());
+    }
+
+    // Every tier message reaches the line, even while "Delete product" has
+    // collapsed it; a success is drawn in green, a refusal in the danger red.
+    void tierMessagesAfterDeleteHidTheLine_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("status");       // the back end's answer; 0: nothing is sent
+        QTest::addColumn<QString>("message");  // empty: the back end's own
+        QTest::addColumn<bool>("success");
+        QTest::newRow("quantity already defined")
+            << "add" << 0 << "Tier Qty already defined. Edit existing Tier to change pricing." << false;
+        QTest::newRow("add refused") << "add" << 500 << "" << false;
+        QTest::newRow("updated") << "update" << 200 << "Tier Price Updated" << true;
+        QTest::newRow("update refused") << "update" << 500 << "" << false;
+        QTest::newRow("delete refused") << "delete" << 500 << "" << false;
+    }
+
+    void tierMessagesAfterDeleteHidTheLine()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        QFETCH(bool, success);
+        auto prd = product(7, {}, 2.0, false);
+        prd->TierPrices()->append(tier(11, 5, 1.8));
+        App::PosProducts()->reset({prd});
+        OpenDialog d(prd, 2.0);
+
+        d.button(QStringLiteral("btnDelete"))->click();
+        QVERIFY(!d.messageShown());
+        d.dlg.findChild<QTabWidget*>(QStringLiteral("pivot"))->setCurrentIndex(1);
+        if (action == QLatin1String("add")) {
+            if (status)
+                reply(QStringLiteral("POST"), QStringLiteral("/Products/AddTier/7"), QStringLiteral("no"), status);
+            d.enter(QStringLiteral("textNewTierQty"), status ? QStringLiteral("12") : QStringLiteral("5"));
+            d.button(QStringLiteral("btnAddTier"))->click();
+        } else if (action == QLatin1String("update")) {
+            reply(QStringLiteral("PUT"), QStringLiteral("/Products/UpdateTier"), QStringLiteral("no"), status);
+            d.button(QStringLiteral("btnUpdateTier"))->click();
+        } else {
+            reply(QStringLiteral("DELETE"), QStringLiteral("/Products/DelTier/11"), QStringLiteral("no"), status);
+            d.button(QStringLiteral("btnDelTier"))->click();
+        }
+
+        QVERIFY(d.messageShown());
+        if (message.isEmpty())
+            QVERIFY(!d.message().isEmpty());
+        else
+            QCOMPARE(d.message(), message);
+        QCOMPARE(d.messageDrawnIn(ZOLT::Platform::Theme::Success), success);
+        QCOMPARE(d.messageDrawnIn(ZOLT::Platform::Theme::Danger), !success);
+        if (success)
+            QVERIFY(d.dlg.grab().save(ZoltTest::testOutputDir() + QStringLiteral("/product_dialog_tier_updated.png")));
+        QCOMPARE(prd->TierPrices()->size(), 1);
     }
 
     // ---- picture ----

@@ -6,6 +6,7 @@
 #include "platform/Frame.h"
 #include "platform/Launcher.h"
 #include "platform/MessageDialog.h"
+#include "platform/Messages.h"
 #include "platform/Screenshot.h"
 #include "platform/Window.h"
 
@@ -20,7 +21,11 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <stdexcept>
+
 using namespace ZOLT::Platform;
+
+Q_DECLARE_METATYPE(std::exception_ptr)
 
 namespace {
 
@@ -121,6 +126,9 @@ private slots:
     void launcherOpensOnlyWebAddresses_data();
     void launcherOpensOnlyWebAddresses();
     void screenshotWritesPng();
+
+    void messageOfWhatWasThrown_data();
+    void messageOfWhatWasThrown();
 };
 
 void TestPlatform::frameNavigatesInOrderAndKeepsStacks()
@@ -472,6 +480,38 @@ void TestPlatform::screenshotWritesPng()
     QVERIFY(SaveScreenshot(&frame, path, QSize(320, 200)));
     const QImage image(path);
     QCOMPARE(image.size(), QSize(320, 200));
+}
+
+void TestPlatform::messageOfWhatWasThrown_data()
+{
+    QTest::addColumn<std::exception_ptr>("error");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("standard failure")
+        << std::make_exception_ptr(std::runtime_error("Printer offline")) << "Printer offline";
+    QTest::newRow("UTF-8 text")
+        << std::make_exception_ptr(std::runtime_error("Größe ungültig"))
+        << QString::fromUtf8("Größe ungültig");
+    QTest::newRow("argument failure")
+        << std::make_exception_ptr(ArgumentException("Frame can only show pages", "pageType"))
+        << QString::fromUtf8(ArgumentException("Frame can only show pages", "pageType").what());
+    QTest::newRow("no standard exception") << std::make_exception_ptr(42) << "Unknown error";
+    QTest::newRow("nothing thrown") << std::exception_ptr() << "";
+}
+
+// One text for every screen, whichever way the failure was caught.
+void TestPlatform::messageOfWhatWasThrown()
+{
+    QFETCH(std::exception_ptr, error);
+    QFETCH(QString, text);
+    QCOMPARE(MessageOf(error), text);
+    if (!error)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        QCOMPARE(MessageOf(e), text);
+    } catch (...) {
+    }
 }
 
 QTEST_MAIN(TestPlatform)

@@ -4,6 +4,7 @@
 #include "Views/Controls/ProductDialog.h"
 
 #include "data-access/DAL_Products.h"
+#include "platform/Messages.h"
 #include "utilities/ImageHelper.h"
 
 #include <QFileDialog>
@@ -19,6 +20,7 @@ namespace ZOLT::Win10::Views::Controls {
 
 using Core::Helpers::DAL_Products;
 using Helpers::ImageHelper;
+using Platform::MessageOf;
 
 namespace {
 
@@ -111,8 +113,7 @@ void ProductDialog::BtnPickImage()
 
 void ProductDialog::BtnSavenewPic()
 {
-    InAppMsg->setText(QString());
-    InAppMsg->setVisible(false);
+    ClearMessage();
     const auto prd = DataContext();
     if (!prd || newImage.isNull())
         return;

@@ -7,6 +7,7 @@
 #include "App.h"
 #include "Views/Controls/ProductDialog.Prices.h"
 #include "models/Errors.h"
+#include "platform/Messages.h"
 #include "services/APIService.h"
 #include "utilities/AppHelpers.h"
 
@@ -27,6 +28,8 @@ namespace ZOLT::Win10::Views::Controls {
 using Core::Models::ObservableList;
 using Core::Models::ZoltError;
 using Core::Services::APIService;
+using Platform::MessageKind;
+using Platform::MessageOf;
 using namespace ProductPrices;
 
 namespace {
@@ -287,7 +290,7 @@ void ProductDialog::BtNewTierTotalRecalc()
 
 void ProductDialog::BtnSaveNewTierPrice()
 {
-    InAppMsg->setText(QString());
+    ClearMessage();
     const auto prd = DataContext();
     if (!prd)
         return;
@@ -295,14 +298,14 @@ void ProductDialog::BtnSaveNewTierPrice()
     if (tiers) {
         for (const auto& tier : *tiers) {
             if (tier->Qty() == NewTier->Qty()) {
-                InAppMsg->setText(QStringLiteral("Tier Qty already defined. Edit existing Tier to change pricing."));
+                ShowMessage(QStringLiteral("Tier Qty already defined. Edit existing Tier to change pricing."));
                 return;
             }
         }
     }
     // A tier below one unit would divide the cart's line by zero.
     if (NewTier->Qty() < 1) {
-        InAppMsg->setText(tr("Tier Qty must be 1 or more."));
+        ShowMessage(tr("Tier Qty must be 1 or more."));
         return;
     }
     try {
@@ -318,7 +321,7 @@ void ProductDialog::BtnSaveNewTierPrice()
         }
         tiers->append(tier);
     } catch (const std::exception& e) {
-        InAppMsg->setText(MessageOf(e));
+        ShowMessage(MessageOf(e));
     }
 }
 
@@ -348,12 +351,12 @@ void ProductDialog::BtnTierPriceFromTotal(QLineEdit* box)
 
 void ProductDialog::BtnUpdateTierPrice(const std::shared_ptr<TierPrice>& tp)
 {
-    InAppMsg->setText(QString());
+    ClearMessage();
     try {
         APIService::UpdateTier(tp);
-        InAppMsg->setText(QStringLiteral("Tier Price Updated"));
+        ShowMessage(QStringLiteral("Tier Price Updated"), MessageKind::Success);
     } catch (const std::exception& e) {
-        InAppMsg->setText(MessageOf(e));
+        ShowMessage(MessageOf(e));
     }
 
     const auto prd = DataContext();
@@ -383,13 +386,13 @@ void ProductDialog::BtnUpdateTierPrice(const std::shared_ptr<TierPrice>& tp)
             }
         }
     } catch (const std::exception& e) {
-        InAppMsg->setText(MessageOf(e));
+        ShowMessage(MessageOf(e));
     }
 }
 
 void ProductDialog::BtnDelTierPrice(int id)
 {
-    InAppMsg->setText(QString());
+    ClearMessage();
     const auto prd = DataContext();
     if (!prd)
         return;
@@ -410,7 +413,7 @@ void ProductDialog::BtnDelTierPrice(int id)
             throw ZoltError(tr("The product has more than one tier with the id %1.").arg(id));
         tiers->removeAt(found);
     } catch (const std::exception& e) {
-        InAppMsg->setText(MessageOf(e));
+        ShowMessage(MessageOf(e));
     }
 }
 

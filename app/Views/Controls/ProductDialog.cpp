@@ -10,6 +10,7 @@
 #include "Views/Controls/ProductDialog.Prices.h"
 #include "models/Errors.h"
 #include "platform/InputPane.h"
+#include "platform/Messages.h"
 #include "platform/ScannerInput.h"
 #include "platform/Theme.h"
 #include "services/APIService.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -34,6 +36,8 @@ using Core::Models::ZoltError;
 using Core::Services::APIService;
 using Helpers::LocalSettings;
 using Platform::ContentDialogButtonClickEventArgs;
+using Platform::MessageKind;
+using Platform::MessageOf;
 using namespace ProductPrices;
 
 // ---- Pieces of the content ------------------------------------------------
@@ -46,13 +50,6 @@ QPushButton* ProductDialog::smallButton(const QString& text, const QString& acce
     button->setObjectName(QStringLiteral("rowButton"));
     button->setAccessibleName(accessibleName);
     return button;
-}
-
-QString ProductDialog::MessageOf(const std::exception& e)
-{
-    if (const auto* zolt = dynamic_cast<const ZoltError*>(&e))
-        return zolt->message();
-    return QString::fromLocal8Bit(e.what());
 }
 
 QLabel* ProductDialog::fieldLabel(const QString& text)
@@ -157,10 +154,11 @@ void ProductDialog::BuildContent()
     content->setStyleSheet(QStringLiteral(
         "QPushButton#rowButton { min-width: 0; min-height: %1px; padding: 4px 14px; font-size: %2pt; }"
         "QLabel#InAppMsg { color: %3; font-weight: bold; }"
+        "QLabel#InAppMsg[kind=\"success\"] { color: %4; }"
         "QWidget#delPrompt { background: #fdecea; border: 1px solid %3; border-radius: 6px; }")
                                .arg(Platform::Theme::CompactTarget)
                                .arg(Platform::Theme::BodyPointSize)
-                               .arg(Platform::Theme::Danger.name()));
+                               .arg(Platform::Theme::Danger.name(), Platform::Theme::Success.name()));
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
@@ -410,10 +408,19 @@ void ProductDialog::OnLostFocus(QWidget* widget, std::function<void()> handler)
     new FocusWatcher(widget, std::move(handler));
 }
 
-void ProductDialog::ShowMessage(const QString& text)
+void ProductDialog::ShowMessage(const QString& text, MessageKind kind)
 {
     InAppMsg->setText(text);
-    InAppMsg->setVisible(true);
+    InAppMsg->setProperty("kind", kind == MessageKind::Success ? QStringLiteral("success") : QStringLiteral("error"));
+    // The content's style sheet colours the line by its kind.
+    InAppMsg->style()->unpolish(InAppMsg);
+    InAppMsg->style()->polish(InAppMsg);
+    InAppMsg->setVisible(!text.isEmpty());
+}
+
+void ProductDialog::ClearMessage()
+{
+    ShowMessage(QString());
 }
 
 // ---- Catalogue upkeep -----------------------------------------------------
@@ -465,7 +472,7 @@ void ProductDialog::BtnResetClick()
 
 void ProductDialog::BtnDelClick()
 {
-    InAppMsg->setVisible(false);
+    ClearMessage();
     delId = m_product ? m_product->ProductId() : 0;
     delPrompt->setVisible(true);
 }
@@ -473,15 +480,13 @@ void ProductDialog::BtnDelClick()
 void ProductDialog::HideDel()
 {
     delPrompt->setVisible(false);
-    InAppMsg->setText(QString());
-    InAppMsg->setVisible(true);
+    ClearMessage();
 }
 
 void ProductDialog::BtnSaveClick(ContentDialogButtonClickEventArgs& args)
 {
-    InAppMsg->setVisible(false);
+    ClearMessage();
     try {
-        InAppMsg->setText(QString());
         const auto prd = DataContext();
         if (!prd)
             throw ZoltError(tr("There is no product to save."));
@@ -517,7 +522,7 @@ void ProductDialog::BtnSaveClick(ContentDialogButtonClickEventArgs& args)
 
         IsSaved = true;
         IsDeleted = false;
-        InAppMsg->setVisible(false);
+        ClearMessage();
     } catch (const std::exception& e) {
         ShowMessage(MessageOf(e));
         args.Cancel = true;
@@ -526,8 +531,7 @@ void ProductDialog::BtnSaveClick(ContentDialogButtonClickEventArgs& args)
 
 void ProductDialog::YesButton_Click()
 {
-    InAppMsg->setText(QString());
-    InAppMsg->setVisible(false);
+    ClearMessage();
     try {
         APIService::DeleteProduct(delId);
 

@@ -20,12 +20,12 @@
 #include "models/TierPrice.h"
 #include "models/ZOLT_Product.h"
 #include "platform/ContentDialog.h"
+#include "platform/Messages.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 
-#include <exception>
 #include <functional>
 #include <memory>
 
@@ -89,7 +89,10 @@ private:
     void AddTierRow(qsizetype index, const std::shared_ptr<TierPrice>& tier);
     void RemoveTierRow(qsizetype index);
     void OnLostFocus(QWidget* widget, std::function<void()> handler);
-    void ShowMessage(const QString& text);
+    // Every message of the dialog goes through here: the line shows text,
+    // coloured by its kind, and collapses when text is empty.
+    void ShowMessage(const QString& text, Platform::MessageKind kind = Platform::MessageKind::Error);
+    void ClearMessage();
     // Empty while the price box reads as a number.
     QString UnreadablePriceMessage() const;
 
@@ -99,7 +102,6 @@ private:
     static QPushButton* smallButton(const QString& text, const QString& accessibleName);
     static QLabel* fieldLabel(const QString& text);
     static QLineEdit* box(const QString& objectName, bool numeric = false);
-    static QString MessageOf(const std::exception& e);
 
     // After a change stored by the back end, while online: App::PosProducts
     // becomes the freshly loaded list and "posProducts.json" is rewritten.
