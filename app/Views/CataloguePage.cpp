@@ -3,10 +3,10 @@
 #include "Views/Controls/ProductDialog.h"
 #include "Views/Controls/ProductGrid.h"
 #include "Views/Controls/SuggestBox.h"
+#include "platform/Messages.h"
 #include "platform/Theme.h"
 
 #include "conversion/Json.h"
-#include "models/Errors.h"
 #include "models/Rounding.h"
 
 #include <QCheckBox>
@@ -26,13 +26,6 @@ using Controls::ProductGrid;
 using Controls::SuggestBox;
 using Core::Helpers::Json;
 using Core::Models::Round2;
-
-QString ErrorText(const std::exception& e)
-{
-    if (const auto* zolt = dynamic_cast<const Core::Models::ZoltError*>(&e))
-        return zolt->message();
-    return QString::fromUtf8(e.what());
-}
 
 CataloguePage::CataloguePage(QWidget* parent) : Page(parent)
 {
@@ -158,7 +151,7 @@ void CataloguePage::RefreshShown()
         // Offline, or the back end is down: no products rather than those
         // of the entry shown before.
         ShowProducts(std::make_shared<ProductList>());
-        ShowMessage(ErrorText(e));
+        ShowMessage(Platform::MessageOf(e));
     }
 }
 

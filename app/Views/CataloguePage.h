@@ -101,7 +101,4 @@ private:
     QWidget* m_productPane;
 };
 
-// The message of an error, for the information bar.
-QString ErrorText(const std::exception& e);
-
 } // namespace ZOLT::Win10::Views

@@ -3,6 +3,7 @@
 #include "Views/Controls/CategoryTree.h"
 #include "Views/Controls/ProductGrid.h"
 #include "Views/Controls/SuggestBox.h"
+#include "platform/Messages.h"
 #include "platform/Theme.h"
 
 #include "models/Errors.h"
@@ -167,7 +168,7 @@ void CategoriesPage::AddNew_Click()
         QTreeWidgetItem* under = parent == 0 || !selectedNode ? nullptr : selectedNode->parent();
         tVCateg->AppendNode(under, c, false);
     } catch (const std::exception& e) {
-        ShowMessage(ErrorText(e));
+        ShowMessage(Platform::MessageOf(e));
     }
 }
 
@@ -183,7 +184,7 @@ void CategoriesPage::AddNewSub_Click()
         selectedNode->setExpanded(true);
         BtnDelCtg->hide();
     } catch (const std::exception& e) {
-        ShowMessage(ErrorText(e));
+        ShowMessage(Platform::MessageOf(e));
     }
 }
 
@@ -204,7 +205,7 @@ void CategoriesPage::DeleteCtg_Click()
         selectedNode = nullptr;
         selectedCtg = nullptr;
     } catch (const std::exception& e) {
-        ShowMessage(ErrorText(e));
+        ShowMessage(Platform::MessageOf(e));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Views/Controls/ManufacturerList.h"
 #include "Views/Controls/ProductGrid.h"
 #include "Views/Controls/SuggestBox.h"
+#include "platform/Messages.h"
 #include "platform/Theme.h"
 
 #include "models/Errors.h"
@@ -151,7 +152,7 @@ void Manufacturers::Reorder(int from, int to)
     try {
         lstMfg->MoveItem(from, to);
     } catch (const std::exception& e) {
-        ShowMessage(ErrorText(e));
+        ShowMessage(Platform::MessageOf(e));
     }
 }
 
@@ -165,7 +166,7 @@ void Manufacturers::AddNew_Click()
         m->SetId(APIService::SaveManufacturer(m));
         dtx->append(m);
     } catch (const std::exception& e) {
-        ShowMessage(ErrorText(e));
+        ShowMessage(Platform::MessageOf(e));
     }
 }
 
@@ -188,7 +189,7 @@ void Manufacturers::MfgUpdate(NameBox* box)
         m->SetName(box->text());
         RefreshMfgCache();
     } catch (const std::exception& e) {
-        ShowMessage(ErrorText(e));
+        ShowMessage(Platform::MessageOf(e));
     }
 }
 
@@ -222,7 +223,7 @@ void Manufacturers::YesButton_Click()
         RefreshMfgCache();
         ShowMessage(QStringLiteral("Manufacturer - Brand Deleted"));
     } catch (const std::exception& e) {
-        ShowMessage(ErrorText(e));
+        ShowMessage(Platform::MessageOf(e));
     }
 }
 

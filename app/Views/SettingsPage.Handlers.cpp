@@ -6,12 +6,12 @@
 #include "App.h"
 #include "Views/Controls/WhatsNewDialog.h"
 #include "platform/MessageDialog.h"
+#include "platform/Messages.h"
 #include "platform/Package.h"
 #include "utilities/ApplicationData.h"
 #include "utilities/LocalSettings.h"
 
 #include "conversion/Json.h"
-#include "models/Errors.h"
 #include "services/APIService.h"
 #include "services/Http/HttpClient.h"
 #include "services/SqlServerDataService.h"
@@ -30,7 +30,6 @@
 namespace ZOLT::Win10::Views {
 
 using Core::Helpers::Json;
-using Core::Models::ZoltError;
 using Core::Services::APIService;
 using Core::Services::HttpClient;
 using Core::Services::SqlServerDataService;
@@ -38,6 +37,7 @@ using Helpers::ApplicationData;
 using Helpers::LocalSettings;
 using Helpers::SettingKeys;
 using Platform::MessageDialog;
+using Platform::MessageOf;
 
 namespace {
 
@@ -52,19 +52,6 @@ bool IsCacheFile(const QString& name)
         QStringLiteral("manufacturers.json"), QStringLiteral("mfgdictionary.json"),
     };
     return caches.contains(name);
-}
-
-QString MessageOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ZoltError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
 }
 
 // The result of work on a pool thread, waited for here: repaints go on,
