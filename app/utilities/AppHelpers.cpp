@@ -4,6 +4,8 @@
 #include "utilities/AtomicFile.h"
 #include "utilities/NetworkInformation.h"
 
+#include "platform/Messages.h"
+
 #include "conversion/Json.h"
 #include "services/APIService.h"
 #include "services/Http/HttpClient.h"
@@ -92,7 +94,7 @@ public:
         try {
             order = ReadOrder(m_folder.filePath(name));
         } catch (const std::exception& e) {
-            setAside(name, QStringLiteral("The stored order %1 could not be read (%2).").arg(pendingName, QString::fromUtf8(e.what())));
+            setAside(name, QStringLiteral("The stored order %1 could not be read (%2).").arg(pendingName, Platform::MessageOf(e)));
             return;
         }
 
@@ -123,7 +125,7 @@ public:
         } catch (const std::exception& e) {
             if (!APIService::UseAPI && APIService::MayHaveTakenEffect(e)) {
                 setAside(sendingName, QStringLiteral("The stored order %1 may have been stored although no answer came "
-                                                     "(%2): check the order summary.").arg(pendingName, QString::fromUtf8(e.what())));
+                                                     "(%2): check the order summary.").arg(pendingName, Platform::MessageOf(e)));
                 return;
             }
             // Refused, or lost on the web route, where its key makes a second
