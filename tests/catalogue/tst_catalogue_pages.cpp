@@ -324,6 +324,31 @@ private slots:
         QVERIFY(ReadLocal(CatalogueFiles::Manufacturers).contains("\"Bolt & Nut\""));
     }
 
+    // A name being typed when its row is dragged elsewhere: the new name is
+    // saved before the move, as on leaving the box, and the move keeps it.
+    void renameThenReorder()
+    {
+        auto* page = openBrands(fourBrands);
+        reply("PUT", "/SaveManufacturer", "12", 200, true);
+        select(page, 1);
+        QLineEdit* name = row(page, 1)->Name();
+        name->setFocus(Qt::MouseFocusReason);
+        name->selectAll();
+        QTest::keyClicks(name, "Bolt & Nut");
+        QMimeData rowDrag;
+        rowDrag.setData(ManufacturerRow::RowMimeType, "1");
+        QVERIFY(Drop(row(page, 0), rowDrag));
+
+        QStringList saved;
+        for (const auto& r : requests())
+            if (r.path() == QLatin1String("/SaveManufacturer"))
+                saved.append(QStringLiteral("%1:%2").arg(BodyOf(r).value("Name").toString()).arg(BodyOf(r).value("DisplayOrder").toInt()));
+        QCOMPARE(saved, (QStringList{"Bolt & Nut:1", "Bolt & Nut:0"}));
+        QCOMPARE(brandNames(page), (QStringList{"Bolt & Nut:0", "Acme:0", "Cora:2", "Dune:3"}));
+        QCOMPARE(row(page, 0)->Name()->text(), QStringLiteral("Bolt & Nut"));
+        QVERIFY(ReadLocal(CatalogueFiles::Manufacturers).contains("\"Bolt & Nut\""));
+    }
+
     void deleteRefusedWithProducts()
     {
         auto* page = openBrands(fourBrands);
@@ -517,6 +542,43 @@ private slots:
         QCOMPARE(shownNames(page), (QStringList{"Apple juice", "Pineapple"}));
         QCOMPARE(requestLines(), QStringList{"GET /ProductsForManufacturer/1.13/11"});
         Screenshot(page, QStringLiteral("manufacturers-search.png"));
+    }
+
+    // Enter with the suggestion list open, as the keyboard reaches it then
+    // (through the list): what was typed or scanned is searched, and a
+    // suggestion only when one was picked with the arrow keys.
+    void enterWithSuggestionsOpen_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("downs");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("typed, Enter") << "app" << 0 << "app" << QStringList{"Apple juice", "Apple pie", "Pineapple"};
+        QTest::newRow("typed, first picked") << "app" << 1 << "Apple juice" << QStringList{"Apple juice"};
+        QTest::newRow("typed, second picked") << "app" << 2 << "Apple pie" << QStringList{"Apple pie"};
+        QTest::newRow("scanned after a name") << "app4006381333931" << 0 << "app4006381333931" << QStringList{};
+    }
+
+    void enterWithSuggestionsOpen()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, downs);
+        auto* page = openBrands(fourBrands);
+        reply("GET", "/ProductsForManufacturer/1.13/11", ProductsJson(acmeProducts()));
+        select(page, 0);
+        QTest::keyClicks(page->txtSearch, typed.left(3));
+        QVERIFY(page->txtSearch->SuggestionsVisible());
+        // While the list is open, keys go to it and it hands them on.
+        QWidget* keys = QApplication::activePopupWidget();
+        QVERIFY(keys);
+        QTest::keyClicks(keys, typed.mid(3));
+        for (int i = 0; i < downs; ++i)
+            QTest::keyClick(keys, Qt::Key_Down);
+        QTest::keyClick(QApplication::activePopupWidget() ? QApplication::activePopupWidget() : page->txtSearch,
+                        Qt::Key_Return);
+        QTEST(page->txtSearch->text(), "text");
+        QTEST(shownNames(page), "shown");
+        QVERIFY(!page->txtSearch->SuggestionsVisible());
     }
 
     // The product cache is written on leaving and serves the next visit.
@@ -786,6 +848,7 @@ private slots:
         QCOMPARE(page->tVCateg->topLevelItemCount(), 1);
         QVERIFY(requests().isEmpty());
     }
+
 };
 
 QTEST_MAIN(TestCataloguePages)

@@ -270,6 +270,11 @@ void ManufacturerList::MoveItem(int from, int to)
 {
     if (!m_list || from < 0 || from >= m_list->size() || to < 0 || to >= m_list->size() || from == to)
         return;
+    // A name being typed is left first, and so saved, before its row goes.
+    for (ManufacturerRow* row : std::as_const(m_rows)) {
+        if (row->Name()->hasFocus())
+            row->Name()->clearFocus();
+    }
     const ManufacturerPtr item = m_list->at(from);
     m_moving = true;
     const auto done = qScopeGuard([this] { m_moving = false; });

@@ -20,8 +20,14 @@ SuggestBox::SuggestBox(QWidget* parent)
 
     connect(this, &QLineEdit::textChanged, this, [this](const QString& text) { emit TextChanged(text, !m_byCode); });
     connect(this, &QLineEdit::returnPressed, this, [this] {
-        if (m_completer->popup()->isVisible())
-            m_completer->popup()->hide();
+        QAbstractItemView* list = m_completer->popup();
+        if (list->isVisible()) {
+            // A suggestion picked with the arrow keys is submitted by the
+            // list itself (activated below); otherwise the typed text is.
+            if (list->currentIndex().isValid())
+                return;
+            list->hide();
+        }
         emit QuerySubmitted(text());
     });
     connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this, [this](const QString& chosen) {
@@ -49,9 +55,14 @@ void SuggestBox::SetSuggestions(const QStringList& names)
 
 void SuggestBox::ShowSuggestions()
 {
-    if (m_names->rowCount() == 0 || !isVisible())
+    if (m_names->rowCount() == 0 || !isVisible()) {
+        m_completer->popup()->hide();
         return;
+    }
     m_completer->complete();
+    // The list opens with nothing picked, so that Enter submits what was
+    // typed and not the first suggestion.
+    m_completer->popup()->setCurrentIndex(QModelIndex());
 }
 
 bool SuggestBox::SuggestionsVisible() const
