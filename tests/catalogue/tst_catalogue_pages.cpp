@@ -35,7 +35,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -581,6 +583,53 @@ private slots:
         QVERIFY(!page->txtSearch->SuggestionsVisible());
     }
 
+    // A tile keeps what the back end sends inside it: an overlong name or
+    // GTIN is cut at the tile, and the GTIN never runs under the price.
+    void tileKeepsTextInside_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("gtin");
+        const QString endless(10000, QLatin1Char('8'));
+        QTest::newRow("a GTIN of 10,000 digits") << "Cola" << endless;
+        QTest::newRow("a GTIN of 40 digits") << "Cola" << QString(40, QLatin1Char('8'));
+        QTest::newRow("a name of 10,000 letters") << QString(10000, QLatin1Char('W')) << "4006381333931";
+        QTest::newRow("control characters") << "Bad\nname\t\x01" << "12\n34\r\x1b[31m";
+    }
+
+    void tileKeepsTextInside()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, gtin);
+        Controls::ProductGrid grid;
+        grid.resize(1000, 300);
+        grid.show();
+        auto draw = [&](const QString& withGtin) {
+            grid.SetItemsSource(std::make_shared<ObservableList<ZOLT_Product>>(
+                ObservableList<ZOLT_Product>::Items{Product(1, name, withGtin)}));
+            const QModelIndex tile = grid.model()->index(0, 0);
+            QStyleOptionViewItem option;
+            option.initFrom(&grid);
+            option.rect = QRect(QPoint(0, 0), grid.itemDelegate()->sizeHint(option, tile));
+            QImage image(option.rect.width() * 2, option.rect.height(), QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            grid.itemDelegate()->paint(&painter, option, tile);
+            return std::make_pair(image, option.rect);
+        };
+        const auto [image, rect] = draw(gtin);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = rect.right() + 1; x < image.width(); ++x)
+                QVERIFY2(qAlpha(image.pixel(x, y)) == 0, qPrintable(QStringLiteral("ink outside the tile at %1,%2").arg(x).arg(y)));
+        // The price corner looks as it does without a GTIN.
+        const QImage plain = draw(QString()).first;
+        QFont bold = grid.font();
+        bold.setBold(true);
+        const int priceWidth = QFontMetrics(bold).horizontalAdvance(QStringLiteral("$2.50")) + 4;
+        const QRect price(rect.right() - 15 - priceWidth, rect.bottom() - 30, priceWidth + 15, 30);
+        image.save(QDir(ZoltTest::testOutputDir()).filePath(QStringLiteral("tile-%1.png").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        QCOMPARE(image.copy(price), plain.copy(price));
+    }
+
     // The product cache is written on leaving and serves the next visit.
     void productCacheAcrossVisits()
     {
@@ -848,6 +897,7 @@ private slots:
         QCOMPARE(page->tVCateg->topLevelItemCount(), 1);
         QVERIFY(requests().isEmpty());
     }
+
 
 };
 

@@ -151,15 +151,19 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setFont(small);
     const QFontMetrics smallMetrics(small);
     const int bottom = text.bottom() - smallMetrics.descent();
-    painter->setPen(QColor(0x5b, 0x66, 0x73));
-    painter->drawText(QPoint(text.left(), bottom), product->Gtin());
     const QString price = QLocale().toString(Core::Models::Round2(product->Price()), 'f', 2).prepend(QLatin1Char('$'));
     QFont priceFont = option.font;
     priceFont.setBold(true);
+    const QFontMetrics priceMetrics(priceFont);
+    const int priceLeft = text.right() - priceMetrics.horizontalAdvance(price);
+    // A GTIN longer than its room (a bad scan stored as one) is cut short
+    // before the price instead of running over it and the next tiles.
+    painter->setPen(QColor(0x5b, 0x66, 0x73));
+    const int gtinRoom = std::max(0, priceLeft - text.left() - 8);
+    painter->drawText(QPoint(text.left(), bottom), smallMetrics.elidedText(product->Gtin(), Qt::ElideRight, gtinRoom));
     painter->setFont(priceFont);
     painter->setPen(QColor(0x1f, 0x23, 0x28));
-    const QFontMetrics priceMetrics(priceFont);
-    painter->drawText(QPoint(text.right() - priceMetrics.horizontalAdvance(price), bottom), price);
+    painter->drawText(QPoint(priceLeft, bottom), price);
     if (!active) {
         painter->setFont(small);
         painter->setPen(QColor(0xc6, 0x28, 0x28));
