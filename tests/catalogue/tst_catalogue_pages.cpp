@@ -18,12 +18,14 @@
 #include "Views/Controls/SuggestBox.h"
 #include "Views/Manufacturers.h"
 #include "platform/Frame.h"
+#include "platform/Theme.h"
 #include "utilities/ApplicationData.h"
 #include "utilities/NetworkInformation.h"
 
 #include "conversion/Json.h"
 #include "services/APIService.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -573,6 +575,11 @@ private slots:
         // While the list is open, keys go to it and it hands them on.
         QWidget* keys = QApplication::activePopupWidget();
         QVERIFY(keys);
+        // Each suggestion is a target for a finger.
+        auto* list = qobject_cast<QAbstractItemView*>(keys);
+        QVERIFY(list);
+        QVERIFY2(list->visualRect(list->model()->index(0, 0)).height() >= ZOLT::Platform::Theme::CompactTarget,
+                 qPrintable(QString::number(list->visualRect(list->model()->index(0, 0)).height())));
         QTest::keyClicks(keys, typed.mid(3));
         for (int i = 0; i < downs; ++i)
             QTest::keyClick(keys, Qt::Key_Down);

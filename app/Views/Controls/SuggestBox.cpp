@@ -1,5 +1,7 @@
 #include "Views/Controls/SuggestBox.h"
 
+#include "platform/Theme.h"
+
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QStringListModel>
@@ -14,6 +16,9 @@ SuggestBox::SuggestBox(QWidget* parent)
     m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     m_completer->setCaseSensitivity(Qt::CaseInsensitive);
     m_completer->setMaxVisibleItems(10);
+    // A suggestion is picked with a finger as often as with the arrow keys.
+    m_completer->popup()->setStyleSheet(
+        QStringLiteral("QAbstractItemView::item { min-height: %1px; padding: 0 8px; }").arg(Platform::Theme::CompactTarget));
     // Not QLineEdit::setCompleter: the box must not take a highlighted
     // suggestion as typed text.
     m_completer->setWidget(this);
