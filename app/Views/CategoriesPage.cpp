@@ -236,8 +236,23 @@ void CategoriesPage::CtgDropProduct(QTreeWidgetItem* node, QDropEvent* e)
         }
     } catch (const std::exception&) {
         ShowMessage(QStringLiteral("Error Updating Product Category"));
+        tVCateg->RefreshTexts();
+        return;
     }
+    if (!selectedCtg || target->id() != selectedCtg->id())
+        KeepCountsInFile();
     tVCateg->RefreshTexts();
+}
+
+void CategoriesPage::KeepCountsInFile()
+{
+    // The next visit reads the list from the file, and the delete button
+    // trusts its counts.
+    try {
+        RefreshCtgCache();
+    } catch (const std::exception& e) {
+        ShowMessage(ErrorText(e));
+    }
 }
 
 void CategoriesPage::ProductDeleted(const ProductPtr& product)
@@ -248,6 +263,7 @@ void CategoriesPage::ProductDeleted(const ProductPtr& product)
     selectedCtg->SetTotalCount(selectedCtg->TotalCount() - 1);
     if (product->Active())
         selectedCtg->SetPublishedCount(selectedCtg->PublishedCount() - 1);
+    KeepCountsInFile();
     tVCateg->RefreshTexts();
 }
 

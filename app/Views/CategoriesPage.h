@@ -79,6 +79,8 @@ protected:
 private:
     void BuildLayout();
     CategoryPtr FindCategory(int id) const;
+    // Writes the list file after counts changed; a failure is shown.
+    void KeepCountsInFile();
     // A new category named by txtNewCategory under parent, in the list and the cache file.
     CategoryPtr AddCategory(int parent);
 

@@ -327,6 +327,7 @@ void Manufacturers::DropProduct(ManufacturerRow* panel, QDropEvent* e)
         }
         if (const ProductListPtr shown = ShownProducts())
             shown->remove(product);
+        KeepCountsInFile();
     }
     MfgListDragLeave(panel);
 }
@@ -340,6 +341,18 @@ void Manufacturers::ProductDeleted(const ProductPtr& product)
     if (product->Active())
         selected->SetPublishedCount(selected->PublishedCount() - 1);
     CatalogueCache::RemoveFromCache(dctMfg, selected->id(), product->ProductId());
+    KeepCountsInFile();
+}
+
+void Manufacturers::KeepCountsInFile()
+{
+    // The next visit reads the list from the file, and the delete button
+    // trusts its counts.
+    try {
+        RefreshMfgCache();
+    } catch (const std::exception& e) {
+        ShowMessage(ErrorText(e));
+    }
 }
 
 void Manufacturers::ProductReset(const ProductPtr& rebuilt, qsizetype index)

@@ -88,6 +88,8 @@ protected:
 private:
     void BuildLayout();
     ManufacturerPtr FindManufacturer(int id) const;
+    // Writes the list file after counts changed; a failure is shown.
+    void KeepCountsInFile();
     void Reorder(int from, int to);
 
     Core::Models::SubscriptionToken m_dtxToken = 0;

@@ -438,6 +438,45 @@ private slots:
         QCOMPARE(shownNames(page), (QStringList{"Apple pie", "Pineapple"}));
     }
 
+    // The counts a drop moved are in the list files too: a brand that was
+    // given a product is not offered for deletion on the next visit, which
+    // reads its list from the file.
+    void dropCountsKeptInListFiles()
+    {
+        auto* page = openBrands(fourBrands);
+        reply("GET", "/ProductsForManufacturer/1.13/11", ProductsJson(acmeProducts()));
+        select(page, 0);
+        reply("PUT", "/UpdateProductManufacturer/13/101", "");
+        QVERIFY(Drop(row(page, 2), *dragOf(page, 101)));
+        leave();
+        page = open<Manufacturers>();
+        QCOMPARE(page->dtx->at(0)->TotalCount(), 2);
+        QCOMPARE(page->dtx->at(2)->TotalCount(), 1);
+        QCOMPARE(page->dtx->at(2)->PublishedCount(), 1);
+        reply("GET", "/ProductsForManufacturer/1.13/13", "[]");
+        select(page, 2);
+        page->DeleteMfg();
+        QCOMPARE(page->InfoMsg->text(), QStringLiteral("You can not delete manafucaturer/brand with products"));
+        QVERIFY(!page->stkPrompt->isVisible());
+        leave();
+
+        reply("GET", "/Categories", CategoriesJson({{1, "Drinks", 0, 0, 0}, {2, "Snacks", 0, 3, 2}}));
+        auto* categories = open<CategoriesPage>();
+        reply("GET", "/ProductsForCategory/1.13/2", ProductsJson(acmeProducts()));
+        categories->tVCateg->ItemInvoked(categories->tVCateg->topLevelItem(1));
+        QWidget* viewport = categories->tVCateg->viewport();
+        const QPoint drinksAt = categories->tVCateg->visualItemRect(categories->tVCateg->topLevelItem(0)).center();
+        reply("PUT", "/UpdateProductCategory/1/101", "");
+        QVERIFY(Drop(viewport, *dragOf(categories, 101), drinksAt));
+        leave();
+        categories = open<CategoriesPage>();
+        QCOMPARE(categories->allCategs->at(0)->TotalCount(), 1);
+        QCOMPARE(categories->allCategs->at(1)->TotalCount(), 2);
+        reply("GET", "/ProductsForCategory/1.13/1", "[]");
+        categories->tVCateg->ItemInvoked(categories->tVCateg->topLevelItem(0));
+        QVERIFY2(!categories->BtnDelCtg->isVisible(), "a category that was given a product is not deleted");
+    }
+
     void dropFails()
     {
         auto* page = openBrands(fourBrands);
