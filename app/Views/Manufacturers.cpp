@@ -239,6 +239,10 @@ void Manufacturers::MfgListSelectionChanged()
     const ManufacturerPtr selected = lstMfg->SelectedItem();
     if (!selected)
         return;
+    // A delete question asked for another brand goes: yes must not delete
+    // a brand that is no longer the one selected.
+    if (selected->id() != delId)
+        stkPrompt->hide();
     {
         // Emptying the box from here is not the user's reset.
         QScopedValueRollback<bool> guard(m_selecting, true);

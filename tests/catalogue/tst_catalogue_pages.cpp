@@ -383,6 +383,22 @@ private slots:
         QVERIFY(!page->stkPrompt->isVisible());
     }
 
+    // The question belongs to the brand it was asked for: choosing another
+    // brand takes it away, so that yes cannot delete a brand no longer shown.
+    void deleteQuestionGoesWithTheSelection()
+    {
+        auto* page = openBrands(fourBrands);
+        reply("GET", "/ProductsForManufacturer/1.13/13", "[]");
+        reply("GET", "/ProductsForManufacturer/1.13/11", ProductsJson(acmeProducts()));
+        select(page, 2);
+        QTest::mouseClick(page->btnDelMfg, Qt::LeftButton);
+        QVERIFY(page->stkPrompt->isVisible());
+        select(page, 0);
+        QVERIFY(!page->stkPrompt->isVisible());
+        QCOMPARE(page->dtx->size(), 4);
+        QVERIFY(!requestLines().join(' ').contains("DELETE"));
+    }
+
     void deleteAnsweredNo()
     {
         auto* page = openBrands(fourBrands);
