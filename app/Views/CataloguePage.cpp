@@ -118,6 +118,7 @@ QWidget* CataloguePage::BuildProductPane()
     lstProducts->DragItemsStarting = [this](const QList<ProductPtr>& items, QMimeData& data) {
         DragPrdStart(items, data);
     };
+    lstProducts->DragItemsCompleted = [this] { OnDragCompleted(); };
     return pane;
 }
 

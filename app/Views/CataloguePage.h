@@ -89,6 +89,8 @@ protected:
     virtual void SearchCleared() = 0;
     // Runs when the drag data is filled.
     virtual void OnDragStarting() {}
+    // Runs when a product drag has ended, wherever it was let go.
+    virtual void OnDragCompleted() {}
     // The editor deleted product, which has already left the shown list.
     virtual void ProductDeleted(const ProductPtr& product) = 0;
     // The editor was reset: rebuilt, made from the copy taken before the

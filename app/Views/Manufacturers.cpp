@@ -281,6 +281,13 @@ void Manufacturers::OnDragStarting()
     lstMfg->CanReorderItems = false;
 }
 
+void Manufacturers::OnDragCompleted()
+{
+    // A product let go anywhere but on a row (or the drag given up) must
+    // not leave the brands unable to move.
+    lstMfg->CanReorderItems = true;
+}
+
 void Manufacturers::MfgListDragEnter(ManufacturerRow* panel, QDragEnterEvent* e)
 {
     // Only a product id is taken; other text is refused at the door.

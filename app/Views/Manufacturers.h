@@ -82,6 +82,7 @@ protected:
             MfgListSelectionChanged();
     }
     void OnDragStarting() override;
+    void OnDragCompleted() override;
     void ProductDeleted(const ProductPtr& product) override;
     void ProductReset(const ProductPtr& rebuilt, qsizetype index) override;
 

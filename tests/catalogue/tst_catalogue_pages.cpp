@@ -548,10 +548,12 @@ private slots:
         const QPoint from = tiles->mapTo(m_frame.get(), tile);
         const QPoint to = from + QPoint(60, 60);
         QString carried;
+        bool reorderDuringDrag = true;
         const auto fill = page->lstProducts->DragItemsStarting;
         page->lstProducts->DragItemsStarting = [&](const QList<CataloguePage::ProductPtr>& items, QMimeData& data) {
             fill(items, data);
             carried = data.text();
+            reorderDuringDrag = page->lstMfg->CanReorderItems;
             // The drag runs until the finger is lifted.
             QTimer::singleShot(50, tiles, [&] {
                 QTest::touchEvent(window, finger).move(0, to);
@@ -562,7 +564,9 @@ private slots:
         QTest::touchEvent(window, finger).move(0, from + QPoint(20, 20));
         QTest::touchEvent(window, finger).move(0, from + QPoint(40, 40));
         QTRY_COMPARE(carried, QStringLiteral("102"));
-        QVERIFY2(!page->lstMfg->CanReorderItems, "the product drag switched the brands' reordering off");
+        QVERIFY2(!reorderDuringDrag, "the product drag switched the brands' reordering off");
+        // Let go where no row is: the brands can be moved again.
+        QTRY_VERIFY(page->lstMfg->CanReorderItems);
     }
 
     // Search by name or GTIN, suggestions from the third character, the

@@ -238,6 +238,8 @@ void ProductGrid::startDrag(Qt::DropActions)
     drag->setPixmap(picture);
     drag->setHotSpot(QPoint(tile.width() / 2, tile.height() / 2));
     drag->exec(Qt::LinkAction | Qt::CopyAction, Qt::LinkAction);
+    if (DragItemsCompleted)
+        DragItemsCompleted();
 }
 
 } // namespace ZOLT::Win10::Views::Controls

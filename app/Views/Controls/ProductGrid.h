@@ -83,6 +83,8 @@ public:
 
     // Fills the data package of a drag that starts with these products.
     std::function<void(const QList<ProductPtr>&, QMimeData&)> DragItemsStarting;
+    // Runs when a drag started here has ended, dropped anywhere or not.
+    std::function<void()> DragItemsCompleted;
 
     // The drag's data for the products (what a drag of them would carry).
     std::unique_ptr<QMimeData> DragData(const QList<ProductPtr>& products) const;
