@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QTreeWidgetItem>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace ZOLT::Win10::Views {
 
@@ -97,16 +100,36 @@ void CategoriesPage::OnNavigatedFrom(const Platform::NavigationEventArgs& e)
 
 void CategoriesPage::GetChildren(QTreeWidgetItem* parentNode, int parentId)
 {
+    // The children of each parent id, in list order, found in one pass; and
+    // a stack of our own instead of recursion, so that a back end's chain of
+    // thousands of levels neither takes seconds nor runs out of stack.
+    QHash<int, QList<CategoryPtr>> children;
     for (const CategoryPtr& c : *allCategs) {
-        if (!c || c->ParentCategoryId() != parentId)
+        if (c)
+            children[c->ParentCategoryId()].append(c);
+    }
+    struct Level
+    {
+        QTreeWidgetItem* node;
+        QList<CategoryPtr> children;
+        qsizetype next = 0;
+    };
+    std::vector<Level> stack;
+    stack.push_back({parentNode, children.value(parentId)});
+    while (!stack.empty()) {
+        Level& level = stack.back();
+        if (level.next == level.children.size()) {
+            stack.pop_back();
             continue;
+        }
+        const CategoryPtr c = level.children.at(level.next++);
         // Parent ids that loop back (or a category 0 under itself) stop at
         // a category already in the tree.
         if (m_shown.contains(c.get()))
             continue;
         m_shown.insert(c.get());
-        QTreeWidgetItem* node = tVCateg->AppendNode(parentNode, c, false);
-        GetChildren(node, c->id());
+        QTreeWidgetItem* node = tVCateg->AppendNode(level.node, c, false);
+        stack.push_back({node, children.value(c->id())});
     }
 }
 

@@ -813,6 +813,26 @@ private slots:
         QTEST(tree, "tree");
     }
 
+    // A back end's chain of 30,000 levels: every level is shown, without
+    // running out of stack (it did in the sanitizer build) or taking seconds.
+    void categoryChainThousandsDeep()
+    {
+        QList<Ctg> chain;
+        for (int i = 1; i <= 30000; ++i)
+            chain.append({i, QStringLiteral("Level %1").arg(i), i - 1, 0, 0});
+        reply("GET", "/Categories", CategoriesJson(chain));
+        auto* page = open<CategoriesPage>();
+        QVERIFY(page);
+        QTreeWidgetItem* node = page->tVCateg->topLevelItem(0);
+        int depth = 1;
+        while (node && node->childCount() == 1) {
+            node = node->child(0);
+            ++depth;
+        }
+        QCOMPARE(depth, 30000);
+        QCOMPARE(page->tVCateg->Content(node)->Name(), QStringLiteral("Level 30000"));
+    }
+
     void categoryInvokeAndDeleteButton()
     {
         reply("GET", "/Categories", CategoriesJson({{1, "Drinks", 0, 0, 0}, {2, "Soda", 1, 0, 0}, {-1, "Other", 0, 0, 0}}));
@@ -963,6 +983,7 @@ private slots:
         QCOMPARE(page->tVCateg->topLevelItemCount(), 1);
         QVERIFY(requests().isEmpty());
     }
+
 
 
 };
