@@ -274,7 +274,7 @@ void CategoriesPage::KeepCountsInFile()
     try {
         RefreshCtgCache();
     } catch (const std::exception& e) {
-        ShowMessage(ErrorText(e));
+        ShowMessage(Platform::MessageOf(e));
     }
 }
 

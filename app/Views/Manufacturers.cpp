@@ -362,7 +362,7 @@ void Manufacturers::KeepCountsInFile()
     try {
         RefreshMfgCache();
     } catch (const std::exception& e) {
-        ShowMessage(ErrorText(e));
+        ShowMessage(Platform::MessageOf(e));
     }
 }
 
