@@ -98,6 +98,23 @@ QString GeneralNumber(double value)
     return text;
 }
 
+// text without its password pieces (keyword, value and one ';' beside them).
+QString WithoutPasswordPieces(QString text)
+{
+    const auto spans = SqlConnectionString::passwordSpans(text);
+    for (auto it = spans.crbegin(); it != spans.crend(); ++it) {
+        const qsizetype before = it->start > 0 ? text.lastIndexOf(QLatin1Char(';'), it->start - 1) : -1;
+        qsizetype end = text.indexOf(QLatin1Char(';'), it->start + it->length);
+        if (end < 0)
+            end = text.size();
+        if (before >= 0)
+            text.remove(before, end - before);  // with the ';' in front
+        else
+            text.remove(0, end < text.size() ? end + 1 : end);  // with the ';' behind
+    }
+    return text;
+}
+
 bool Same(const QString& a, const QString& b)
 {
     return a.isNull() == b.isNull() && a == b;
@@ -362,7 +379,10 @@ QString SettingsPage::DBConn()
     if (_dbConn.isEmpty()) {
         const QString inUse = SqlServerDataService::AppConnectionString;
         if (inUse.toLower().contains(u"password")) {
-            QStringList pieces = inUse.split(QLatin1Char(';'), Qt::KeepEmptyParts);
+            // The password pieces go first as the connection string reads
+            // them: a quoted password may hold ';', and a plain split would
+            // leave the part after it in the box.
+            QStringList pieces = WithoutPasswordPieces(inUse).split(QLatin1Char(';'), Qt::KeepEmptyParts);
             pieces.removeIf([](const QString& piece) { return piece.contains(u"password", Qt::CaseInsensitive); });
             _dbConn = pieces.join(QLatin1Char(';'));
         } else {
@@ -432,9 +452,14 @@ std::optional<QString> SettingsPage::UnmaskPasswords(const QString& boxText, con
 {
     const auto spans = SqlConnectionString::passwordSpans(boxText);
     QList<SqlConnectionString::Span> masked;
-    for (const auto& span : spans)
-        if (QStringView(boxText).mid(span.start, span.length) == PasswordMask)
+    for (const auto& span : spans) {
+        const QStringView value = QStringView(boxText).mid(span.start, span.length);
+        if (value == PasswordMask)
             masked.append(span);
+        else if (value.contains(PasswordMask.front()))
+            throw ZoltError(tr("The dots stand for the password and cannot be changed in part: type the whole "
+                               "password, or leave the dots as they were."));
+    }
     QString password;
     const auto before = SqlConnectionString::passwordSpans(shown);
     for (auto it = before.crbegin(); it != before.crend() && password.isNull(); ++it)

@@ -77,7 +77,8 @@ public:
     // Box text back to a connection string: a masked password stands for
     // the last password of shown, but only while the text names the same
     // server (host, instance, port): the password is never handed to
-    // another server. Nothing when it would be.
+    // another server. Nothing when it would be. Dots changed in part (a key
+    // pressed among them) are a ZoltError: they are no password.
     static std::optional<QString> UnmaskPasswords(const QString& boxText, const QString& shown);
 
     // ---- Elements, in layout order ----

@@ -581,6 +581,49 @@ private slots:
         QVERIFY(p->NoteOf(p->txtSqlCnn)->isHidden());
     }
 
+    // Keys that land in the dots (a scanner's burst and Enter, a slip of the
+    // finger) would make the dots themselves the password and lose the
+    // working one: the box is refused until the whole password is typed.
+    void editedDotsAreRefused_data()
+    {
+        QTest::addColumn<QString>("keys");  // '<' is Backspace
+        QTest::newRow("scan after the dots") << "4006381333931";
+        QTest::newRow("one dot rubbed out") << "<";
+        QTest::newRow("typed after a rubbed-out dot") << "<<x";
+    }
+
+    void editedDotsAreRefused()
+    {
+        QFETCH(QString, keys);
+        const QString connection = u"Data Source=127.0.0.1,1433;User ID=till;Password=Hunter2"_qs;
+        SqlServerDataService::AppConnectionString = connection;
+        Open();
+        SettingsPage* p = page();
+        Visit(p->txtSqlCnn);
+        QCOMPARE(Settings().value(SettingKeys::DbConnShop).toString(), connection);
+
+        Activate();
+        p->txtSqlCnn->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(p->txtSqlCnn, Qt::Key_End);
+        for (const QChar c : keys) {
+            if (c == u'<')
+                QTest::keyClick(p->txtSqlCnn, Qt::Key_Backspace);
+            else
+                QTest::keyClick(p->txtSqlCnn, c.toLatin1());
+        }
+        QTest::keyClick(p->txtSqlCnn, Qt::Key_Return);
+        QCOMPARE(SqlServerDataService::AppConnectionString, connection);
+        QCOMPARE(Settings().value(SettingKeys::DbConnShop).toString(), connection);
+        QVERIFY(!p->NoteOf(p->txtSqlCnn)->isHidden());
+        QVERIFY(!p->txtSqlCnn->text().contains(u"Hunter2"_qs));
+
+        // The dots left whole again: taken, and the note goes.
+        p->txtSqlCnn->setText(SettingsPage::MaskPasswords(connection));
+        QTest::keyClick(p->txtSqlCnn, Qt::Key_Return);
+        QCOMPARE(SqlServerDataService::AppConnectionString, connection);
+        QVERIFY(p->NoteOf(p->txtSqlCnn)->isHidden());
+    }
+
     void emptiedConnectionBox_data()
     {
         QTest::addColumn<QString>("inUse");
@@ -588,6 +631,11 @@ private slots:
         QTest::newRow("with password") << "Server=db;User ID=till;Password=Hunter2;Initial Catalog=shop"
                                        << "Server=db;User ID=till;Initial Catalog=shop";
         QTest::newRow("without password") << "Server=db;Trusted_Connection=False" << "Server=db;Trusted_Connection=False";
+        // A quoted password may hold ';': no piece of it comes back.
+        QTest::newRow("quoted password with ;") << "Server=db;User ID=till;Password=\"Hun;ter2\";Initial Catalog=shop"
+                                                << "Server=db;User ID=till;Initial Catalog=shop";
+        QTest::newRow("PWD beside a password") << "Server=db;PWD='Hun;ter2';Password=x;Initial Catalog=shop"
+                                               << "Server=db;Initial Catalog=shop";
     }
 
     void emptiedConnectionBox()
@@ -598,6 +646,7 @@ private slots:
         Open();
         SettingsPage* p = page();
         TypeAndLeave(p->txtSqlCnn, QString());
+        QVERIFY2(!p->txtSqlCnn->text().contains(u"ter2"_qs), qPrintable(p->txtSqlCnn->text()));
         QCOMPARE(p->txtSqlCnn->text(), refilled);
         QCOMPARE(Settings().value(SettingKeys::DbConnShop).toString(), QString());
         QCOMPARE(SqlServerDataService::AppConnectionString, QString());
