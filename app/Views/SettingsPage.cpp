@@ -167,7 +167,10 @@ SettingsPage::~SettingsPage()
 
 void SettingsPage::BuildLayout()
 {
-    setStyleSheet(QString::fromLatin1(kPageStyle));
+    // The application's style gives boxes the compact height, which would
+    // win over a minimum height set in code: the page asks for its own.
+    setStyleSheet(QString::fromLatin1(kPageStyle)
+                  + QStringLiteral("QLineEdit { min-height: %1px; }").arg(Platform::Theme::TouchTarget - 2));
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("settingsScroll"));

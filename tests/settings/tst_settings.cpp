@@ -288,6 +288,40 @@ private slots:
         }
     }
 
+    // Every control a finger taps is at least a touch target tall, and no
+    // two overlap, on the till's usual screens.
+    void touchTargets_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("1280x800") << QSize(1280 - 248, 800);  // beside the navigation pane
+        QTest::newRow("1024x768") << QSize(1024 - 248, 768);
+    }
+
+    void touchTargets()
+    {
+        QFETCH(QSize, screen);
+        Open();
+        m_frame->resize(screen);
+        SettingsPage* p = page();
+        QVERIFY(QTest::qWaitFor([&] { return p->width() == screen.width(); }));
+        QList<QWidget*> tapped{p->tgApi, p->btnWhatsNew};
+        for (QWidget* w : p->ContentArea->findChildren<QWidget*>())
+            if ((qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w)) && w != p->btnWhatsNew)
+                tapped << w;
+        for (QWidget* w : std::as_const(tapped)) {
+            const int least = w == p->btnWhatsNew ? ZOLT::Platform::Theme::CompactTarget
+                                                  : ZOLT::Platform::Theme::TouchTarget;
+            QVERIFY2(w->height() >= least, qPrintable(u"%1 is %2 px tall"_qs.arg(w->objectName()).arg(w->height())));
+            QVERIFY2(w->width() >= least, qPrintable(w->objectName()));
+            const QRect mine(w->mapTo(p, QPoint()), w->size());
+            QVERIFY2(p->rect().contains(mine), qPrintable(w->objectName()));
+            for (QWidget* other : std::as_const(tapped))
+                if (other != w)
+                    QVERIFY2(!mine.intersects(QRect(other->mapTo(p, QPoint()), other->size())),
+                             qPrintable(w->objectName() + u" overlaps "_qs + other->objectName()));
+        }
+    }
+
     void taxRate_data()
     {
         QTest::addColumn<QString>("typed");
