@@ -42,6 +42,7 @@ namespace {
 
 constexpr double kDefaultTaxRate = 13;
 constexpr qint32 kDefaultCacheHours = 24;
+constexpr qint32 kMostCacheHours = 24 * 365;
 
 const char* const kPageStyle =
     "#ContentArea { background: transparent; }"
@@ -533,12 +534,15 @@ void SettingsPage::WriteBack(QLineEdit* box)
         } else if (box == txtTaxRate) {
             SetTaxRate(text);
         } else if (box == txtCache) {
+            // A code scanned into the box can read as a number of hours too.
             bool ok = false;
             const qint32 hours = text.trimmed().toInt(&ok);
-            if (!ok)
-                throw ZoltError(tr("\"%1\" is not a whole number of hours. The cache age stays %2 hours.")
+            if (!ok || hours < 0 || hours > kMostCacheHours)
+                throw ZoltError(tr("\"%1\" is not a cache age: type a whole number of hours, from 0 to %3. The cache "
+                                   "age stays %2 hours.")
                                     .arg(text.trimmed())
-                                    .arg(_cacheExp));
+                                    .arg(_cacheExp)
+                                    .arg(kMostCacheHours));
             SetCacheExpiry(hours);
         }
     } catch (const ZoltError& e) {

@@ -10,7 +10,8 @@
 // The password of the connection string is never shown: the box shows the
 // string with every password value replaced by PasswordMask, and a mask
 // written back stands for the password of the string the box was showing.
-// A tax rate or cache age that does not read is not stored; the page says so
+// A tax rate or cache age that does not read, or lies outside its range (a
+// code scanned into the box), is not stored; the page says so
 // under the box.
 //
 // SettingsPage.cpp: layout, properties and their write-back, the switch.

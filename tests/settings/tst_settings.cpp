@@ -390,6 +390,11 @@ private slots:
         QTest::newRow("fraction") << "12.5" << 24 << true;
         QTest::newRow("letters") << "1 day" << 24 << true;
         QTest::newRow("barcode scanned in") << "4006381333931" << 24 << true;
+        // An EAN-8 code fits a 32-bit number: the cache would never age.
+        QTest::newRow("short barcode scanned in") << "96385074" << 24 << true;
+        QTest::newRow("negative") << "-5" << 24 << true;
+        QTest::newRow("none") << "0" << 0 << false;
+        QTest::newRow("a year") << "8760" << 8760 << false;
     }
 
     void cacheExpiry()
