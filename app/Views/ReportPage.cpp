@@ -6,13 +6,13 @@
 #include "utilities/Converters.h"
 
 #include <QDateEdit>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QEvent>
 
 #include <algorithm>
 
@@ -27,6 +27,88 @@ QDateTime midnightOf(const QDateEdit* picker)
 {
     return QDateTime(picker->date(), QTime(0, 0));
 }
+
+// Widgets side by side, wrapping onto another row where the width runs out:
+// squeezed into one row, the totals were cut short (10.00 showed as "10.")
+// and so was the export button on a 1024 x 768 screen.
+class Flow : public QWidget
+{
+public:
+    // lastToTheRight: the last widget keeps to the right edge of its row.
+    explicit Flow(bool lastToTheRight = false) : m_lastToTheRight(lastToTheRight)
+    {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    void Add(QWidget* cell)
+    {
+        cell->setParent(this);
+        m_cells.append(cell);
+        updateGeometry();
+    }
+
+    QSize sizeHint() const override
+    {
+        int width = 0;
+        for (const QWidget* cell : m_cells)
+            width += cell->sizeHint().width() + kSpacing;
+        return {std::max(0, width - kSpacing), heightForWidth(QWIDGETSIZE_MAX)};
+    }
+    QSize minimumSizeHint() const override
+    {
+        int widest = 0;
+        for (const QWidget* cell : m_cells)
+            widest = std::max(widest, cell->sizeHint().width());
+        return {widest, heightForWidth(widest)};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return Place(width, false); }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::LayoutRequest) {  // an amount changed its width
+            updateGeometry();
+            Place(width(), true);
+        }
+        return QWidget::event(e);
+    }
+    void resizeEvent(QResizeEvent*) override { Place(width(), true); }
+
+private:
+    static constexpr int kSpacing = 24;
+    static constexpr int kRowGap = 6;
+    static constexpr int kMargin = 4;
+
+    // Lays the cells out left to right in rows of width (or only measures);
+    // returns the height they take.
+    int Place(int width, bool move) const
+    {
+        int x = 0;
+        int y = kMargin;
+        int rowHeight = 0;
+        for (QWidget* cell : m_cells) {
+            const QSize size = cell->sizeHint();
+            if (x > 0 && x + size.width() > width) {
+                x = 0;
+                y += rowHeight + kRowGap;
+                rowHeight = 0;
+            }
+            if (m_lastToTheRight && cell == m_cells.last())
+                x = std::max(x, width - size.width());
+            if (move)
+                cell->setGeometry(x, y, size.width(), size.height());
+            x += size.width() + kSpacing;
+            rowHeight = std::max(rowHeight, size.height());
+        }
+        return y + rowHeight + kMargin;
+    }
+
+    bool m_lastToTheRight;
+    QList<QWidget*> m_cells;
+};
 
 } // namespace
 
@@ -54,10 +136,14 @@ ReportPage::ReportPage(const QString& title, QWidget* parent)
 
 void ReportPage::AddRangeAndButtons()
 {
-    auto* bar = new QHBoxLayout;
-    bar->setSpacing(10);
+    // The range on the left, the buttons on the right; on a narrow screen
+    // the buttons go onto a row of their own.
+    auto* range = new QWidget;
+    auto* rangeLayout = new QHBoxLayout(range);
+    rangeLayout->setContentsMargins(0, 0, 0, 0);
+    rangeLayout->setSpacing(10);
     auto makePicker = [&](const QString& label, const QString& name, const QDateTime& value) {
-        bar->addWidget(new QLabel(label));
+        rangeLayout->addWidget(new QLabel(label));
         auto* picker = new QDateEdit;
         picker->setObjectName(name);
         picker->setCalendarPopup(true);
@@ -65,14 +151,17 @@ void ReportPage::AddRangeAndButtons()
         picker->setMinimumHeight(Platform::Theme::CompactTarget);
         picker->setMinimumWidth(160);
         picker->setDateTime(value);
-        bar->addWidget(picker);
+        rangeLayout->addWidget(picker);
         return picker;
     };
     const QDateTime now = QDateTime::currentDateTime();
     dtStart = makePicker(tr("From"), QStringLiteral("dtStart"), now);
     dtEnd = makePicker(tr("To"), QStringLiteral("dtEnd"), now.addDays(1));
-    bar->addStretch(1);
 
+    auto* buttons = new QWidget;
+    auto* buttonsLayout = new QHBoxLayout(buttons);
+    buttonsLayout->setContentsMargins(0, 0, 0, 0);
+    buttonsLayout->setSpacing(10);
     btnReload = new QPushButton(tr("Reload"));
     btnReload->setObjectName(QStringLiteral("btnReload"));
     btnExport = new QPushButton(tr("Export to Excel"));
@@ -80,9 +169,14 @@ void ReportPage::AddRangeAndButtons()
     for (auto* b : {btnReload, btnExport}) {
         b->setMinimumHeight(Platform::Theme::TouchTarget);
         b->setMinimumWidth(150);
-        bar->addWidget(b);
+        buttonsLayout->addWidget(b);
     }
-    m_body->addLayout(bar);
+
+    auto* bar = new Flow(true);
+    bar->setObjectName(QStringLiteral("rangeAndButtons"));
+    bar->Add(range);
+    bar->Add(buttons);
+    m_body->addWidget(bar);
 }
 
 QDateTime ReportPage::From() const { return midnightOf(dtStart); }
@@ -128,13 +222,13 @@ void ReportPage::FitHeaders(QTableView* view)
 
 QWidget* ReportPage::MakeTotals(const QString& objectName, const QList<std::pair<QString, QLabel**>>& fields)
 {
-    auto* grid = new QWidget;
-    grid->setObjectName(objectName);
-    auto* layout = new QGridLayout(grid);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setHorizontalSpacing(24);
-    int column = 0;
+    auto* totals = new Flow;
+    totals->setObjectName(objectName);
     for (const auto& [caption, label] : fields) {
+        auto* cell = new QWidget;
+        auto* layout = new QVBoxLayout(cell);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
         auto* name = new QLabel(caption);
         name->setStyleSheet(QStringLiteral("color: #5b6673;"));
         *label = new QLabel;
@@ -143,12 +237,11 @@ QWidget* ReportPage::MakeTotals(const QString& objectName, const QList<std::pair
         f.setBold(true);
         f.setPointSize(f.pointSize() + 2);
         (*label)->setFont(f);
-        layout->addWidget(name, 0, column);
-        layout->addWidget(*label, 1, column);
-        ++column;
+        layout->addWidget(name);
+        layout->addWidget(*label);
+        totals->Add(cell);
     }
-    layout->setColumnStretch(column, 1);
-    return grid;
+    return totals;
 }
 
 QTableView* ReportPage::MakeList(QAbstractItemModel* model, const QString& objectName, int stretchColumn)

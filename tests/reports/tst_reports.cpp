@@ -8,6 +8,7 @@
 
 #include "models/Decimal.h"
 #include "platform/FileSavePicker.h"
+#include "platform/Theme.h"
 #include "services/SqlServerDataService.h"
 #include "support/FakeSqlServer.h"
 
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QTest>
 
 #include <zip.h>
@@ -152,6 +154,7 @@ private:
 private slots:
     void initTestCase()
     {
+        ZOLT::Platform::Theme::Install(*qApp);  // the till's fonts and sizes
         QVERIFY2(m_fake.start(), qPrintable(m_fake.error()));
     }
     void init()
@@ -345,6 +348,44 @@ private slots:
         QCOMPARE(page.OrderTotals()->PriceInclTax(), dec("13.75"));
         QCOMPARE(page.Totals()->ProductsSold(), 0);
         QCOMPARE(page.Totals()->TotalPayment(), dec("0"));
+    }
+
+    // On the till's screens (less the navigation pane) no amount, caption or
+    // button is cut short: the totals wrap onto more rows instead.
+    void nothingCutShort_data()
+    {
+        QTest::addColumn<bool>("orders");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("SalesReport 1280x800") << false << QSize(1280 - 248, 800);
+        QTest::newRow("SalesReport 1024x768") << false << QSize(1024 - 248, 768);
+        QTest::newRow("OrderSummary 1280x800") << true << QSize(1280 - 248, 800);
+        QTest::newRow("OrderSummary 1024x768") << true << QSize(1024 - 248, 768);
+    }
+    void nothingCutShort()
+    {
+        QFETCH(bool, orders);
+        QFETCH(QSize, size);
+        scriptSales({salesLine(1, QStringLiteral("A"), QStringLiteral("a"), "12345.67", "1604.94", "13950.61")});
+        scriptOrders({{5, QStringLiteral("POS-000005"), "13950.61", "20000.00", true, "1604.94"}});
+        const std::unique_ptr<ReportPage> page = open(orders);
+        if (orders)
+            static_cast<OrderSummary*>(page.get())->grdData->selectRow(0);
+        page->resize(size);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        QCoreApplication::processEvents();
+        QVERIFY2(page->minimumSizeHint().width() <= size.width(),
+                 qPrintable(QStringLiteral("needs %1 px").arg(page->minimumSizeHint().width())));
+        const QRect inside = page->rect();
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(page.get()) || !(qobject_cast<QLabel*>(w) || qobject_cast<QPushButton*>(w)))
+                continue;
+            const QString what = w->objectName() + u' ' + w->property("text").toString();
+            QVERIFY2(w->width() >= w->sizeHint().width() || (qobject_cast<QLabel*>(w) && static_cast<QLabel*>(w)->wordWrap()),
+                     qPrintable(what + QStringLiteral(" is cut short")));
+            QVERIFY2(inside.contains(QRect(w->mapTo(page.get(), QPoint()), w->size())), qPrintable(what));
+        }
+        QVERIFY(page->grab().save(testOutput(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + QStringLiteral(".png"))));
     }
 
     void exportFetchesTheTableThenAsksForAFile_data() { bothScreens(); }
