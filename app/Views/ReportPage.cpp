@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QStyle>
+#include <QFontMetrics>
 #include <QEvent>
 
 #include <algorithm>
@@ -220,6 +222,27 @@ void ReportPage::FitHeaders(QTableView* view)
         view->setColumnWidth(c, std::max(view->columnWidth(c), header->sectionSizeHint(c)));
 }
 
+void ReportPage::WidenAmountColumns(QTableView* view)
+{
+    const QAbstractItemModel* model = view->model();
+    const QFontMetrics metrics(view->font());
+    const int padding = 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 8;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (!(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight))
+            continue;
+        // The longest text is the widest in practice: digits are of one width.
+        QString longest;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QString text = model->data(model->index(r, c), Qt::DisplayRole).toString();
+            if (text.size() > longest.size())
+                longest = text;
+        }
+        const int needed = metrics.horizontalAdvance(longest) + padding;
+        if (view->columnWidth(c) < needed)
+            view->setColumnWidth(c, needed);
+    }
+}
+
 QWidget* ReportPage::MakeTotals(const QString& objectName, const QList<std::pair<QString, QLabel**>>& fields)
 {
     auto* totals = new Flow;
@@ -264,6 +287,9 @@ QTableView* ReportPage::MakeList(QAbstractItemModel* model, const QString& objec
     view->horizontalHeader()->setDefaultSectionSize(84);
     view->horizontalHeader()->setMinimumSectionSize(40);
     view->horizontalHeader()->setSectionResizeMode(stretchColumn, QHeaderView::Stretch);
+    // An amount cut to "1395..." is no figure: its column widens to the
+    // widest amount of the rows each time they are replaced.
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, [view] { WidenAmountColumns(view); });
     return view;
 }
 

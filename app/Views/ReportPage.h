@@ -69,6 +69,8 @@ protected:
 
     // Widens each column that is narrower than its header's text.
     static void FitHeaders(QTableView* view);
+    // Widens each amount column that is narrower than its longest amount.
+    static void WidenAmountColumns(QTableView* view);
     // A row of captioned amounts; each label is created and handed back.
     static QWidget* MakeTotals(const QString& objectName, const QList<std::pair<QString, QLabel**>>& fields);
 

@@ -385,6 +385,19 @@ private slots:
                      qPrintable(what + QStringLiteral(" is cut short")));
             QVERIFY2(inside.contains(QRect(w->mapTo(page.get(), QPoint()), w->size())), qPrintable(what));
         }
+        // Nor is an amount in a list.
+        for (QTableView* view : page->findChildren<QTableView*>()) {
+            const QAbstractItemModel* model = view->model();
+            for (int c = 0; c < model->columnCount(); ++c) {
+                if (!(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight))
+                    continue;
+                for (int r = 0; r < model->rowCount(); ++r) {
+                    const QString text = model->data(model->index(r, c)).toString();
+                    QVERIFY2(view->columnWidth(c) >= view->fontMetrics().horizontalAdvance(text) + 8,
+                             qPrintable(view->objectName() + u' ' + text + QStringLiteral(" is cut short")));
+                }
+            }
+        }
         QVERIFY(page->grab().save(testOutput(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + QStringLiteral(".png"))));
     }
 
