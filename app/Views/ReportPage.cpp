@@ -25,9 +25,12 @@ using Core::Models::Decimal;
 
 namespace {
 
+// The picker's date at 00:00, as a date-time without zone (the database's
+// dates carry none). Not local time: where summer time begins at midnight,
+// that day has no local 00:00 and its report could not be asked for.
 QDateTime midnightOf(const QDateEdit* picker)
 {
-    return QDateTime(picker->date(), QTime(0, 0));
+    return QDateTime(picker->date(), QTime(0, 0), Qt::UTC);
 }
 
 // Widgets side by side, wrapping onto another row where the width runs out:

@@ -35,7 +35,8 @@ public:
     QPushButton* btnReload = nullptr;
     QPushButton* btnExport = nullptr;
 
-    // The range the next query asks for.
+    // The range the next query asks for: the pickers' dates at 00:00, without
+    // zone (held as UTC so that no local summer-time change can move them).
     QDateTime From() const;
     QDateTime To() const;
 

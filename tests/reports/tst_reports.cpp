@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QTest>
+#include <QScopeGuard>
+
+#include <ctime>
 
 #include <zip.h>
 
@@ -206,6 +209,27 @@ private slots:
         page.dtEnd->setDateTime(end);
         QTest::mouseClick(page.btnReload, Qt::LeftButton);
         QCOMPARE(lastRange(), sent);
+    }
+
+    // Where summer time begins at midnight (Chile, 8 September 2024), that
+    // day has no 00:00 on the local clock; the bounds carry no zone, so the
+    // report of that day is still asked for.
+    void aDayWithoutLocalMidnight()
+    {
+        const QByteArray zone = qgetenv("TZ");
+        const auto restore = qScopeGuard([&] {
+            zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+            tzset();
+        });
+        qputenv("TZ", "America/Santiago");
+        tzset();
+        scriptSales({});
+        SalesReport page;
+        page.dtStart->setDate(QDate(2024, 9, 8));
+        page.dtEnd->setDate(QDate(2024, 9, 8));
+        QTest::mouseClick(page.btnReload, Qt::LeftButton);
+        QCOMPARE(page.ErrorText(), QString());
+        QCOMPARE(lastRange(), QStringLiteral("2024-09-08T00:00:00.000 .. 2024-09-08T00:00:00.000"));
     }
 
     void salesReportShowsLinesAndExactTotals()
