@@ -1,5 +1,7 @@
 #include "platform/FileSavePicker.h"
 
+#include "platform/Theme.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QStandardPaths>
@@ -39,6 +41,13 @@ QString FileSavePicker::PickSaveFile(QWidget* parent)
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // Sized for a finger: the dialog's own toolbar buttons and rows are made
+    // for a mouse pointer.
+    dialog.setStyleSheet(QStringLiteral("QToolButton { min-width: %1px; min-height: %1px; }"
+                                        "QPushButton { min-width: %1px; min-height: %1px; padding: 0 16px; }"
+                                        "QAbstractItemView::item { min-height: %1px; }")
+                             .arg(Theme::CompactTarget));
+    dialog.resize(900, 600);
     dialog.setNameFilters(filters);
     if (!FileTypeChoices.isEmpty() && !FileTypeChoices.first().Extensions.isEmpty())
         dialog.setDefaultSuffix(FileTypeChoices.first().Extensions.first().mid(1));

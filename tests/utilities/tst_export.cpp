@@ -8,11 +8,16 @@
 #include "models/Decimal.h"
 #include "platform/FileSavePicker.h"
 #include "platform/MessageDialog.h"
+#include "platform/Theme.h"
 #include "support/DialogDriver.h"
+#include "support/FakeService.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -24,6 +29,7 @@
 using namespace ZOLT::Win10::Helpers::AppHelpers;
 using ZOLT::Platform::FileSavePicker;
 using ZOLT::Platform::MessageDialog;
+namespace Theme = ZOLT::Platform::Theme;
 using ZOLT::Win10::Core::Helpers::SqlDecimal;
 using ZOLT::Win10::Core::Helpers::SqlTable;
 using ZOLT::Win10::Core::Helpers::SqlType;
@@ -418,7 +424,11 @@ void TestExport::savePickerIsARealSaveDialog()
     picker.FileTypeChoices.append({QStringLiteral("Excel"), {QStringLiteral(".xlsx")}});
     picker.SuggestedFileName = QStringLiteral("SalesReport");
     QDir().mkpath(picker.StartFolder());
+    QFile earlier(QDir(picker.StartFolder()).filePath(QStringLiteral("Earlier.xlsx")));
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.close();
     QString directory, filter, selected;
+    QStringList small;  // what a finger cannot hit
     bool saving = false;
     ZoltTest::onNextModal([&](QWidget* w) {
         if (auto* d = qobject_cast<QFileDialog*>(w)) {
@@ -426,6 +436,15 @@ void TestExport::savePickerIsARealSaveDialog()
             filter = d->nameFilters().join(QLatin1Char('|'));
             saving = d->acceptMode() == QFileDialog::AcceptSave;
             selected = d->selectedFiles().value(0);
+            QTest::qWait(200);  // the folder's files listed
+            d->grab().save(ZoltTest::testOutputDir() + QStringLiteral("/save-picker.png"));
+            for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+                if (b->isVisible() && (b->height() < Theme::CompactTarget || b->width() < Theme::CompactTarget))
+                    small << b->objectName() + QStringLiteral(" %1x%2").arg(b->width()).arg(b->height());
+            for (QAbstractItemView* v : d->findChildren<QAbstractItemView*>())
+                if (v->isVisible() && !qobject_cast<QHeaderView*>(v) && v->model() && v->model()->rowCount(v->rootIndex()) > 0
+                    && v->visualRect(v->model()->index(0, 0, v->rootIndex())).height() < Theme::CompactTarget)
+                    small << v->objectName() + QStringLiteral(" rows");
         }
         w->close();
     });
@@ -434,6 +453,7 @@ void TestExport::savePickerIsARealSaveDialog()
     QCOMPARE(directory, QDir(picker.StartFolder()).absolutePath());
     QCOMPARE(filter, QStringLiteral("Excel (*.xlsx)"));
     QCOMPARE(QFileInfo(selected).fileName(), QStringLiteral("SalesReport.xlsx"));
+    QVERIFY2(small.isEmpty(), qPrintable(small.join(QStringLiteral(", "))));
 }
 
 QTEST_MAIN(TestExport)
