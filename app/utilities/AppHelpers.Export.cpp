@@ -199,8 +199,18 @@ void appendText(std::string& out, QStringView text)
     }
 }
 
+// The most characters a spreadsheet cell holds; the common spreadsheet
+// program refuses a file with a longer one.
+constexpr qsizetype kMostCellCharacters = 32767;
+
 void appendTextCell(std::string& out, QStringView text)
 {
+    if (text.size() > kMostCellCharacters) {
+        qsizetype keep = kMostCellCharacters;
+        if (text[keep - 1].isHighSurrogate())
+            --keep;  // not half a character
+        text = text.left(keep);
+    }
     out.append("<c t=\"str\"><v>");
     appendText(out, text);
     out.append("</v></c>");

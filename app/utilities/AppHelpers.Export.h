@@ -16,7 +16,8 @@
 //   anything else                  t="str" its ordinary text (unsigned and 8-bit
 //                                          integers, characters, text, bytes as 0x…)
 // Text that XML cannot hold (control characters, unpaired surrogates) is
-// written as the format's own _xHHHH_ escape, so the file always opens.
+// written as the format's own _xHHHH_ escape, and a text longer than the
+// 32,767 characters a cell holds is cut there, so the file always opens.
 
 #include "data-access/SqlClient/SqlTable.h"
 

@@ -184,6 +184,12 @@ void TestExport::cellsAreTypedByTheirValue_data()
                         QStringLiteral("_x0041_"), QString(QChar(0xD800)), QStringLiteral("Caf\u00e9 \U0001F600")}
         << QStringList{"str:<Fish & \"Chips\">", "str:a_x0001_b\tc", "str:_x005F_x0041_", "str:_xD800_",
                        QStringLiteral("str:Caf\u00e9 \U0001F600")};
+    // A spreadsheet cell holds at most 32,767 characters; a longer text
+    // made a file the common spreadsheet program refuses to open.
+    QTest::newRow("text longer than a cell holds")
+        << QVariantList{QString(40000, u'a'), QString(32766, u'b') + QStringLiteral("\U0001F600"), QString(32767, u'c')}
+        << QStringList{u"str:"_qs + QString(32767, u'a'), u"str:"_qs + QString(32766, u'b'),
+                       u"str:"_qs + QString(32767, u'c')};
     QTest::newRow("bytes and characters as text")
         << QVariantList{QByteArray("\x01\xAB", 2), QVariant::fromValue(QChar(u'x'))}
         << QStringList{"str:0x01AB", "str:x"};
