@@ -116,6 +116,15 @@ QString WithoutPasswordPieces(QString text)
     return text;
 }
 
+// Typed text as a note repeats it: a long scan is cut short, since an
+// unbroken line wider than the page would push the page out of shape.
+QString Quoted(const QString& typed)
+{
+    constexpr qsizetype kMost = 24;
+    const QString text = typed.trimmed();
+    return u'"' + (text.size() > kMost ? text.left(kMost) + QChar(0x2026) : text) + u'"';
+}
+
 bool Same(const QString& a, const QString& b)
 {
     return a.isNull() == b.isNull() && a == b;
@@ -428,8 +437,8 @@ void SettingsPage::SetTaxRate(const QString& text)
     bool ok = false;
     const double rate = LocalSettings::toDouble(text, &ok);
     if (!ok || !std::isfinite(rate) || rate < 0 || rate > 100)
-        throw ZoltError(tr("\"%1\" is not a tax rate: type the rate in per cent, from 0 to 100. The tax rate stays %2 %.")
-                            .arg(text.trimmed(), TaxRate()));
+        throw ZoltError(tr("%1 is not a tax rate: type the rate in per cent, from 0 to 100. The tax rate stays %2 %.")
+                            .arg(Quoted(text), TaxRate()));
     Set(_taxRate, rate, QStringLiteral("TaxRate"));
     Store(SettingKeys::TaxRate, GeneralNumber(_taxRate));
     App::TaxRate() = _taxRate / 100;
@@ -538,9 +547,9 @@ void SettingsPage::WriteBack(QLineEdit* box)
             bool ok = false;
             const qint32 hours = text.trimmed().toInt(&ok);
             if (!ok || hours < 0 || hours > kMostCacheHours)
-                throw ZoltError(tr("\"%1\" is not a cache age: type a whole number of hours, from 0 to %3. The cache "
+                throw ZoltError(tr("%1 is not a cache age: type a whole number of hours, from 0 to %3. The cache "
                                    "age stays %2 hours.")
-                                    .arg(text.trimmed())
+                                    .arg(Quoted(text))
                                     .arg(_cacheExp)
                                     .arg(kMostCacheHours));
             SetCacheExpiry(hours);

@@ -289,7 +289,7 @@ private slots:
     }
 
     // Every control a finger taps is at least a touch target tall, and no
-    // two overlap, on the till's usual screens.
+    // two overlap, on the till's usual screens; the page scrolls instead.
     void touchTargets_data()
     {
         QTest::addColumn<QSize>("screen");
@@ -304,6 +304,15 @@ private slots:
         m_frame->resize(screen);
         SettingsPage* p = page();
         QVERIFY(QTest::qWaitFor([&] { return p->width() == screen.width(); }));
+        // A long code scanned into the number boxes: their notes must not
+        // push the page out of shape.
+        TypeAndLeave(p->txtCache, QString(300, u'9'));
+        TypeAndLeave(p->txtTaxRate, QString(300, u'7'), Qt::Key_Return);
+        QVERIFY(!p->NoteOf(p->txtCache)->isHidden());
+        QVERIFY(!p->NoteOf(p->txtTaxRate)->isHidden());
+        QTest::qWait(50);  // the page laid out again
+        QVERIFY2(p->ContentArea->minimumSizeHint().width() <= p->ContentArea->width(),
+                 qPrintable(QString::number(p->ContentArea->minimumSizeHint().width())));
         QList<QWidget*> tapped{p->tgApi, p->btnWhatsNew};
         for (QWidget* w : p->ContentArea->findChildren<QWidget*>())
             if ((qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w)) && w != p->btnWhatsNew)
@@ -314,7 +323,8 @@ private slots:
             QVERIFY2(w->height() >= least, qPrintable(u"%1 is %2 px tall"_qs.arg(w->objectName()).arg(w->height())));
             QVERIFY2(w->width() >= least, qPrintable(w->objectName()));
             const QRect mine(w->mapTo(p, QPoint()), w->size());
-            QVERIFY2(p->rect().contains(mine), qPrintable(w->objectName()));
+            QVERIFY2(p->ContentArea->rect().contains(QRect(w->mapTo(p->ContentArea, QPoint()), w->size())),
+                     qPrintable(w->objectName()));
             for (QWidget* other : std::as_const(tapped))
                 if (other != w)
                     QVERIFY2(!mine.intersects(QRect(other->mapTo(p, QPoint()), other->size())),
