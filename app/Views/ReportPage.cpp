@@ -5,6 +5,7 @@
 #include "utilities/AppHelpers.Export.h"
 #include "utilities/Converters.h"
 
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -156,6 +157,11 @@ void ReportPage::AddRangeAndButtons()
         picker->setMinimumHeight(Platform::Theme::CompactTarget);
         picker->setMinimumWidth(160);
         picker->setDateTime(value);
+        // Sized for a finger: the arrow that opens the calendar, and the
+        // calendar's days.
+        picker->setStyleSheet(QStringLiteral("QDateEdit::drop-down { width: %1px; }").arg(Platform::Theme::CompactTarget));
+        picker->calendarWidget()->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        picker->calendarWidget()->setMinimumSize(7 * Platform::Theme::CompactTarget, 8 * Platform::Theme::CompactTarget);
         rangeLayout->addWidget(picker);
         return picker;
     };

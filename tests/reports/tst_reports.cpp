@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QApplication>
 #include <QTest>
+#include <QCalendarWidget>
 #include <QScopeGuard>
 
 #include <ctime>
@@ -408,6 +409,19 @@ private slots:
             QVERIFY2(w->width() >= w->sizeHint().width() || (qobject_cast<QLabel*>(w) && static_cast<QLabel*>(w)->wordWrap()),
                      qPrintable(what + QStringLiteral(" is cut short")));
             QVERIFY2(inside.contains(QRect(w->mapTo(page.get(), QPoint()), w->size())), qPrintable(what));
+        }
+        // The calendar's days are big enough for a finger.
+        for (QDateEdit* picker : {page->dtStart, page->dtEnd}) {
+            auto* days = picker->calendarWidget()->findChild<QTableView*>();
+            QVERIFY(days);
+            QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 12, picker->height() / 2));
+            QVERIFY(QTest::qWaitFor([&] { return days->isVisible(); }));
+            QVERIFY2(days->rowHeight(2) >= ZOLT::Platform::Theme::CompactTarget - 4
+                         && days->columnWidth(2) >= ZOLT::Platform::Theme::CompactTarget - 4,
+                     qPrintable(QStringLiteral("%1 x %2").arg(days->columnWidth(2)).arg(days->rowHeight(2))));
+            if (picker == page->dtStart)
+                days->window()->grab().save(testOutput(QStringLiteral("calendar.png")));
+            days->window()->close();
         }
         // Nor is an amount in a list.
         for (QTableView* view : page->findChildren<QTableView*>()) {
