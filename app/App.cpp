@@ -44,7 +44,7 @@ SharedState& shared()
     return state;
 }
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<App::ProductList>& App::PosProducts()
 {
@@ -66,4 +66,4 @@ qint32& App::CacheExpiry()
     return shared().cacheExpiry;
 }
 
-} // namespace ZOLT::Win10
+}  // namespace ZOLT::Win10

@@ -81,4 +81,4 @@ public:
     void InitializeComponent();
 };
 
-} // namespace ZOLT::Win10
+}  // namespace ZOLT::Win10

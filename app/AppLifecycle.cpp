@@ -54,13 +54,13 @@ QByteArray ReadWhole(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw FileError(
+            QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     return file.readAll();
 }
 
 // The list held in a JSON file; a file holding null gives an empty list.
-template<class List>
-std::shared_ptr<List> ReadList(const QString& path)
+template<class List> std::shared_ptr<List> ReadList(const QString& path)
 {
     auto list = Json::ToObjectUtf8<std::shared_ptr<List>>(ReadWhole(path));
     return list ? list : std::make_shared<List>();
@@ -82,7 +82,8 @@ void PushSettingsIntoBackEnd()
 {
     const LocalSettings& settings = LocalSettings::current();
     LocalSettingsView::SetCurrent(std::make_shared<LocalSettingsStoreView>(settings));
-    SqlServerDataService::AppConnectionString = settings.text(SettingKeys::DbConnShop, StartupDefaults::ConnectionString);
+    SqlServerDataService::AppConnectionString =
+        settings.text(SettingKeys::DbConnShop, StartupDefaults::ConnectionString);
     APIService::APIBaseUrl = settings.text(SettingKeys::DataUrl, StartupDefaults::DataUrl);
     APIService::UseAPI = settings.flag(SettingKeys::UseAPI, StartupDefaults::UseAPI);
 }
@@ -141,14 +142,15 @@ void LoadCatalogue(bool online)
     }
 }
 
-
 // Leftovers of writes that a kill cut short, in every folder the till writes.
 void RemoveStaleTemporaryFiles()
 {
     const QString config = QFileInfo(LocalSettings::current().filePath()).absolutePath();
-    for (const QString& folder : {ApplicationData::localFolder(), config, QDir(config).filePath(QStringLiteral("protected"))}) {
+    for (const QString& folder :
+         {ApplicationData::localFolder(), config, QDir(config).filePath(QStringLiteral("protected"))}) {
         if (const int removed = AtomicFile::removeStaleTemporaryFiles(folder))
-            qInfo("%d unfinished temporary files were removed from %s.", removed, qPrintable(QDir::toNativeSeparators(folder)));
+            qInfo("%d unfinished temporary files were removed from %s.", removed,
+                  qPrintable(QDir::toNativeSeparators(folder)));
     }
 }
 
@@ -163,8 +165,8 @@ QByteArray CrashEntry(const UnhandledExceptionEventArgs& e)
     QString timeFormat = locale.timeFormat(QLocale::LongFormat);
     static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b\\s*"));
     timeFormat = timeFormat.replace(zone, QStringLiteral(" ")).trimmed();
-    const QString when = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-                         + locale.toString(now.time(), timeFormat);
+    const QString when =
+        locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') + locale.toString(now.time(), timeFormat);
     return (when + QStringLiteral("\r\n") + e.Message + QStringLiteral("\r\n") + e.StackTrace).toUtf8();
 }
 
@@ -223,18 +225,20 @@ private:
         if (m_pending)
             return;
         m_pending = true;
-        QMetaObject::invokeMethod(this, [this] {
-            if (m_pending)
-                Flush();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_pending)
+                    Flush();
+            },
+            Qt::QueuedConnection);
     }
     void FollowLines()
     {
         Unfollow();
         for (const auto& line : *App::Cart()) {
-            const auto token = line->PropertyChanged.subscribe([this](Core::Models::BaseModel*, const QString&) {
-                Schedule();
-            });
+            const auto token =
+                line->PropertyChanged.subscribe([this](Core::Models::BaseModel*, const QString&) { Schedule(); });
             m_lines.append({line, token});
         }
     }
@@ -251,7 +255,7 @@ private:
     bool m_failing = false;
 };
 
-} // namespace
+}  // namespace
 
 App::App()
 {
@@ -298,7 +302,8 @@ App::App()
                 step(QStringLiteral("Sending the orders stored while offline…"), done, total);
             });
             if (!sent.notices.isEmpty())
-                App::PendingNotices().append({QStringLiteral("Stored Orders"), sent.notices.join(QStringLiteral("\n\n"))});
+                App::PendingNotices().append(
+                    {QStringLiteral("Stored Orders"), sent.notices.join(QStringLiteral("\n\n"))});
         }
         step(QStringLiteral("Loading the catalogue…"));
         LoadCatalogue(online);
@@ -407,10 +412,12 @@ void App::App_UnhandledException(const UnhandledExceptionEventArgs& e)
     const QString path = QDir(ApplicationData::temporaryFolder()).filePath(CrashLogFile);
     QFile log(path);
     if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw FileError(QStringLiteral("%1 cannot be opened: %2").arg(QDir::toNativeSeparators(path), log.errorString()));
+        throw FileError(
+            QStringLiteral("%1 cannot be opened: %2").arg(QDir::toNativeSeparators(path), log.errorString()));
     const QByteArray entry = CrashEntry(e);
     if (log.write(entry) != entry.size() || !log.flush())
-        throw FileError(QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), log.errorString()));
+        throw FileError(
+            QStringLiteral("%1 cannot be written: %2").arg(QDir::toNativeSeparators(path), log.errorString()));
 }
 
-} // namespace ZOLT::Win10
+}  // namespace ZOLT::Win10

@@ -66,18 +66,17 @@ QByteArray CatalogueCache::ReadWhole(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw FileError(
+            QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     return file.readAll();
 }
 
-template<class T>
-QByteArray CatalogueCache::Stringify(const ObservableListPtr<T>& list)
+template<class T> QByteArray CatalogueCache::Stringify(const ObservableListPtr<T>& list)
 {
     return Json::StringifyUtf8(list);
 }
 
-template<class T>
-ObservableListPtr<T> CatalogueCache::ReadEntryFile(const QString& path)
+template<class T> ObservableListPtr<T> CatalogueCache::ReadEntryFile(const QString& path)
 {
     auto list = Json::ToObjectUtf8<ObservableListPtr<T>>(ReadWhole(path));
     return list ? list : std::make_shared<ObservableList<T>>();
@@ -118,7 +117,8 @@ double CatalogueCache::TaxMultiplier()
     return LocalSettings::current().number(SettingKeys::TaxRate, StartupDefaults::TaxRatePercent) / 100 + 1.0;
 }
 
-CatalogueCache::ProductListPtr CatalogueCache::Filter(const ProductListPtr& base, const QString& search, bool activeOnly)
+CatalogueCache::ProductListPtr CatalogueCache::Filter(const ProductListPtr& base, const QString& search,
+                                                      bool activeOnly)
 {
     if (!base)
         return std::make_shared<ProductList>();
@@ -216,4 +216,4 @@ bool CatalogueCache::RemoveFromCache(ProductCache& cache, int entryId, int produ
     return found && it.value()->remove(found);
 }
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

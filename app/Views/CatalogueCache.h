@@ -56,8 +56,8 @@ public:
     // written to the file; else an empty list. A failed read or fetch gives
     // an empty list and no message; a failed write keeps the fetched list.
     template<class T>
-    static Core::Models::ObservableListPtr<T> LoadEntryList(const QString& fileName, bool online,
-                                                            const std::function<Core::Models::ObservableListPtr<T>()>& fetch)
+    static Core::Models::ObservableListPtr<T> LoadEntryList(
+        const QString& fileName, bool online, const std::function<Core::Models::ObservableListPtr<T>()>& fetch)
     {
         try {
             const QString path = LocalPath(fileName);
@@ -125,8 +125,7 @@ public:
     // (when there is one) to target, the active count too when the product
     // is active, the product joins target's cached list when the cache has
     // one and leaves the shown list.
-    template<class Entry>
-    static void MoveCounts(const ProductPtr& product, Entry& target, Entry* selected)
+    template<class Entry> static void MoveCounts(const ProductPtr& product, Entry& target, Entry* selected)
     {
         target.SetTotalCount(target.TotalCount() + 1);
         if (selected)
@@ -148,10 +147,8 @@ private:
     static qint32 ExpiryHours();
     static void WriteFile(const QString& fileName, const QByteArray& bytes);
     static QByteArray ReadWhole(const QString& path);
-    template<class T>
-    static QByteArray Stringify(const Core::Models::ObservableListPtr<T>& list);
-    template<class T>
-    static Core::Models::ObservableListPtr<T> ReadEntryFile(const QString& path);
+    template<class T> static QByteArray Stringify(const Core::Models::ObservableListPtr<T>& list);
+    template<class T> static Core::Models::ObservableListPtr<T> ReadEntryFile(const QString& path);
 };
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

@@ -75,8 +75,8 @@ QWidget* CataloguePage::BuildProductPane()
 
     InfoBar = new QFrame;
     InfoBar->setObjectName(QStringLiteral("InfoBar"));
-    InfoBar->setStyleSheet(QStringLiteral(
-        "QFrame#InfoBar { background: #e8f1fc; border: 1px solid #9cc3ee; border-radius: 6px; }"));
+    InfoBar->setStyleSheet(
+        QStringLiteral("QFrame#InfoBar { background: #e8f1fc; border: 1px solid #9cc3ee; border-radius: 6px; }"));
     auto* bar = new QHBoxLayout(InfoBar);
     bar->setContentsMargins(14, 6, 6, 6);
     InfoMsg = new QLabel;
@@ -238,4 +238,4 @@ void CataloguePage::PrdItemClicked(const ProductPtr& product)
     lstProducts->Model()->RefreshAll();
 }
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

@@ -24,7 +24,7 @@ namespace ZOLT::Win10::Views {
 namespace Controls {
 class ProductGrid;
 class SuggestBox;
-} // namespace Controls
+}  // namespace Controls
 
 class CataloguePage : public Platform::Page
 {
@@ -39,11 +39,11 @@ public:
     ~CataloguePage() override;
 
     // ---- Controls ----
-    QFrame* InfoBar;                 // the information bar, collapsed until a message
+    QFrame* InfoBar;  // the information bar, collapsed until a message
     QLabel* InfoMsg;
     QPushButton* btnCloseInfo;
     Controls::SuggestBox* txtSearch;
-    QCheckBox* tgActiveOnly;         // on: active products only
+    QCheckBox* tgActiveOnly;  // on: active products only
     Controls::ProductGrid* lstProducts;
 
     // The list the grid shows; null before an entry was selected.
@@ -103,4 +103,4 @@ private:
     QWidget* m_productPane;
 };
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

@@ -12,8 +12,8 @@
 #include <QCheckBox>
 #include <QDragMoveEvent>
 #include <QDropEvent>
-#include <QHash>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -28,8 +28,7 @@ namespace ZOLT::Win10::Views {
 using Controls::CategoryTree;
 using Core::Services::APIService;
 
-CategoriesPage::CategoriesPage(QWidget* parent)
-    : CataloguePage(parent), allCategs(std::make_shared<CategoryList>())
+CategoriesPage::CategoriesPage(QWidget* parent) : CataloguePage(parent), allCategs(std::make_shared<CategoryList>())
 {
     BuildLayout();
 }
@@ -307,4 +306,4 @@ void CategoriesPage::ProductReset(const ProductPtr& rebuilt, qsizetype index)
     list->insert(qBound(qsizetype(0), index, list->size()), rebuilt);
 }
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

@@ -27,7 +27,7 @@ namespace ZOLT::Win10::Views {
 
 namespace Controls {
 class CategoryTree;
-} // namespace Controls
+}  // namespace Controls
 
 class CategoriesPage : public CataloguePage
 {
@@ -42,8 +42,8 @@ public:
 
     // ---- State ----
     std::shared_ptr<CategoryList> allCategs;  // in the order of the back end or the file
-    ProductCache dctCtg;                      // category id → its products, from "ctgdict.json"
-    CategoryPtr selectedCtg;                  // the category invoked last; null until then
+    ProductCache dctCtg;  // category id → its products, from "ctgdict.json"
+    CategoryPtr selectedCtg;  // the category invoked last; null until then
     QTreeWidgetItem* selectedNode = nullptr;  // its node
 
     // ---- Controls ----
@@ -91,4 +91,4 @@ private:
     std::vector<std::unique_ptr<QTreeWidgetItem>> m_removedNodes;
 };
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

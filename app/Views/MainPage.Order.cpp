@@ -43,8 +43,7 @@ const QString OrderMayBeStored =
 constexpr int kTillCustomerId = 5236;
 
 // Runs work and answers the message of whatever it threw, or an empty text.
-template<class Work>
-QString Guarded(Work&& work)
+template<class Work> QString Guarded(Work&& work)
 {
     try {
         work();
@@ -67,7 +66,7 @@ private:
     bool& m_flag;
 };
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<POSPrintOrder> MainPage::BuildPrintOrder(const PaymentPtr& payment)
 {
@@ -275,4 +274,4 @@ void MainPage::AddNewProduct()
     ShowResults(false);
 }
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

@@ -97,13 +97,13 @@ struct TextColumn
                 hits[size_t(entry)] = 1;
                 from = end + 1;  // the next product
             } else {
-                from = at + 1;   // the match runs into the next product's text
+                from = at + 1;  // the match runs into the next product's text
             }
         }
     }
 };
 
-} // namespace
+}  // namespace
 
 struct ProductSearch::State
 {
@@ -118,10 +118,10 @@ struct ProductSearch::State
     std::atomic<bool> gtinDirty{true};
     std::atomic<bool> textDirty{true};
 
-    QHash<QString, qsizetype> firstByGtin;   // code -> first index in list order
+    QHash<QString, qsizetype> firstByGtin;  // code -> first index in list order
     TextColumn names;
     TextColumn descriptions;
-    std::vector<qsizetype> nameLengths;       // of the names as they are, for the order
+    std::vector<qsizetype> nameLengths;  // of the names as they are, for the order
 
     // The first index of code in list order, found again by a scan.
     void RefreshCode(const ProductList& list, const QString& code)
@@ -321,7 +321,7 @@ ProductSearch::ProductPtr ProductSearch::FindByGtin(const ProductListPtr& produc
 }
 
 QList<ProductSearch::ProductPtr> ProductSearch::FindByText(const ProductListPtr& products, const QString& text,
-                                                          bool activeOnly)
+                                                           bool activeOnly)
 {
     QList<ProductPtr> found;
     if (!products)
@@ -361,4 +361,4 @@ QList<ProductSearch::ProductPtr> ProductSearch::FindByText(const ProductListPtr&
     return found;
 }
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

@@ -60,4 +60,4 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

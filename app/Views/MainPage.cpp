@@ -40,8 +40,8 @@ using Controls::AmountKind;
 using Controls::AmountLimits;
 using Controls::CartTile;
 using Controls::CheckedQuantity;
-using Controls::LimitsOf;
 using Controls::FormatMoney;
+using Controls::LimitsOf;
 using Controls::MoneyPattern;
 
 namespace {
@@ -115,7 +115,7 @@ const char* const kPageStyle =
     "QListView#grdProducts { background: transparent; border: none; }"
     "QScrollArea#lstCart { background: transparent; border: none; }";
 
-} // namespace
+}  // namespace
 
 MainPage::MainPage(QWidget* parent) : Page(parent)
 {
@@ -123,34 +123,33 @@ MainPage::MainPage(QWidget* parent) : Page(parent)
     BuildLayout();
 
     // The cart list is the same object for the whole run: subscribe once.
-    m_cartToken = App::Cart()->CollectionChanged.subscribe(
-        [this](const App::CartList::Change& change) {
-            switch (change.action) {
-            case CollectionChangeAction::Add:
-                if (change.newItems.size() == 1 && change.newStartingIndex >= 0
-                    && change.newStartingIndex <= m_tiles.size()) {
-                    CartTile* tile = MakeTile(change.newItems.first());
-                    m_tiles.insert(change.newStartingIndex, tile);
-                    m_cartLayout->insertWidget(int(change.newStartingIndex), tile);
-                    tile->show();
-                    break;
-                }
-                SyncCartTiles();
-                break;
-            case CollectionChangeAction::Remove:
-                if (change.oldStartingIndex >= 0 && change.oldStartingIndex < m_tiles.size()
-                    && m_tiles.at(change.oldStartingIndex)->DataContext() == change.oldItems.value(0)) {
-                    DropTile(m_tiles.takeAt(change.oldStartingIndex));
-                    break;
-                }
-                SyncCartTiles();
-                break;
-            default:
-                SyncCartTiles();
+    m_cartToken = App::Cart()->CollectionChanged.subscribe([this](const App::CartList::Change& change) {
+        switch (change.action) {
+        case CollectionChangeAction::Add:
+            if (change.newItems.size() == 1 && change.newStartingIndex >= 0
+                && change.newStartingIndex <= m_tiles.size()) {
+                CartTile* tile = MakeTile(change.newItems.first());
+                m_tiles.insert(change.newStartingIndex, tile);
+                m_cartLayout->insertWidget(int(change.newStartingIndex), tile);
+                tile->show();
                 break;
             }
-            Cart_CollectionChanged();
-        });
+            SyncCartTiles();
+            break;
+        case CollectionChangeAction::Remove:
+            if (change.oldStartingIndex >= 0 && change.oldStartingIndex < m_tiles.size()
+                && m_tiles.at(change.oldStartingIndex)->DataContext() == change.oldItems.value(0)) {
+                DropTile(m_tiles.takeAt(change.oldStartingIndex));
+                break;
+            }
+            SyncCartTiles();
+            break;
+        default:
+            SyncCartTiles();
+            break;
+        }
+        Cart_CollectionChanged();
+    });
     connect(this, &Page::Loaded, this, &MainPage::MainPage_Loaded);
     connect(this, &Page::Unloaded, this, &MainPage::MainPage_Unloaded);
     SyncCartTiles();
@@ -325,8 +324,9 @@ void MainPage::SetErrBorderBrush(std::optional<QColor> brush)
     if (m_errBrush == brush && !errBorder->styleSheet().isEmpty())
         return;
     m_errBrush = brush;
-    errBorder->setStyleSheet(QStringLiteral("#errBorder { border: 3px solid %1; border-radius: 8px; background: #ffffff; }")
-                                 .arg(brush ? brush->name(QColor::HexArgb) : QStringLiteral("transparent")));
+    errBorder->setStyleSheet(
+        QStringLiteral("#errBorder { border: 3px solid %1; border-radius: 8px; background: #ffffff; }")
+            .arg(brush ? brush->name(QColor::HexArgb) : QStringLiteral("transparent")));
 }
 
 bool MainPage::eventFilter(QObject* watched, QEvent* event)
@@ -342,7 +342,7 @@ void MainPage::FitResultTiles()
     // width; the scroll bar's room is kept whether it shows or not, so the
     // tiles do not jump when it comes and goes.
     const int width = grdProducts->width() - 2 * grdProducts->frameWidth()
-                      - grdProducts->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grdProducts) - 2;
+        - grdProducts->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grdProducts) - 2;
     const int columns = qMax(1, width / Controls::SearchResultDelegate::TileWidth);
     const int tile = qMax(Controls::SearchResultDelegate::TileWidth, width / columns);
     if (tile == m_resultDelegate->TileWidthNow())
@@ -471,13 +471,17 @@ void MainPage::CoreWindow_KeyDown(int key)
     // Run after the key's delivery: the handlers wait for dialogs, and the
     // widget the key was meant for may be gone by then.
     if (key == Qt::Key_F12) {
-        QMetaObject::invokeMethod(this, [this] {
-            // A checkout, or any other dialog, already open: no second one.
-            if (!m_checkoutRunning && QApplication::activeModalWidget() == nullptr)
-                CheckOutComplete();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                // A checkout, or any other dialog, already open: no second one.
+                if (!m_checkoutRunning && QApplication::activeModalWidget() == nullptr)
+                    CheckOutComplete();
+            },
+            Qt::QueuedConnection);
     } else if (key == Qt::Key_F8) {
-        QMetaObject::invokeMethod(this, [this] { PrintOrder(nullptr); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { PrintOrder(nullptr); }, Qt::QueuedConnection);
     }
 }
 
@@ -494,8 +498,8 @@ void MainPage::CoreWindow_CharIntercept(ushort code)
         // everything captured.
         const bool scanned = !m_scanned.isEmpty();
         const auto& products = App::PosProducts();
-        const bool useBurst = scanned
-                              && (Search().FindByGtin(products, m_scanned) || !Search().FindByGtin(products, searchTag));
+        const bool useBurst =
+            scanned && (Search().FindByGtin(products, m_scanned) || !Search().FindByGtin(products, searchTag));
         const QString captured = useBurst ? m_scanned : searchTag;
         m_scanned.clear();
         txtSearch->clear();
@@ -531,8 +535,8 @@ void MainPage::SearchProduct(const QString& searchtext)
     }
     SetErrBorderBrush(QColor(255, 0, 0, 255));
     // A code that is no product's says so in words; the name search still runs.
-    const bool barcode = m_searchScanned
-                         || std::all_of(searchtext.cbegin(), searchtext.cend(), [](QChar c) { return c.isDigit(); });
+    const bool barcode =
+        m_searchScanned || std::all_of(searchtext.cbegin(), searchtext.cend(), [](QChar c) { return c.isDigit(); });
 
     // Only an explicit "unchecked" narrows the list to active products.
     const bool activeOnly = chkInclBarcode->checkState() == Qt::Unchecked;
@@ -797,4 +801,4 @@ void MainPage::HandleCartRemove(CartTile* sender, const Helpers::DeletedEventArg
     PrepareSearch();
 }
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

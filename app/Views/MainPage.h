@@ -38,7 +38,7 @@ namespace Controls {
 class CartTile;
 class SearchResultDelegate;
 class SearchResultModel;
-} // namespace Controls
+}  // namespace Controls
 
 class MainPage : public Platform::Page
 {
@@ -60,17 +60,17 @@ public:
 
     // ---- Controls ----
     QWidget* contentGrid;
-    QListView* grdProducts;           // the search result tiles
-    QScrollArea* lstCart;             // one CartTile per line of App.Cart
+    QListView* grdProducts;  // the search result tiles
+    QScrollArea* lstCart;  // one CartTile per line of App.Cart
     QLabel* CartTotal;
     QPushButton* BtnClearCart;
     QPushButton* btnCash;
-    QFrame* errBorder;                // red while the last search found no exact GTIN
-    QCheckBox* chkInclBarcode;        // unchecked: the name search lists active products only
+    QFrame* errBorder;  // red while the last search found no exact GTIN
+    QCheckBox* chkInclBarcode;  // unchecked: the name search lists active products only
     QLineEdit* txtSearch;
     QPushButton* btnKeyboard;
     QPushButton* btnNewProduct;
-    QLabel* lblNotice;                // what the last scan or search could not do
+    QLabel* lblNotice;  // what the last scan or search could not do
 
     // The colour of errBorder's border; none when it has no brush.
     std::optional<QColor> ErrBorderBrush() const { return m_errBrush; }
@@ -158,4 +158,4 @@ private:
     bool m_checkoutRunning = false;
 };
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

@@ -57,8 +57,8 @@ void Manufacturers::BuildLayout()
 
     stkPrompt = new QFrame;
     stkPrompt->setObjectName(QStringLiteral("stkPrompt"));
-    stkPrompt->setStyleSheet(QStringLiteral(
-        "QFrame#stkPrompt { background: #fdecea; border: 1px solid #e6a5a0; border-radius: 6px; }"));
+    stkPrompt->setStyleSheet(
+        QStringLiteral("QFrame#stkPrompt { background: #fdecea; border: 1px solid #e6a5a0; border-radius: 6px; }"));
     auto* prompt = new QHBoxLayout(stkPrompt);
     prompt->setContentsMargins(12, 6, 6, 6);
     auto* question = new QLabel(tr("Delete this manufacturer?"));
@@ -379,4 +379,4 @@ void Manufacturers::ProductReset(const ProductPtr& rebuilt, qsizetype index)
     list->insert(qBound(qsizetype(0), index, list->size()), rebuilt);
 }
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

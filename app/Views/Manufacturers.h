@@ -24,7 +24,7 @@ namespace Controls {
 class ManufacturerList;
 class ManufacturerRow;
 class NameBox;
-} // namespace Controls
+}  // namespace Controls
 
 class Manufacturers : public CataloguePage
 {
@@ -42,11 +42,11 @@ public:
 
     // ---- State ----
     std::shared_ptr<ManufacturerList> dtx;  // the list, in display order
-    ProductCache dctMfg;                    // manufacturer id → its products
-    int delId = 0;                          // waiting for the delete's yes; 0 for none
+    ProductCache dctMfg;  // manufacturer id → its products
+    int delId = 0;  // waiting for the delete's yes; 0 for none
 
     // ---- Controls ----
-    QWidget* stkPrompt;                     // the delete confirmation
+    QWidget* stkPrompt;  // the delete confirmation
     QPushButton* btnYes;
     QPushButton* btnNo;
     Controls::ManufacturerList* lstMfg;
@@ -97,4 +97,4 @@ private:
     bool m_selecting = false;
 };
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

@@ -104,4 +104,4 @@ std::shared_ptr<OrdSumDetail> SumOfLines(const Lines& lines)
     return sum;
 }
 
-} // namespace ZOLT::Win10::Views::Orders
+}  // namespace ZOLT::Win10::Views::Orders

@@ -46,4 +46,4 @@ Lines LinesOfOrder(const Lines& lines, int orderId);
 // The sums of UnitPrice, UnitTax, Price, TaxAmount and PriceInclTax.
 std::shared_ptr<Core::Models::OrdSumDetail> SumOfLines(const Lines& lines);
 
-} // namespace ZOLT::Win10::Views::Orders
+}  // namespace ZOLT::Win10::Views::Orders

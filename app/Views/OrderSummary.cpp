@@ -33,12 +33,9 @@ struct Mark
 
 // The card marks of the order template, in its order.
 const Mark kMarks[] = {
-    {"Debit", QColor(0x2e, 0x7d, 0x32), &OrdSummary::Debit},
-    {"Visa", QColor(0x1a, 0x23, 0x7e), &OrdSummary::Visa},
-    {"MC", QColor(0xe6, 0x5c, 0x00), &OrdSummary::MasterCard},
-    {"Amex", QColor(0x01, 0x6f, 0xd0), &OrdSummary::Amex},
-    {"Disc", QColor(0xef, 0x6c, 0x00), &OrdSummary::Discover},
-    {"Other", QColor(0x61, 0x61, 0x61), &OrdSummary::Other},
+    {"Debit", QColor(0x2e, 0x7d, 0x32), &OrdSummary::Debit},   {"Visa", QColor(0x1a, 0x23, 0x7e), &OrdSummary::Visa},
+    {"MC", QColor(0xe6, 0x5c, 0x00), &OrdSummary::MasterCard}, {"Amex", QColor(0x01, 0x6f, 0xd0), &OrdSummary::Amex},
+    {"Disc", QColor(0xef, 0x6c, 0x00), &OrdSummary::Discover}, {"Other", QColor(0x61, 0x61, 0x61), &OrdSummary::Other},
 };
 
 // The marks an order shows: each flag through the "BoolToVisibile" converter.
@@ -93,7 +90,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 OrderSummary::OrderSummary(QWidget* parent) : ReportPage(tr("Order summary"), parent)
 {
@@ -117,11 +114,12 @@ OrderSummary::OrderSummary(QWidget* parent) : ReportPage(tr("Order summary"), pa
     grdOrderDetails->setSelectionMode(QAbstractItemView::NoSelection);
 
     QLabel *unitPrice, *unitTax, *price, *tax, *inclTax;
-    grdOrderTotals = MakeTotals(QStringLiteral("grdOrderTotals"), {{tr("Unit prices"), &unitPrice},
-                                                                     {tr("Unit tax"), &unitTax},
-                                                                     {tr("Price"), &price},
-                                                                     {tr("Tax"), &tax},
-                                                                     {tr("Incl. tax"), &inclTax}});
+    grdOrderTotals = MakeTotals(QStringLiteral("grdOrderTotals"),
+                                {{tr("Unit prices"), &unitPrice},
+                                 {tr("Unit tax"), &unitTax},
+                                 {tr("Price"), &price},
+                                 {tr("Tax"), &tax},
+                                 {tr("Incl. tax"), &inclTax}});
     m_orderTotalLabels = {unitPrice, unitTax, price, tax, inclTax};
 
     // The order template: these elements in this order. The Other flag has
@@ -152,13 +150,14 @@ OrderSummary::OrderSummary(QWidget* parent) : ReportPage(tr("Order summary"), pa
     connect(grdData->selectionModel(), &QItemSelectionModel::selectionChanged, this, &OrderSummary::SelectOrder);
 
     QLabel *payments, *sales, *cash, *card, *change, *taxes, *orders;
-    grdTotals = MakeTotals(QStringLiteral("grdTotals"), {{tr("Orders"), &orders},
-                                                           {tr("Payments"), &payments},
-                                                           {tr("Sales incl. tax"), &sales},
-                                                           {tr("Tax"), &taxes},
-                                                           {tr("Cash"), &cash},
-                                                           {tr("On card"), &card},
-                                                           {tr("Change"), &change}});
+    grdTotals = MakeTotals(QStringLiteral("grdTotals"),
+                           {{tr("Orders"), &orders},
+                            {tr("Payments"), &payments},
+                            {tr("Sales incl. tax"), &sales},
+                            {tr("Tax"), &taxes},
+                            {tr("Cash"), &cash},
+                            {tr("On card"), &card},
+                            {tr("Change"), &change}});
     m_totalLabels = {orders, payments, sales, taxes, cash, card, change};
 
     // Orders on the left, the selected order's lines on the right; created
@@ -241,4 +240,4 @@ void OrderSummary::ShowOrderTotals()
     m_orderTotalLabels[4]->setText(Price42(t.PriceInclTax()));
 }
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

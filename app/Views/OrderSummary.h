@@ -59,4 +59,4 @@ private:
     QList<QLabel*> m_orderTotalLabels;
 };
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

@@ -8,7 +8,9 @@
 namespace ZOLT::Win10::Views {
 
 PlaceholderPage::PlaceholderPage(const QString& screenName, QWidget* parent)
-    : Page(parent), m_screenName(screenName), m_detail(new QLabel)
+    : Page(parent),
+      m_screenName(screenName),
+      m_detail(new QLabel)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 32, 40, 32);
@@ -42,4 +44,4 @@ void PlaceholderPage::OnNavigatedTo(const Platform::NavigationEventArgs& e)
     m_detail->setVisible(e.Parameter.isValid());
 }
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

@@ -26,4 +26,4 @@ private:
     QLabel* m_detail;
 };
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

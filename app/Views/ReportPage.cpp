@@ -7,15 +7,15 @@
 
 #include <QCalendarWidget>
 #include <QDateEdit>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
-#include <QStyle>
-#include <QFontMetrics>
-#include <QEvent>
 
 #include <algorithm>
 
@@ -116,10 +116,12 @@ private:
     QList<QWidget*> m_cells;
 };
 
-} // namespace
+}  // namespace
 
 ReportPage::ReportPage(const QString& title, QWidget* parent)
-    : Page(parent), m_body(new QVBoxLayout(this)), m_error(new QLabel)
+    : Page(parent),
+      m_body(new QVBoxLayout(this)),
+      m_error(new QLabel)
 {
     m_body->setContentsMargins(24, 16, 24, 16);
     m_body->setSpacing(10);
@@ -159,9 +161,11 @@ void ReportPage::AddRangeAndButtons()
         picker->setDateTime(value);
         // Sized for a finger: the arrow that opens the calendar, and the
         // calendar's days.
-        picker->setStyleSheet(QStringLiteral("QDateEdit::drop-down { width: %1px; }").arg(Platform::Theme::CompactTarget));
+        picker->setStyleSheet(
+            QStringLiteral("QDateEdit::drop-down { width: %1px; }").arg(Platform::Theme::CompactTarget));
         picker->calendarWidget()->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-        picker->calendarWidget()->setMinimumSize(7 * Platform::Theme::CompactTarget, 8 * Platform::Theme::CompactTarget);
+        picker->calendarWidget()->setMinimumSize(7 * Platform::Theme::CompactTarget,
+                                                 8 * Platform::Theme::CompactTarget);
         rangeLayout->addWidget(picker);
         return picker;
     };
@@ -190,10 +194,19 @@ void ReportPage::AddRangeAndButtons()
     m_body->addWidget(bar);
 }
 
-QDateTime ReportPage::From() const { return midnightOf(dtStart); }
-QDateTime ReportPage::To() const { return midnightOf(dtEnd); }
+QDateTime ReportPage::From() const
+{
+    return midnightOf(dtStart);
+}
+QDateTime ReportPage::To() const
+{
+    return midnightOf(dtEnd);
+}
 
-QString ReportPage::ErrorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
+QString ReportPage::ErrorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
 
 QString ReportPage::Price42(const Decimal& amount)
 {
@@ -302,4 +315,4 @@ QTableView* ReportPage::MakeList(QAbstractItemModel* model, const QString& objec
     return view;
 }
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

@@ -82,8 +82,7 @@ private:
 
 // The rows of a report list: records shown column by column through the
 // given texts. Replacing the rows resets the view (and its selection).
-template <class T>
-class RecordTableModel : public QAbstractTableModel
+template<class T> class RecordTableModel : public QAbstractTableModel
 {
 public:
     using Record = std::shared_ptr<T>;
@@ -95,9 +94,9 @@ public:
     };
 
     explicit RecordTableModel(QList<Column> columns, QObject* parent = nullptr)
-        : QAbstractTableModel(parent), m_columns(std::move(columns))
-    {
-    }
+        : QAbstractTableModel(parent),
+          m_columns(std::move(columns))
+    {}
 
     void SetRows(QList<Record> rows)
     {
@@ -142,4 +141,4 @@ private:
     QList<Record> m_rows;
 };
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

@@ -89,4 +89,4 @@ void SalesReport::ShowTotals()
     m_totalSales->setText(Price42(m_totals->TotalSales()));
 }
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

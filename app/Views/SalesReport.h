@@ -44,4 +44,4 @@ private:
     QLabel* m_totalSales;
 };
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

@@ -47,17 +47,19 @@ namespace {
 bool IsCacheFile(const QString& name)
 {
     static const QStringList caches{
-        App::ProductCacheFile,        App::CartFile,
-        QStringLiteral("categories.json"),  QStringLiteral("ctgdict.json"),
-        QStringLiteral("manufacturers.json"), QStringLiteral("mfgdictionary.json"),
+        App::ProductCacheFile,
+        App::CartFile,
+        QStringLiteral("categories.json"),
+        QStringLiteral("ctgdict.json"),
+        QStringLiteral("manufacturers.json"),
+        QStringLiteral("mfgdictionary.json"),
     };
     return caches.contains(name);
 }
 
 // The result of work on a pool thread, waited for here: repaints go on,
 // user input waits, and a failure is rethrown as itself.
-template<class T>
-T Await(QFuture<T> future)
+template<class T> T Await(QFuture<T> future)
 {
     if (!future.isFinished()) {
         QEventLoop loop;
@@ -85,7 +87,7 @@ void Show(const QString& content, const QString& title)
     MessageDialog(content, title).ShowAndWait();
 }
 
-} // namespace
+}  // namespace
 
 void SettingsPage::TestVerifyCnn_Click()
 {
@@ -211,4 +213,4 @@ void SettingsPage::OnWhatsnew()
     dialog.ShowAndWait();
 }
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

@@ -138,7 +138,7 @@ bool Same(qint32 a, qint32 b)
     return a == b;
 }
 
-} // namespace
+}  // namespace
 
 SettingsPage::SettingsPage(QWidget* parent) : Page(parent)
 {
@@ -337,17 +337,18 @@ void SettingsPage::OnNavigatedTo(const Platform::NavigationEventArgs&)
     tgApi->SetIsOn(APIService::UseAPI);
 
     if (!ok)
-        ShowNote(txtTaxRate, tr("The stored tax rate does not read as a number; %1 % is shown until a rate is typed.")
-                                 .arg(GeneralNumber(_taxRate)));
+        ShowNote(txtTaxRate,
+                 tr("The stored tax rate does not read as a number; %1 % is shown until a rate is typed.")
+                     .arg(GeneralNumber(_taxRate)));
     if (!cacheOk)
-        ShowNote(txtCache, tr("The stored cache age is not a whole number; %1 hours is shown until one is typed.")
-                               .arg(_cacheExp));
+        ShowNote(
+            txtCache,
+            tr("The stored cache age is not a whole number; %1 hours is shown until one is typed.").arg(_cacheExp));
 }
 
 // ---------------------------------------------------------------- properties
 
-template<class T>
-bool SettingsPage::Set(T& storage, const T& value, const QString& propertyName)
+template<class T> bool SettingsPage::Set(T& storage, const T& value, const QString& propertyName)
 {
     if (Same(storage, value))
         return false;
@@ -584,4 +585,4 @@ void SettingsPage::SwitchApi()
     ShowNote(tgApi, TakeUnsavedNote());
 }
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

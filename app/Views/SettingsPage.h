@@ -24,8 +24,8 @@
 #include <QString>
 #include <QVariant>
 
-#include <optional>
 #include <QtGlobal>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -117,8 +117,7 @@ protected:
 
 private:
     void BuildLayout();
-    template<class T>
-    bool Set(T& storage, const T& value, const QString& propertyName);
+    template<class T> bool Set(T& storage, const T& value, const QString& propertyName);
     void OnPropertyChanged(const QString& propertyName);
     // Fills the element of a property from it (all six for an empty name).
     void Refresh(const QString& propertyName);
@@ -144,4 +143,4 @@ private:
     QList<QPair<const QWidget*, QLabel*>> m_notes;
 };
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

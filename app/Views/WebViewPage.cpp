@@ -34,7 +34,7 @@ QUrl WebAddress(const QString& text)
     return address;
 }
 
-} // namespace
+}  // namespace
 
 WebViewPage::WebViewPage(QWidget* parent) : Page(parent)
 {
@@ -43,27 +43,30 @@ WebViewPage::WebViewPage(QWidget* parent) : Page(parent)
     RefreshBindings(this, QString());
 
     // The address line is filled once, as the page comes on screen.
-    connect(this, &Page::Loaded, this, [this] {
-        if (_addressText->text().isEmpty())
-            _addressText->setText(_source.toString());
-    }, Qt::SingleShotConnection);
+    connect(
+        this, &Page::Loaded, this,
+        [this] {
+            if (_addressText->text().isEmpty())
+                _addressText->setText(_source.toString());
+        },
+        Qt::SingleShotConnection);
 }
 
 WebViewPage::~WebViewPage() = default;
 
 void WebViewPage::InitializeComponent()
 {
-    setStyleSheet(QStringLiteral(
-                      "QPushButton#toolbar { min-height: %1px; min-width: %1px; padding: 0 16px; font-size: %2pt;"
-                      " border: 1px solid #b8c2cc; border-radius: 6px; background: #ffffff; color: #1c2631; }"
-                      "QPushButton#toolbar:pressed { background: #e3e8ee; }"
-                      "QPushButton#toolbar:disabled { color: #b0b9c3; background: #f0f2f4; }"
-                      "QPushButton#retry { border: none; background: transparent; color: %3; font-size: %4pt;"
-                      " text-decoration: underline; min-height: %1px; padding: 0 12px; }")
-                      .arg(Platform::Theme::CompactTarget)
-                      .arg(Platform::Theme::BodyPointSize)
-                      .arg(Platform::Theme::Accent.name())
-                      .arg(Platform::Theme::BodyPointSize + 2));
+    setStyleSheet(
+        QStringLiteral("QPushButton#toolbar { min-height: %1px; min-width: %1px; padding: 0 16px; font-size: %2pt;"
+                       " border: 1px solid #b8c2cc; border-radius: 6px; background: #ffffff; color: #1c2631; }"
+                       "QPushButton#toolbar:pressed { background: #e3e8ee; }"
+                       "QPushButton#toolbar:disabled { color: #b0b9c3; background: #f0f2f4; }"
+                       "QPushButton#retry { border: none; background: transparent; color: %3; font-size: %4pt;"
+                       " text-decoration: underline; min-height: %1px; padding: 0 12px; }")
+            .arg(Platform::Theme::CompactTarget)
+            .arg(Platform::Theme::BodyPointSize)
+            .arg(Platform::Theme::Accent.name())
+            .arg(Platform::Theme::BodyPointSize + 2));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
@@ -105,7 +108,8 @@ void WebViewPage::InitializeComponent()
     _progressRing = new Platform::ProgressRing;
     loading->addWidget(_progressRing);
     auto* loadingText = new QLabel(tr("Loading\u2026"));
-    loadingText->setStyleSheet(QStringLiteral("background: transparent; font-size: %1pt;").arg(Platform::Theme::BodyPointSize + 2));
+    loadingText->setStyleSheet(
+        QStringLiteral("background: transparent; font-size: %1pt;").arg(Platform::Theme::BodyPointSize + 2));
     loading->addWidget(loadingText);
     content->addWidget(_loadingPanel, 0, 0, Qt::AlignCenter);
 
@@ -116,11 +120,13 @@ void WebViewPage::InitializeComponent()
     failure->addStretch(1);
     auto* failureTitle = new QLabel(tr("This page could not be opened."));
     failureTitle->setAlignment(Qt::AlignCenter);
-    failureTitle->setStyleSheet(QStringLiteral("font-size: %1pt; font-weight: bold;").arg(Platform::Theme::TitlePointSize));
+    failureTitle->setStyleSheet(
+        QStringLiteral("font-size: %1pt; font-weight: bold;").arg(Platform::Theme::TitlePointSize));
     failure->addWidget(failureTitle);
     auto* failureNote = new QLabel(tr("Check the network connection and the address, then try again."));
     failureNote->setAlignment(Qt::AlignCenter);
-    failureNote->setStyleSheet(QStringLiteral("color: #5b6673; font-size: %1pt;").arg(Platform::Theme::BodyPointSize + 1));
+    failureNote->setStyleSheet(
+        QStringLiteral("color: #5b6673; font-size: %1pt;").arg(Platform::Theme::BodyPointSize + 1));
     failure->addWidget(failureNote);
     _retryLink = new QPushButton(tr("Try again"));
     _retryLink->setObjectName(QStringLiteral("retry"));
@@ -141,8 +147,7 @@ void WebViewPage::InitializeComponent()
     connect(_retryLink, &QPushButton::clicked, this, &WebViewPage::OnRetry);
 }
 
-template <class T>
-bool WebViewPage::Set(T& storage, const T& value, const QString& propertyName)
+template<class T> bool WebViewPage::Set(T& storage, const T& value, const QString& propertyName)
 {
     if (storage == value)
         return false;
@@ -246,9 +251,7 @@ void WebViewPage::OnNavigationCompleted(WebView*, bool)
     OnPropertyChanged(QStringLiteral("IsForwardEnabled"));
 }
 
-void WebViewPage::OnNavigationStarting(WebView*, const QUrl&)
-{
-}
+void WebViewPage::OnNavigationStarting(WebView*, const QUrl&) {}
 
 void WebViewPage::OnNavigationFailed(WebView*, const QUrl&, const QString& reason)
 {
@@ -290,4 +293,4 @@ void WebViewPage::OnOpenInBrowser()
     Platform::Launcher::LaunchUri(_webView->Source());
 }
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

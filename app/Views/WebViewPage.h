@@ -19,7 +19,7 @@ class QWidget;
 namespace ZOLT::Platform {
 class ProgressRing;
 class WebView;
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform
 
 namespace ZOLT::Win10::Views {
 
@@ -83,8 +83,7 @@ protected:
 private:
     // Stores value and raises PropertyChanged with name, unless storage
     // already holds an equal value.
-    template <class T>
-    bool Set(T& storage, const T& value, const QString& propertyName);
+    template<class T> bool Set(T& storage, const T& value, const QString& propertyName);
     void OnPropertyChanged(const QString& propertyName);
 
     void InitializeComponent();
@@ -109,4 +108,4 @@ private:
     QLabel* _addressText = nullptr;
 };
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

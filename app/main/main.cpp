@@ -24,14 +24,15 @@ void EnsureRuntimeFolder()
         return;
     const QByteArray folder = "/tmp/runtime-" + QByteArray::number(::getuid());
     ::mkdir(folder.constData(), 0700);
-    struct stat info{};
+    struct stat info
+    {};
     if (::lstat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid()) {
         ::chmod(folder.constData(), 0700);
         ::setenv("XDG_RUNTIME_DIR", folder.constData(), 1);
     }
 }
 
-} // namespace
+}  // namespace
 
 class Program
 {
@@ -50,7 +51,7 @@ public:
     }
 };
 
-} // namespace ZOLT::Win10
+}  // namespace ZOLT::Win10
 
 int main(int argc, char** argv)
 {

@@ -100,11 +100,11 @@ public:
         m_notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
         QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
             char bytes[16];
-            while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {
-            }
+            while (::read(g_signalPipe[0], bytes, sizeof bytes) > 0) {}
             Requested();
         });
-        struct sigaction action{};
+        struct sigaction action
+        {};
         action.sa_handler = OnQuitSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
@@ -155,7 +155,7 @@ QString ArgumentsOf(int argc, char** argv)
     return arguments.join(QLatin1Char(' '));
 }
 
-} // namespace
+}  // namespace
 
 class ApplicationRuntime
 {
@@ -187,11 +187,13 @@ int Application::Start(int& argc, char** argv, const InitializationCallback& cal
     std::set_terminate(OnTerminate);
     GuardedApplication qtApp(argc, argv);
 
-    SingleInstance instance(QCoreApplication::organizationName() + QLatin1Char('.') + QCoreApplication::applicationName());
+    SingleInstance instance(QCoreApplication::organizationName() + QLatin1Char('.')
+                            + QCoreApplication::applicationName());
     if (!instance.TryBecomePrimary()) {
         if (instance.ActivatePrimary())
             return 0;
-        std::fprintf(stderr, "%s is already running but did not answer.\n", qUtf8Printable(QCoreApplication::applicationName()));
+        std::fprintf(stderr, "%s is already running but did not answer.\n",
+                     qUtf8Printable(QCoreApplication::applicationName()));
         return 1;
     }
 
@@ -221,4 +223,4 @@ int Application::Start(int& argc, char** argv, const InitializationCallback& cal
     return exitCode;
 }
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

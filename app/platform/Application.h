@@ -71,4 +71,4 @@ private:
     friend class ApplicationRuntime;
 };
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -11,7 +11,9 @@ class ArgumentException : public std::invalid_argument
 {
 public:
     ArgumentException(const std::string& message, std::string paramName)
-        : std::invalid_argument(message), m_paramName(std::move(paramName)) {}
+        : std::invalid_argument(message),
+          m_paramName(std::move(paramName))
+    {}
 
     const std::string& ParamName() const { return m_paramName; }
 
@@ -19,4 +21,4 @@ private:
     std::string m_paramName;
 };
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -65,10 +65,9 @@ void ContentDialog::SetIsSecondaryButtonEnabled(bool enabled)
 
 void ContentDialog::SetDefaultButton(ContentDialogButton button)
 {
-    const QList<std::pair<QPushButton*, ContentDialogButton>> all{
-        {m_primary, ContentDialogButton::Primary},
-        {m_secondary, ContentDialogButton::Secondary},
-        {m_close, ContentDialogButton::Close}};
+    const QList<std::pair<QPushButton*, ContentDialogButton>> all{{m_primary, ContentDialogButton::Primary},
+                                                                  {m_secondary, ContentDialogButton::Secondary},
+                                                                  {m_close, ContentDialogButton::Close}};
     for (const auto& [widget, kind] : all) {
         widget->setDefault(kind == button);
         SetAccent(widget, kind == button);
@@ -124,10 +123,10 @@ void ContentDialog::Press(ContentDialogButton which)
     }
     if (args.Cancel || !isVisible())
         return;  // kept open, or a handler already closed it
-    m_result = which == ContentDialogButton::Primary     ? ContentDialogResult::Primary
-               : which == ContentDialogButton::Secondary ? ContentDialogResult::Secondary
-                                                         : ContentDialogResult::None;
+    m_result = which == ContentDialogButton::Primary ? ContentDialogResult::Primary
+        : which == ContentDialogButton::Secondary    ? ContentDialogResult::Secondary
+                                                     : ContentDialogResult::None;
     done(which == ContentDialogButton::Primary ? QDialog::Accepted : QDialog::Rejected);
 }
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

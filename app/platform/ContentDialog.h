@@ -74,4 +74,4 @@ private:
     ContentDialogResult m_result = ContentDialogResult::None;
 };
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -18,4 +18,4 @@ QWidget* ReplaceContent(QBoxLayout* layout, QWidget* current, QWidget* content, 
     return content;
 }
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -11,4 +11,4 @@ namespace ZOLT::Platform {
 // widget again changes nothing.
 QWidget* ReplaceContent(QBoxLayout* layout, QWidget* current, QWidget* content, int stretch = 0);
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -16,7 +16,7 @@ std::function<QString(const FileSavePicker&)>& testAnswer()
     return answer;
 }
 
-} // namespace
+}  // namespace
 
 QString FileSavePicker::StartFolder() const
 {
@@ -63,4 +63,4 @@ void FileSavePicker::SetAnswerForTesting(std::function<QString(const FileSavePic
     testAnswer() = std::move(answer);
 }
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

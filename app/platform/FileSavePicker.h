@@ -17,8 +17,8 @@ enum class PickerLocationId { DocumentsLibrary };
 
 struct FileTypeChoice
 {
-    QString Name;              // "Excel"
-    QStringList Extensions;    // {".xlsx"}
+    QString Name;  // "Excel"
+    QStringList Extensions;  // {".xlsx"}
 };
 
 class FileSavePicker
@@ -40,4 +40,4 @@ public:
     static void SetAnswerForTesting(std::function<QString(const FileSavePicker&)> answer);
 };
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

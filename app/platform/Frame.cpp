@@ -28,8 +28,7 @@ const QMetaObject* Frame::CurrentSourcePageType() const
     return m_content ? m_content->metaObject() : nullptr;
 }
 
-bool Frame::Navigate(const QMetaObject* pageType, const QVariant& parameter,
-                     const NavigationTransitionInfo& info)
+bool Frame::Navigate(const QMetaObject* pageType, const QVariant& parameter, const NavigationTransitionInfo& info)
 {
     if (!Page::IsPageType(pageType))
         throw ArgumentException("Frame can only show pages", "pageType");
@@ -123,4 +122,4 @@ bool Frame::NavigateCore(const PageStackEntry& target, NavigationMode mode)
     return true;
 }
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -29,8 +29,8 @@ struct NavigationFailedEventArgs
 {
     const QMetaObject* SourcePageType = nullptr;
     std::exception_ptr Exception;  // what ended the navigation
-    QString Message;               // its message text
-    bool Handled = false;          // a handler sets it to swallow the error
+    QString Message;  // its message text
+    bool Handled = false;  // a handler sets it to swallow the error
 };
 
 class Frame : public QWidget
@@ -47,8 +47,7 @@ public:
     // is false.
     bool Navigate(const QMetaObject* pageType, const QVariant& parameter = {},
                   const NavigationTransitionInfo& info = {});
-    template <class T>
-    bool Navigate(const QVariant& parameter = {}, const NavigationTransitionInfo& info = {})
+    template<class T> bool Navigate(const QVariant& parameter = {}, const NavigationTransitionInfo& info = {})
     {
         return Navigate(&T::staticMetaObject, parameter, info);
     }
@@ -83,4 +82,4 @@ private:
     QHash<const QMetaObject*, QPointer<Page>> m_kept;  // NavigationCacheMode::Required
 };
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -19,4 +19,4 @@ bool TryHide()
     return !method->isVisible();
 }
 
-} // namespace ZOLT::Platform::InputPane
+}  // namespace ZOLT::Platform::InputPane

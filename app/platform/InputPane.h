@@ -8,4 +8,4 @@ namespace ZOLT::Platform::InputPane {
 bool TryShow();
 bool TryHide();
 
-} // namespace ZOLT::Platform::InputPane
+}  // namespace ZOLT::Platform::InputPane

@@ -13,4 +13,4 @@ bool LaunchUri(const QUrl& address)
     return QDesktopServices::openUrl(address);
 }
 
-} // namespace ZOLT::Platform::Launcher
+}  // namespace ZOLT::Platform::Launcher

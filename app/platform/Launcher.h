@@ -10,4 +10,4 @@ namespace ZOLT::Platform::Launcher {
 // Answers whether the desktop took the address.
 bool LaunchUri(const QUrl& address);
 
-} // namespace ZOLT::Platform::Launcher
+}  // namespace ZOLT::Platform::Launcher

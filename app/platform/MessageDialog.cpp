@@ -11,10 +11,11 @@ namespace ZOLT::Platform {
 namespace {
 // Message dialogs may stack (an error while a question is open); the last is on top.
 QList<MessageDialog*> g_open;
-}
+}  // namespace
 
 MessageDialog::MessageDialog(const QString& content, const QString& title, QWidget* parent)
-    : TouchDialog(parent), m_content(new QLabel(content))
+    : TouchDialog(parent),
+      m_content(new QLabel(content))
 {
     SetTitle(title);
     m_content->setWordWrap(true);
@@ -38,8 +39,7 @@ QString MessageDialog::Content() const
     return m_content->text();
 }
 
-void MessageDialog::AddCommand(const QString& label, std::function<void(const UICommand&)> invoked,
-                               const QVariant& id)
+void MessageDialog::AddCommand(const QString& label, std::function<void(const UICommand&)> invoked, const QVariant& id)
 {
     m_commands.append({label, std::move(invoked), id});
 }
@@ -93,4 +93,4 @@ void MessageDialog::Choose(int index)
     done(QDialog::Accepted);
 }
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

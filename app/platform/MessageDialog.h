@@ -34,8 +34,7 @@ public:
 
     QString Content() const;
 
-    void AddCommand(const QString& label, std::function<void(const UICommand&)> invoked = {},
-                    const QVariant& id = {});
+    void AddCommand(const QString& label, std::function<void(const UICommand&)> invoked = {}, const QVariant& id = {});
     const QList<UICommand>& Commands() const { return m_commands; }
     void SetDefaultCommandIndex(int index) { m_defaultIndex = index; }
     void SetCancelCommandIndex(int index) { m_cancelIndex = index; }
@@ -64,4 +63,4 @@ private:
     int m_chosen = -1;
 };
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -20,4 +20,4 @@ QString MessageOf(const std::exception_ptr& error)
     }
 }
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -22,4 +22,4 @@ QString MessageOf(const std::exception& e);
 // exception, an empty text when nothing was.
 QString MessageOf(const std::exception_ptr& error);
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -13,7 +13,9 @@
 namespace ZOLT::Platform {
 
 NavigationViewItem::NavigationViewItem(Symbol icon, const QString& content, QWidget* parent)
-    : QAbstractButton(parent), m_iconSlot(new QHBoxLayout), m_label(new QLabel(content))
+    : QAbstractButton(parent),
+      m_iconSlot(new QHBoxLayout),
+      m_label(new QLabel(content))
 {
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
@@ -230,4 +232,4 @@ void NavigationView::Invoke(NavigationViewItem* item)
     emit ItemInvoked(this, args);
 }
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -112,4 +112,4 @@ private:
     QWidget* m_content = nullptr;
 };
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -19,4 +19,4 @@ PackageVersion Package::Version()
     return {part(0), part(1), part(2), part(3)};
 }
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -27,4 +27,4 @@ public:
     static PackageVersion Version();
 };
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

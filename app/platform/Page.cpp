@@ -37,4 +37,4 @@ void Page::hideEvent(QHideEvent* event)
     }
 }
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -29,10 +29,10 @@ struct NavigationTransitionInfo
 struct NavigationEventArgs
 {
     const QMetaObject* SourcePageType = nullptr;  // the page type navigated to
-    QVariant Parameter;                            // invalid when there is none
+    QVariant Parameter;  // invalid when there is none
     NavigationMode Mode = NavigationMode::New;
     NavigationTransitionInfo TransitionInfo;
-    class Page* Content = nullptr;                // the page navigated to
+    class Page* Content = nullptr;  // the page navigated to
 };
 
 class Page : public QWidget
@@ -75,4 +75,4 @@ private:
     bool m_loaded = false;
 };
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

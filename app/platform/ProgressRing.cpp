@@ -41,4 +41,4 @@ void ProgressRing::paintEvent(QPaintEvent*)
     painter.drawArc(ring, -m_turn->currentValue().toInt() * 16, 270 * 16);
 }
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -27,4 +27,4 @@ private:
     QVariantAnimation* m_turn;
 };
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

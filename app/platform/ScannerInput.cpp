@@ -37,11 +37,11 @@ bool IsEndKey(const QKeyEvent* key)
         return true;
     default:
         return key->text() == QLatin1String("\n") || key->text() == QLatin1String("\r")
-               || key->text() == QLatin1String("\t");
+            || key->text() == QLatin1String("\t");
     }
 }
 
-} // namespace
+}  // namespace
 
 ScannerInput& ScannerInput::Instance()
 {
@@ -213,8 +213,9 @@ void ScannerInput::Refuse(QWidget* dialog, const QString& code)
         sign = new QLabel(dialog);
         sign->setObjectName(QLatin1String(kSignName));
         sign->setWordWrap(true);
-        sign->setStyleSheet(QStringLiteral("QLabel { background: #fff3cd; color: #5c3c00; border: 2px solid #e0a800;"
-                                           " border-radius: 6px; padding: 8px 12px; font-size: 13pt; font-weight: bold; }"));
+        sign->setStyleSheet(
+            QStringLiteral("QLabel { background: #fff3cd; color: #5c3c00; border: 2px solid #e0a800;"
+                           " border-radius: 6px; padding: 8px 12px; font-size: 13pt; font-weight: bold; }"));
         auto* hide = new QTimer(sign);
         hide->setObjectName(QStringLiteral("hideTimer"));
         hide->setSingleShot(true);
@@ -232,4 +233,4 @@ void ScannerInput::Refuse(QWidget* dialog, const QString& code)
         hide->start();
 }
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -42,7 +42,7 @@ public:
     struct KeyInfo
     {
         bool ScanEnd = false;  // this Enter, Tab or line feed ends a scanner's burst
-        QString Scanned;       // the characters of that burst
+        QString Scanned;  // the characters of that burst
     };
     // Answers whether the key was consumed.
     using Capture = std::function<bool(QWidget* target, QKeyEvent* key, const KeyInfo& info)>;
@@ -93,4 +93,4 @@ private:
     QString m_lastRefused;
 };
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -24,4 +24,4 @@ bool SaveScreenshot(QWidget* widget, const QString& path, const QSize& size)
     return widget->grab().save(path, "PNG");
 }
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

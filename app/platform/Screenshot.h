@@ -13,4 +13,4 @@ namespace ZOLT::Platform {
 // writes it to path. Answers whether the file was written.
 bool SaveScreenshot(QWidget* widget, const QString& path, const QSize& size = {});
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

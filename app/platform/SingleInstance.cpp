@@ -34,7 +34,7 @@ bool peerIsThisUser(const QLocalSocket* socket)
     return peer.uid == getuid();
 }
 
-} // namespace
+}  // namespace
 
 SingleInstance::SingleInstance(const QString& key, const QString& folder)
     : m_socketPath(QDir(folderOrRuntime(folder)).filePath(key + QStringLiteral(".socket"))),
@@ -101,4 +101,4 @@ void SingleInstance::OnNewConnection()
     }
 }
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

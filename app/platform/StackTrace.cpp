@@ -56,7 +56,7 @@ QString format(void* const* frames, int depth)
     return lines.join(QStringLiteral("\r\n"));
 }
 
-} // namespace
+}  // namespace
 
 void RecordThrow(const void* object, const void* throwSite)
 {
@@ -93,4 +93,4 @@ QString Current()
     return depth > 1 ? format(frames + 1, depth - 1) : QString();
 }
 
-} // namespace ZOLT::Platform::StackTrace
+}  // namespace ZOLT::Platform::StackTrace

@@ -28,4 +28,4 @@ void RecordThrow(const void* object, const void* throwSite);
 // leave the wrapper's archive member out and record nothing.
 extern const bool ThrowHookLinked;
 
-} // namespace ZOLT::Platform::StackTrace
+}  // namespace ZOLT::Platform::StackTrace

@@ -53,7 +53,8 @@ void SymbolIcon::Paint(QPainter& painter, const QRectF& rect, Symbol symbol, con
         break;
     }
     case Symbol::Manufacturers:  // a factory
-        painter.drawPolyline(QPolygonF({{3, 21}, {3, 10}, {9, 14}, {9, 10}, {15, 14}, {15, 4}, {20, 4}, {20, 21}, {3, 21}}));
+        painter.drawPolyline(
+            QPolygonF({{3, 21}, {3, 10}, {9, 14}, {9, 10}, {15, 14}, {15, 4}, {20, 4}, {20, 21}, {3, 21}}));
         painter.drawLine(QPointF(7, 17), QPointF(9, 17));
         painter.drawLine(QPointF(12, 17), QPointF(14, 17));
         break;
@@ -100,8 +101,8 @@ void SymbolIcon::Paint(QPainter& painter, const QRectF& rect, Symbol symbol, con
     case Symbol::FullScreen:  // four corners pointing out
     case Symbol::BackToWindow: {  // four corners pointing in
         // One corner at the top left, turned a quarter at a time about the centre.
-        const QPolygonF corner = symbol == Symbol::FullScreen ? QPolygonF({{3, 9}, {3, 3}, {9, 3}})
-                                                               : QPolygonF({{3, 9}, {9, 9}, {9, 3}});
+        const QPolygonF corner =
+            symbol == Symbol::FullScreen ? QPolygonF({{3, 9}, {3, 3}, {9, 3}}) : QPolygonF({{3, 9}, {9, 9}, {9, 3}});
         for (int quarter = 0; quarter < 4; ++quarter) {
             QTransform turn;
             turn.translate(12, 12).rotate(90 * quarter).translate(-12, -12);
@@ -121,4 +122,4 @@ void SymbolIcon::Paint(QPainter& painter, const QRectF& rect, Symbol symbol, con
     painter.restore();
 }
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -44,4 +44,4 @@ private:
     QColor m_disabled;
 };
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -36,4 +36,4 @@ QString DialogButtonStyleSheet()
         .arg(Accent.name(), AccentPressed.name());
 }
 
-} // namespace ZOLT::Platform::Theme
+}  // namespace ZOLT::Platform::Theme

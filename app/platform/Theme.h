@@ -9,11 +9,11 @@ class QApplication;
 
 namespace ZOLT::Platform::Theme {
 
-inline constexpr int TouchTarget = 56;      // minimum height of anything tapped
-inline constexpr int CompactTarget = 44;    // minimum for secondary buttons
+inline constexpr int TouchTarget = 56;  // minimum height of anything tapped
+inline constexpr int CompactTarget = 44;  // minimum for secondary buttons
 inline constexpr int BodyPointSize = 12;
 inline constexpr int TitlePointSize = 18;
-inline constexpr int PaneWidth = 248;       // open navigation pane
+inline constexpr int PaneWidth = 248;  // open navigation pane
 
 inline const QColor Accent{0x1f, 0x7a, 0xe0};
 inline const QColor AccentPressed{0x16, 0x5c, 0xa8};
@@ -33,4 +33,4 @@ QString ApplicationStyleSheet();
 // Style of the big buttons at the bottom of dialogs.
 QString DialogButtonStyleSheet();
 
-} // namespace ZOLT::Platform::Theme
+}  // namespace ZOLT::Platform::Theme

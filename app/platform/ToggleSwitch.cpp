@@ -14,7 +14,7 @@ constexpr int kTrackWidth = 64;
 constexpr int kTrackHeight = 32;
 constexpr int kGap = 14;
 
-} // namespace
+}  // namespace
 
 ToggleSwitch::ToggleSwitch(QWidget* parent) : QAbstractButton(parent)
 {
@@ -71,4 +71,4 @@ void ToggleSwitch::paintEvent(QPaintEvent*)
     painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, on ? m_on : m_off);
 }
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -33,4 +33,4 @@ private:
     QString m_off;
 };
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

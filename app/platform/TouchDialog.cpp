@@ -86,8 +86,7 @@ void TouchDialog::showEvent(QShowEvent* event)
     QWidget* over = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
     if (over == this)
         over = nullptr;
-    const QRect area = over ? over->frameGeometry()
-                            : (screen() ? screen()->availableGeometry() : QRect());
+    const QRect area = over ? over->frameGeometry() : (screen() ? screen()->availableGeometry() : QRect());
     if (area.isValid()) {
         adjustSize();
         move(area.center() - rect().center());
@@ -98,4 +97,4 @@ void TouchDialog::showEvent(QShowEvent* event)
     }
 }
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

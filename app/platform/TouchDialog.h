@@ -44,4 +44,4 @@ private:
     bool m_loaded = false;
 };
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

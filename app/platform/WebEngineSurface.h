@@ -46,4 +46,4 @@ public:
 using CreateWebEngineSurfaceFunction = WebEngineSurface* (*)(QWidget* host, const WebEngineEvents& events);
 inline constexpr char CreateWebEngineSurfaceName[] = "ZoltCreateWebEngineSurface";
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -23,9 +23,10 @@ class NoEngineSurface final : public QLabel, public WebEngineSurface
 {
 public:
     NoEngineSurface(QWidget* host, const WebEngineEvents& events, const QString& reason)
-        : QLabel(host), m_events(events), m_reason(reason)
-    {
-    }
+        : QLabel(host),
+          m_events(events),
+          m_reason(reason)
+    {}
 
     QWidget* Widget() override { return this; }
     QUrl Source() const override { return m_source; }
@@ -82,7 +83,8 @@ CreateWebEngineSurfaceFunction LoadEngine(QString* error)
     static bool tried = false;
     if (!tried) {
         tried = true;
-        QStringList places{QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libzolt_webengine.so"))};
+        QStringList places{
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libzolt_webengine.so"))};
 #ifdef ZOLT_WEBENGINE_MODULE
         places << QStringLiteral(ZOLT_WEBENGINE_MODULE);
 #endif
@@ -106,7 +108,7 @@ CreateWebEngineSurfaceFunction LoadEngine(QString* error)
     return create;
 }
 
-} // namespace
+}  // namespace
 
 WebView::WebView(QWidget* parent) : QWidget(parent)
 {
@@ -116,8 +118,14 @@ WebView::WebView(QWidget* parent) : QWidget(parent)
     // The events go out only while this view lives, not while the engine
     // winds down with it.
     WebEngineEvents events{
-        [this, alive = m_alive](const QUrl& address) { if (*alive) emit NavigationStarting(this, address); },
-        [this, alive = m_alive](bool isSuccess) { if (*alive) emit NavigationCompleted(this, isSuccess); },
+        [this, alive = m_alive](const QUrl& address) {
+            if (*alive)
+                emit NavigationStarting(this, address);
+        },
+        [this, alive = m_alive](bool isSuccess) {
+            if (*alive)
+                emit NavigationCompleted(this, isSuccess);
+        },
         [this, alive = m_alive](const QUrl& address, const QString& reason) {
             if (*alive)
                 emit NavigationFailed(this, address, reason);
@@ -149,12 +157,37 @@ void WebView::SetEngineFactory(EngineFactory factory)
     Factory() = std::move(factory);
 }
 
-QUrl WebView::Source() const { return m_widget ? m_surface->Source() : QUrl(); }
-void WebView::SetSource(const QUrl& address) { if (m_widget) m_surface->Navigate(address); }
-void WebView::Refresh() { if (m_widget) m_surface->Refresh(); }
-bool WebView::CanGoBack() const { return m_widget && m_surface->CanGoBack(); }
-bool WebView::CanGoForward() const { return m_widget && m_surface->CanGoForward(); }
-void WebView::GoBack() { if (m_widget) m_surface->GoBack(); }
-void WebView::GoForward() { if (m_widget) m_surface->GoForward(); }
+QUrl WebView::Source() const
+{
+    return m_widget ? m_surface->Source() : QUrl();
+}
+void WebView::SetSource(const QUrl& address)
+{
+    if (m_widget)
+        m_surface->Navigate(address);
+}
+void WebView::Refresh()
+{
+    if (m_widget)
+        m_surface->Refresh();
+}
+bool WebView::CanGoBack() const
+{
+    return m_widget && m_surface->CanGoBack();
+}
+bool WebView::CanGoForward() const
+{
+    return m_widget && m_surface->CanGoForward();
+}
+void WebView::GoBack()
+{
+    if (m_widget)
+        m_surface->GoBack();
+}
+void WebView::GoForward()
+{
+    if (m_widget)
+        m_surface->GoForward();
+}
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

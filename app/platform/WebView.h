@@ -50,4 +50,4 @@ private:
     QPointer<QWidget> m_widget;
 };
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -21,7 +21,7 @@ void showFillingScreen(QWidget* window)
         window->setGeometry(screen->availableGeometry());
     window->showMaximized();
 }
-}
+}  // namespace
 
 Window::Window()
 {
@@ -119,4 +119,4 @@ void ApplicationView::ExitFullScreenMode()
         m_window->showNormal();
 }
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -57,4 +57,4 @@ private:
     QPointer<QWidget> m_window;
 };
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform

@@ -43,7 +43,9 @@ void NavigationService::Subscribe(Platform::Frame* frame)
         connect(frame, &Platform::Frame::Navigated, self,
                 [self](QObject* sender, const Platform::NavigationEventArgs& e) { emit self->Navigated(sender, e); }),
         connect(frame, &Platform::Frame::NavigationFailed, self,
-                [self](QObject* sender, Platform::NavigationFailedEventArgs& e) { emit self->NavigationFailed(sender, e); }),
+                [self](QObject* sender, Platform::NavigationFailedEventArgs& e) {
+                    emit self->NavigationFailed(sender, e);
+                }),
     };
 }
 
@@ -98,4 +100,4 @@ bool NavigationService::Navigate(const QMetaObject* pageType, const QVariant& pa
     return navigated;
 }
 
-} // namespace ZOLT::Win10::Services
+}  // namespace ZOLT::Win10::Services

@@ -33,9 +33,8 @@ public:
     // type that is not a page.
     static bool Navigate(const QMetaObject* pageType, const QVariant& parameter = {},
                          const Platform::NavigationTransitionInfo& infoOverride = {});
-    template <class T>
-    static bool Navigate(const QVariant& parameter = {},
-                         const Platform::NavigationTransitionInfo& infoOverride = {})
+    template<class T>
+    static bool Navigate(const QVariant& parameter = {}, const Platform::NavigationTransitionInfo& infoOverride = {})
     {
         return Navigate(&T::staticMetaObject, parameter, infoOverride);
     }
@@ -54,4 +53,4 @@ private:
     QList<QMetaObject::Connection> _subscriptions;
 };
 
-} // namespace ZOLT::Win10::Services
+}  // namespace ZOLT::Win10::Services

@@ -1,8 +1,5 @@
 #include "shell/ShellPage.h"
 
-#include "shell/NavigationService.h"
-#include "platform/Theme.h"
-#include "platform/Window.h"
 #include "Views/CategoriesPage.h"
 #include "Views/MainPage.h"
 #include "Views/Manufacturers.h"
@@ -10,6 +7,9 @@
 #include "Views/SalesReport.h"
 #include "Views/SettingsPage.h"
 #include "Views/WebViewPage.h"
+#include "platform/Theme.h"
+#include "platform/Window.h"
+#include "shell/NavigationService.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -35,9 +35,12 @@ const QList<MenuEntry>& MenuEntries()
 {
     static const QList<MenuEntry> entries{
         {"MainPage", QT_TRANSLATE_NOOP("ShellPage", "Sale"), Symbol::Sale, &MainPage::staticMetaObject},
-        {"Manufacturers", QT_TRANSLATE_NOOP("ShellPage", "Manufacturers"), Symbol::Manufacturers, &Manufacturers::staticMetaObject},
-        {"CategoryPage", QT_TRANSLATE_NOOP("ShellPage", "Categories"), Symbol::Categories, &CategoriesPage::staticMetaObject},
-        {"OrderSummary", QT_TRANSLATE_NOOP("ShellPage", "Order summary"), Symbol::Summary, &OrderSummary::staticMetaObject},
+        {"Manufacturers", QT_TRANSLATE_NOOP("ShellPage", "Manufacturers"), Symbol::Manufacturers,
+         &Manufacturers::staticMetaObject},
+        {"CategoryPage", QT_TRANSLATE_NOOP("ShellPage", "Categories"), Symbol::Categories,
+         &CategoriesPage::staticMetaObject},
+        {"OrderSummary", QT_TRANSLATE_NOOP("ShellPage", "Order summary"), Symbol::Summary,
+         &OrderSummary::staticMetaObject},
         {"SalesReport", QT_TRANSLATE_NOOP("ShellPage", "Sales report"), Symbol::Report, &SalesReport::staticMetaObject},
     };
     return entries;
@@ -55,7 +58,7 @@ const WebLink WebLinks[] = {
     {QT_TRANSLATE_NOOP("ShellPage", "Supplier portal"), "https://www.example.com/suppliers"},
 };
 
-} // namespace
+}  // namespace
 
 ShellPage::ShellPage(QWidget* parent) : Page(parent)
 {
@@ -65,7 +68,8 @@ ShellPage::ShellPage(QWidget* parent) : Page(parent)
     RefreshBindings(this, QString());
 
     NavigationService::SetFrame(_shellFrame);
-    connect(NavigationService::Events(), &NavigationService::NavigationFailed, this, &ShellPage::Frame_NavigationFailed);
+    connect(NavigationService::Events(), &NavigationService::NavigationFailed, this,
+            &ShellPage::Frame_NavigationFailed);
     connect(NavigationService::Events(), &NavigationService::Navigated, this, &ShellPage::Frame_Navigated);
     connect(_navigationView, &NavigationView::BackRequested, this, &ShellPage::OnBackRequested);
 }
@@ -88,10 +92,9 @@ void ShellPage::InitializeComponent()
     // The web links sit in a menu that opens from their pane button.
     auto* webButton = _navigationView->AddFooterItem(new NavigationViewItem(Symbol::Globe, tr("Web links")));
     _webMenu = new QMenu(this);
-    _webMenu->setStyleSheet(QStringLiteral(
-        "QMenu { font-size: %1pt; padding: 6px; }"
-        "QMenu::item { min-height: %2px; padding: 0 28px; }"
-        "QMenu::item:selected { background: %3; color: white; }")
+    _webMenu->setStyleSheet(QStringLiteral("QMenu { font-size: %1pt; padding: 6px; }"
+                                           "QMenu::item { min-height: %2px; padding: 0 28px; }"
+                                           "QMenu::item:selected { background: %3; color: white; }")
                                 .arg(Theme::BodyPointSize + 1)
                                 .arg(Theme::TouchTarget)
                                 .arg(Theme::Accent.name()));
@@ -101,9 +104,8 @@ void ShellPage::InitializeComponent()
         connect(action, &QAction::triggered, this, [this, action] { NavWeb(action); });
         _webLinks.append(action);
     }
-    connect(webButton, &QAbstractButton::clicked, this, [this, webButton] {
-        _webMenu->popup(webButton->mapToGlobal(QPoint(webButton->width(), 0)));
-    });
+    connect(webButton, &QAbstractButton::clicked, this,
+            [this, webButton] { _webMenu->popup(webButton->mapToGlobal(QPoint(webButton->width(), 0))); });
 
     _exitButton = new NavigationViewItem(Symbol::Exit, tr("Exit"));
     connect(_exitButton, &QAbstractButton::clicked, this, &ShellPage::OnAppExit);
@@ -228,4 +230,4 @@ void ShellPage::Frame_NavigationFailed(QObject*, NavigationFailedEventArgs&)
     // navigation and from there to the unhandled-error handling.
 }
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

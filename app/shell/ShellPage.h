@@ -71,4 +71,4 @@ private:
     Platform::Frame* _shellFrame = nullptr;
 };
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

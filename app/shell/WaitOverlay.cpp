@@ -51,7 +51,7 @@ QWidget* FrontWindow()
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 WaitOverlay::WaitOverlay(QWidget* window) : QFrame(window)
 {
@@ -165,9 +165,10 @@ void WaitOverlay::InstallBackEndWaitNotice()
             s.shownOn->SetWait(QString());
         s.shownOn = overlay;
         const qint64 seconds = s.clock.elapsed() / 1000;
-        overlay->SetWait(s.task.isEmpty()
-                             ? QStringLiteral("The till is waiting for %1 (%2 s).").arg(s.peer).arg(seconds)
-                             : QStringLiteral("%1: the till is waiting for %2 (%3 s).").arg(s.task, s.peer).arg(seconds));
+        overlay->SetWait(
+            s.task.isEmpty()
+                ? QStringLiteral("The till is waiting for %1 (%2 s).").arg(s.peer).arg(seconds)
+                : QStringLiteral("%1: the till is waiting for %2 (%3 s).").arg(s.task, s.peer).arg(seconds));
     });
     Core::Models::BackEndWait::SetListener([](bool waiting, const QString& peer, const QString& task) {
         WaitState& s = State();
@@ -191,4 +192,4 @@ void WaitOverlay::InstallBackEndWaitNotice()
     });
 }
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

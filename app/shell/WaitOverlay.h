@@ -47,4 +47,4 @@ private:
     QProgressBar* m_progress;
 };
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

@@ -47,9 +47,18 @@ SqlExportTable::SqlExportTable(const SqlTable& table) : m_table(table)
     }
 }
 
-int SqlExportTable::ColumnCount() const { return m_table.columnCount(); }
-QString SqlExportTable::ColumnName(int column) const { return m_table.columns[column].name; }
-qsizetype SqlExportTable::RowCount() const { return m_table.rows.size(); }
+int SqlExportTable::ColumnCount() const
+{
+    return m_table.columnCount();
+}
+QString SqlExportTable::ColumnName(int column) const
+{
+    return m_table.columns[column].name;
+}
+qsizetype SqlExportTable::RowCount() const
+{
+    return m_table.rows.size();
+}
 
 QVariant SqlExportTable::Value(qsizetype row, int column) const
 {
@@ -59,18 +68,27 @@ QVariant SqlExportTable::Value(qsizetype row, int column) const
     switch (v.type()) {
     case SqlType::Int:
         switch (m_widths[column]) {
-        case Width::UnsignedByte: return QVariant::fromValue(quint8(v.toInt()));
-        case Width::Short: return QVariant::fromValue(qint16(v.toInt()));
-        default: return v.toInt();
+        case Width::UnsignedByte:
+            return QVariant::fromValue(quint8(v.toInt()));
+        case Width::Short:
+            return QVariant::fromValue(qint16(v.toInt()));
+        default:
+            return v.toInt();
         }
-    case SqlType::BigInt: return QVariant::fromValue(qlonglong(v.toInt64()));
-    case SqlType::Bit: return v.toBool();
+    case SqlType::BigInt:
+        return QVariant::fromValue(qlonglong(v.toInt64()));
+    case SqlType::Bit:
+        return v.toBool();
     case SqlType::Float:
         return m_widths[column] == Width::Single ? QVariant::fromValue(float(v.toDouble())) : QVariant(v.toDouble());
-    case SqlType::Decimal: return QVariant::fromValue(v.toDecimal());
-    case SqlType::DateTime: return v.toDateTime();
-    case SqlType::VarBinary: return v.toBytes();
-    case SqlType::NVarChar: return v.toText();
+    case SqlType::Decimal:
+        return QVariant::fromValue(v.toDecimal());
+    case SqlType::DateTime:
+        return v.toDateTime();
+    case SqlType::VarBinary:
+        return v.toBytes();
+    case SqlType::NVarChar:
+        return v.toText();
     }
     return v.toText();
 }
@@ -160,12 +178,22 @@ void appendText(std::string& out, QStringView text)
         const char16_t c = s[i];
         if (c < 0x80) {
             switch (c) {
-            case u'&': out.append("&amp;"); break;
-            case u'<': out.append("&lt;"); break;
-            case u'>': out.append("&gt;"); break;
-            case u'\r': out.append("&#13;"); break;
+            case u'&':
+                out.append("&amp;");
+                break;
+            case u'<':
+                out.append("&lt;");
+                break;
+            case u'>':
+                out.append("&gt;");
+                break;
+            case u'\r':
+                out.append("&#13;");
+                break;
             case u'\t':
-            case u'\n': out.push_back(char(c)); break;
+            case u'\n':
+                out.push_back(char(c));
+                break;
             case u'_':
                 if (i + 6 < n && s[i + 1] == u'x' && isHex(s[i + 2]) && isHex(s[i + 3]) && isHex(s[i + 4])
                     && isHex(s[i + 5]) && s[i + 6] == u'_')
@@ -493,9 +521,8 @@ zip_int64_t deviceSink(void* userdata, void* data, zip_uint64_t length, zip_sour
         // Buffered bytes go out first, so a full disk is named as such.
         if (auto* file = qobject_cast<QFileDevice*>(sink->device); file && !file->flush())
             return sink->fail(ZIP_ER_WRITE);
-        const zip_int64_t to = zip_source_seek_compute_offset(zip_uint64_t(sink->device->pos()),
-                                                              zip_uint64_t(sink->device->size()), data, length,
-                                                              &sink->error);
+        const zip_int64_t to = zip_source_seek_compute_offset(
+            zip_uint64_t(sink->device->pos()), zip_uint64_t(sink->device->size()), data, length, &sink->error);
         if (to < 0)
             return -1;
         return sink->device->seek(to) ? 0 : sink->fail(ZIP_ER_SEEK);
@@ -507,10 +534,11 @@ zip_int64_t deviceSink(void* userdata, void* data, zip_uint64_t length, zip_sour
     case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&sink->error, data, length);
     case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(
-            ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-            ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE,
-            ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_SUPPORTS, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                                              ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                                              ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
     default:
         zip_error_set(&sink->error, ZIP_ER_OPNOTSUPP, 0);
         return -1;
@@ -555,7 +583,7 @@ constexpr std::string_view kWorkbookRels =
     throw FileError(QStringLiteral("The spreadsheet could not be written: %1").arg(why));
 }
 
-} // namespace
+}  // namespace
 
 void WriteWorkbook(const ExportTable& table, QIODevice& out)
 {
@@ -608,9 +636,9 @@ void WriteWorkbook(const ExportTable& table, QIODevice& out)
     zip_set_file_compression(zip, zip_uint64_t(sheetIndex), ZIP_CM_DEFLATE, 1);
 
     if (zip_close(zip) != 0) {
-        const QString why = !sink.failure.isEmpty()    ? sink.failure
-                            : !sheet.failure.isEmpty() ? sheet.failure
-                                                       : QString::fromUtf8(zip_strerror(zip));
+        const QString why = !sink.failure.isEmpty() ? sink.failure
+            : !sheet.failure.isEmpty()              ? sheet.failure
+                                                    : QString::fromUtf8(zip_strerror(zip));
         zip_discard(zip);
         packageFailed(why);
     }
@@ -645,11 +673,10 @@ QString ExportReport(QWidget* parent, const SqlTable& table, const QString& sugg
         SaveWorkbook(SqlExportTable(table), path);
         return path;
     } catch (const std::exception& e) {
-        Platform::MessageDialog failed(Platform::MessageOf(e), QStringLiteral("Could Not save this file"),
-                                       parent);
+        Platform::MessageDialog failed(Platform::MessageOf(e), QStringLiteral("Could Not save this file"), parent);
         failed.ShowAndWait();
         return {};
     }
 }
 
-} // namespace ZOLT::Win10::Helpers::AppHelpers
+}  // namespace ZOLT::Win10::Helpers::AppHelpers

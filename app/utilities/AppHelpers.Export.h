@@ -84,4 +84,4 @@ void SaveWorkbook(const ExportTable& table, const QString& path);
 // Returns the path written, or empty text.
 QString ExportReport(QWidget* parent, const Core::Helpers::SqlTable& table, const QString& suggestedFileName);
 
-} // namespace ZOLT::Win10::Helpers::AppHelpers
+}  // namespace ZOLT::Win10::Helpers::AppHelpers

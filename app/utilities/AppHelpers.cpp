@@ -77,8 +77,9 @@ std::shared_ptr<POSOrder> ReadOrder(const QString& path)
 
 bool Rename(const QDir& folder, const QString& from, const QString& to)
 {
-    return ::rename(QFile::encodeName(folder.filePath(from)).constData(), QFile::encodeName(folder.filePath(to)).constData())
-           == 0;
+    return ::rename(QFile::encodeName(folder.filePath(from)).constData(),
+                    QFile::encodeName(folder.filePath(to)).constData())
+        == 0;
 }
 
 class Sender
@@ -94,7 +95,9 @@ public:
         try {
             order = ReadOrder(m_folder.filePath(name));
         } catch (const std::exception& e) {
-            setAside(name, QStringLiteral("The stored order %1 could not be read (%2).").arg(pendingName, Platform::MessageOf(e)));
+            setAside(
+                name,
+                QStringLiteral("The stored order %1 could not be read (%2).").arg(pendingName, Platform::MessageOf(e)));
             return;
         }
 
@@ -102,13 +105,15 @@ public:
         if (leftSending && (key.isEmpty() || !APIService::UseAPI)) {
             // Sent before, answer unknown, and no key that would let the back
             // end know it again.
-            setAside(name, QStringLiteral("The stored order %1 was sent before without an answer; it may have been "
-                                          "stored: check the order summary.").arg(pendingName));
+            setAside(name,
+                     QStringLiteral("The stored order %1 was sent before without an answer; it may have been "
+                                    "stored: check the order summary.")
+                         .arg(pendingName));
             return;
         }
-        const QString keyedName = key.isEmpty() ? pendingName.chopped(5) + QLatin1Char('_') + (key = NewKey())
-                                                      + QStringLiteral(".json")
-                                                : pendingName;
+        const QString keyedName = key.isEmpty()
+            ? pendingName.chopped(5) + QLatin1Char('_') + (key = NewKey()) + QStringLiteral(".json")
+            : pendingName;
         order->SetIdempotencyKey(key);
 
         const QString sendingName = SendingPrefix + keyedName;
@@ -124,8 +129,10 @@ public:
             APIService::SubmitOrder(order);
         } catch (const std::exception& e) {
             if (!APIService::UseAPI && APIService::MayHaveTakenEffect(e)) {
-                setAside(sendingName, QStringLiteral("The stored order %1 may have been stored although no answer came "
-                                                     "(%2): check the order summary.").arg(pendingName, Platform::MessageOf(e)));
+                setAside(sendingName,
+                         QStringLiteral("The stored order %1 may have been stored although no answer came "
+                                        "(%2): check the order summary.")
+                             .arg(pendingName, Platform::MessageOf(e)));
                 return;
             }
             // Refused, or lost on the web route, where its key makes a second
@@ -160,7 +167,8 @@ private:
     {
         const QString rejected = m_folder.filePath(RejectedOrdersFolder);
         QString where = Native(QDir(rejected).filePath(name));
-        if (!QDir().mkpath(rejected) || QFileInfo::exists(where) || !Rename(m_folder, name, QDir(RejectedOrdersFolder).filePath(name))) {
+        if (!QDir().mkpath(rejected) || QFileInfo::exists(where)
+            || !Rename(m_folder, name, QDir(RejectedOrdersFolder).filePath(name))) {
             where = Native(m_folder.filePath(name));
             qWarning("Offline order %s could not be moved to %s.", qPrintable(name), qPrintable(Native(rejected)));
         }
@@ -173,7 +181,7 @@ private:
     QString m_unwritable;
 };
 
-} // namespace
+}  // namespace
 
 QString StoreOfflineOrder(const std::shared_ptr<POSOrder>& order)
 {
@@ -183,7 +191,7 @@ QString StoreOfflineOrder(const std::shared_ptr<POSOrder>& order)
     const QString key = order ? order->IdempotencyKey() : NewKey();
     const QDateTime now = QDateTime::currentDateTime();
     const QString stamp = now.toString(QStringLiteral("yyyyMMddHHmmss"))
-                          + QStringLiteral("%1").arg(now.time().msec() / 10, 2, 10, QLatin1Char('0'));
+        + QStringLiteral("%1").arg(now.time().msec() / 10, 2, 10, QLatin1Char('0'));
     const QDir folder(ApplicationData::localFolder());
 
     // The key makes the name unique; a clash means the same order twice.
@@ -195,7 +203,8 @@ QString StoreOfflineOrder(const std::shared_ptr<POSOrder>& order)
         if (AtomicFile::createNew(path, json))
             return path;
     }
-    throw FileError(QStringLiteral("No free name for an offline order in %1.").arg(QDir::toNativeSeparators(folder.path())));
+    throw FileError(
+        QStringLiteral("No free name for an offline order in %1.").arg(QDir::toNativeSeparators(folder.path())));
 }
 
 OfflineSubmission SubmitOfflineOrders(const std::function<void(int, int)>& progress)
@@ -225,4 +234,4 @@ OfflineSubmission SubmitOfflineOrders(const std::function<void(int, int)>& progr
     return sender.result;
 }
 
-} // namespace ZOLT::Win10::Helpers::AppHelpers
+}  // namespace ZOLT::Win10::Helpers::AppHelpers

@@ -47,8 +47,8 @@ QString StoreOfflineOrder(const std::shared_ptr<Core::Models::POSOrder>& order);
 struct OfflineSubmission
 {
     int sent = 0;
-    int waiting = 0;        // still stored, for the next time
-    QStringList notices;    // for the cashier: orders set aside, a folder that cannot be written
+    int waiting = 0;  // still stored, for the next time
+    QStringList notices;  // for the cashier: orders set aside, a folder that cannot be written
 };
 
 // Sends every stored offline order through APIService::SubmitOrder (on the
@@ -65,4 +65,4 @@ struct OfflineSubmission
 // listed is an error (FileError).
 OfflineSubmission SubmitOfflineOrders(const std::function<void(int done, int total)>& progress = {});
 
-} // namespace ZOLT::Win10::Helpers::AppHelpers
+}  // namespace ZOLT::Win10::Helpers::AppHelpers

@@ -14,7 +14,7 @@ QString ensured(QStandardPaths::StandardLocation location)
     QDir().mkpath(path);
     return path;
 }
-} // namespace
+}  // namespace
 
 QString ApplicationData::localFolder()
 {
@@ -37,4 +37,4 @@ QString ApplicationData::localFile(const QString& name)
     return QDir(localFolder()).filePath(name);
 }
 
-} // namespace ZOLT::Win10::Helpers
+}  // namespace ZOLT::Win10::Helpers

@@ -25,4 +25,4 @@ public:
     static QString localFile(const QString& name);
 };
 
-} // namespace ZOLT::Win10::Helpers
+}  // namespace ZOLT::Win10::Helpers

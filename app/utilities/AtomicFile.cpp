@@ -62,7 +62,8 @@ mode_t modeFor(const QString& target, AtomicFile::Access access)
 {
     if (access == AtomicFile::Access::OwnerOnly)
         return S_IRUSR | S_IWUSR;
-    struct stat existing{};
+    struct stat existing
+    {};
     if (::stat(QFile::encodeName(target).constData(), &existing) == 0)
         return existing.st_mode & 07777;
     return 0666 & ~processUmask();
@@ -78,7 +79,8 @@ public:
 
     TemporaryFile(const QString& target, AtomicFile::Access access, const Fill& fill) : m_target(target)
     {
-        QByteArray name = QFile::encodeName(QFileInfo(target).dir().filePath(TemporaryPrefix + QStringLiteral("XXXXXX")));
+        QByteArray name =
+            QFile::encodeName(QFileInfo(target).dir().filePath(TemporaryPrefix + QStringLiteral("XXXXXX")));
         int error = injected(AtomicFile::Step::Create, target);
         const int fd = error ? -1 : ::mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0)
@@ -151,7 +153,8 @@ void syncFolder(const QString& folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 || ::fsync(fd) != 0)
-        qWarning("The folder %s could not be synced to the disk: %s", qPrintable(describe(folder)), std::strerror(errno));
+        qWarning("The folder %s could not be synced to the disk: %s", qPrintable(describe(folder)),
+                 std::strerror(errno));
     if (fd >= 0)
         ::close(fd);
 }
@@ -194,7 +197,7 @@ void moveIntoPlace(TemporaryFile& temp, const QString& target)
     syncFolder(QFileInfo(target).absolutePath());
 }
 
-} // namespace
+}  // namespace
 
 bool AtomicFile::createNew(const QString& path, const QByteArray& bytes, Access access)
 {
@@ -259,4 +262,4 @@ void AtomicFile::setBeforeRenameHookForTesting(std::function<void(const QString&
     beforeRenameHook() = std::move(hook);
 }
 
-} // namespace ZOLT::Win10::Helpers
+}  // namespace ZOLT::Win10::Helpers

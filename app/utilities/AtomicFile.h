@@ -66,4 +66,4 @@ public:
     static void setBeforeRenameHookForTesting(std::function<void(const QString&)> hook);
 };
 
-} // namespace ZOLT::Win10::Helpers
+}  // namespace ZOLT::Win10::Helpers

@@ -77,7 +77,7 @@ QMetaEnum requireEnum(QMetaType type)
     return e;
 }
 
-} // namespace
+}  // namespace
 
 QVariant ImageConverter::Convert(const QVariant& value, QMetaType, const QVariant&, const QString&) const
 {
@@ -126,7 +126,8 @@ QVariant BoolToVisibilityConverter::ConvertBack(const QVariant& value, QMetaType
     return value.value<Visibility>() == Visibility::Visible;
 }
 
-QVariant EnumToBooleanConverter::Convert(const QVariant& value, QMetaType, const QVariant& parameter, const QString&) const
+QVariant EnumToBooleanConverter::Convert(const QVariant& value, QMetaType, const QVariant& parameter,
+                                         const QString&) const
 {
     const QMetaEnum e = requireEnum(EnumType);
     if (parameter.metaType().id() != QMetaType::QString)
@@ -138,17 +139,32 @@ QVariant EnumToBooleanConverter::Convert(const QVariant& value, QMetaType, const
     return memberNamed(e, parameter) == value.toInt();
 }
 
-QVariant EnumToBooleanConverter::ConvertBack(const QVariant&, QMetaType, const QVariant& parameter, const QString&) const
+QVariant EnumToBooleanConverter::ConvertBack(const QVariant&, QMetaType, const QVariant& parameter,
+                                             const QString&) const
 {
     const QMetaEnum e = requireEnum(EnumType);
     const qint64 member = memberNamed(e, parameter);
     // The member in the enumeration's own width (little or big end alike).
     QVariant result(EnumType);
     switch (EnumType.sizeOf()) {
-    case 1: { const qint8 v = qint8(member); std::memcpy(result.data(), &v, 1); break; }
-    case 2: { const qint16 v = qint16(member); std::memcpy(result.data(), &v, 2); break; }
-    case 4: { const qint32 v = qint32(member); std::memcpy(result.data(), &v, 4); break; }
-    default: std::memcpy(result.data(), &member, sizeof member); break;
+    case 1: {
+        const qint8 v = qint8(member);
+        std::memcpy(result.data(), &v, 1);
+        break;
+    }
+    case 2: {
+        const qint16 v = qint16(member);
+        std::memcpy(result.data(), &v, 2);
+        break;
+    }
+    case 4: {
+        const qint32 v = qint32(member);
+        std::memcpy(result.data(), &v, 4);
+        break;
+    }
+    default:
+        std::memcpy(result.data(), &member, sizeof member);
+        break;
     }
     return result;
 }
@@ -188,4 +204,4 @@ QString StrignExtensions::ToPrintName(const QString& text)
     return result;
 }
 
-} // namespace ZOLT::Win10::Helpers
+}  // namespace ZOLT::Win10::Helpers

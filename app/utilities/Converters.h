@@ -42,7 +42,8 @@ class Price42Digits : public IValueConverter
 {
 public:
     QVariant Convert(const QVariant& value, QMetaType = {}, const QVariant& = {}, const QString& = {}) const override;
-    QVariant ConvertBack(const QVariant& value, QMetaType = {}, const QVariant& = {}, const QString& = {}) const override;
+    QVariant ConvertBack(const QVariant& value, QMetaType = {}, const QVariant& = {},
+                         const QString& = {}) const override;
 
     static QString format(double amount);
 };
@@ -52,7 +53,8 @@ class BoolToVisibilityConverter : public IValueConverter
 {
 public:
     QVariant Convert(const QVariant& value, QMetaType = {}, const QVariant& = {}, const QString& = {}) const override;
-    QVariant ConvertBack(const QVariant& value, QMetaType = {}, const QVariant& = {}, const QString& = {}) const override;
+    QVariant ConvertBack(const QVariant& value, QMetaType = {}, const QVariant& = {},
+                         const QString& = {}) const override;
 };
 
 // Whether a value is the member of EnumType named by the parameter. EnumType
@@ -62,8 +64,7 @@ class EnumToBooleanConverter : public IValueConverter
 public:
     QMetaType EnumType;
 
-    template <class E>
-    static EnumToBooleanConverter of()
+    template<class E> static EnumToBooleanConverter of()
     {
         EnumToBooleanConverter c;
         c.EnumType = QMetaType::fromType<E>();
@@ -71,7 +72,8 @@ public:
     }
 
     QVariant Convert(const QVariant& value, QMetaType, const QVariant& parameter, const QString& = {}) const override;
-    QVariant ConvertBack(const QVariant& value, QMetaType, const QVariant& parameter, const QString& = {}) const override;
+    QVariant ConvertBack(const QVariant& value, QMetaType, const QVariant& parameter,
+                         const QString& = {}) const override;
 };
 
 // The converters that the markup names by key: "price42" and "BoolToVisibile".
@@ -94,6 +96,6 @@ public:
     static QString ToPrintName(const QString& text);
 };
 
-} // namespace ZOLT::Win10::Helpers
+}  // namespace ZOLT::Win10::Helpers
 
 Q_DECLARE_METATYPE(ZOLT::Win10::Helpers::Visibility)

@@ -27,7 +27,7 @@ QByteArray readWholeFile(const QString& path)
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 QByteArray ImageHelper::resizeImageNow(const QString& sourceFile, int reqSize)
 {
@@ -124,4 +124,4 @@ QImage ImageHelper::ImageFromAssetsFile(const QString& fileName)
     return QImage(QStringLiteral(":/Assets/") + fileName);
 }
 
-} // namespace ZOLT::Win10::Helpers
+}  // namespace ZOLT::Win10::Helpers

@@ -46,4 +46,4 @@ public:
     static QImage decodeImage(const QByteArray& data);
 };
 
-} // namespace ZOLT::Win10::Helpers
+}  // namespace ZOLT::Win10::Helpers

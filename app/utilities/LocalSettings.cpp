@@ -43,9 +43,9 @@ bool isKeptKind(const QVariant& value)
     }
 }
 
-} // namespace
+}  // namespace
 
-} // namespace ZOLT::Win10::Helpers
+}  // namespace ZOLT::Win10::Helpers
 
 Q_DECLARE_METATYPE(ZOLT::Win10::Helpers::SecretLocation)
 
@@ -53,17 +53,17 @@ namespace ZOLT::Win10::Helpers {
 
 LocalSettings& LocalSettings::current()
 {
-    static LocalSettings store(
-        QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).filePath(QStringLiteral("settings.json")));
+    static LocalSettings store(QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+                                   .filePath(QStringLiteral("settings.json")));
     return store;
 }
 
-LocalSettings::LocalSettings(const QString& filePath)
-    : m_filePath(QFileInfo(filePath).absoluteFilePath())
+LocalSettings::LocalSettings(const QString& filePath) : m_filePath(QFileInfo(filePath).absoluteFilePath())
 {
-    const QString service = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("ShopPos")
-                                                                          : QCoreApplication::applicationName();
-    m_secrets = std::make_unique<SecretStore>(service, QFileInfo(m_filePath).dir().filePath(QStringLiteral("protected")));
+    const QString service =
+        QCoreApplication::applicationName().isEmpty() ? QStringLiteral("ShopPos") : QCoreApplication::applicationName();
+    m_secrets =
+        std::make_unique<SecretStore>(service, QFileInfo(m_filePath).dir().filePath(QStringLiteral("protected")));
     load();
 }
 
@@ -107,8 +107,8 @@ void LocalSettings::load()
                    && v.toDouble() <= std::numeric_limits<qint32>::max()) {
             m_values.insert(it.key(), static_cast<qint32>(v.toDouble()));
         } else if (auto where = v.isObject() && isProtectedKey(it.key())
-                                    ? SecretStore::locationFromName(v.toObject().value(ProtectedMarker).toString())
-                                    : std::nullopt) {
+                       ? SecretStore::locationFromName(v.toObject().value(ProtectedMarker).toString())
+                       : std::nullopt) {
             m_values.insert(it.key(), QVariant::fromValue(SecretLocation{*where}));
         } else {
             qWarning("The local setting %s holds no text, 32-bit integer or boolean; it counts as absent.",
@@ -123,7 +123,8 @@ void LocalSettings::save(const QHash<QString, QVariant>& values) const
     for (auto it = values.begin(); it != values.end(); ++it) {
         const QVariant& v = it.value();
         if (v.metaType() == QMetaType::fromType<SecretLocation>()) {
-            root.insert(it.key(), QJsonObject{{ProtectedMarker, SecretStore::locationName(v.value<SecretLocation>().location)}});
+            root.insert(it.key(),
+                        QJsonObject{{ProtectedMarker, SecretStore::locationName(v.value<SecretLocation>().location)}});
         } else if (v.metaType().id() == QMetaType::Bool) {
             root.insert(it.key(), v.toBool());
         } else if (v.metaType().id() == QMetaType::Int) {
@@ -190,7 +191,8 @@ void LocalSettings::secureStore()
 {
     QMutexLocker lock(&m_mutex);
     if (QFileInfo::exists(m_filePath)
-        && (QFile::permissions(m_filePath) & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther))
+        && (QFile::permissions(m_filePath)
+            & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther))
         && !QFile::setPermissions(m_filePath, QFile::ReadOwner | QFile::WriteOwner))
         throw FileError(QStringLiteral("The settings file %1 cannot be restricted to its owner.")
                             .arg(QDir::toNativeSeparators(m_filePath)));
@@ -289,4 +291,4 @@ std::optional<QString> LocalSettingsStoreView::Text(const QString& key) const
     return v.toString();
 }
 
-} // namespace ZOLT::Win10::Helpers
+}  // namespace ZOLT::Win10::Helpers

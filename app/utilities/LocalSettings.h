@@ -28,12 +28,12 @@ class SecretStore;
 struct SettingKeys
 {
     static inline const QString DbConnShop = QStringLiteral("dbConnShop");  // text, kept protected
-    static inline const QString DataUrl = QStringLiteral("DataUrl");        // text
-    static inline const QString UseAPI = QStringLiteral("UseAPI");          // boolean
-    static inline const QString PrintUrl = QStringLiteral("PrintUrl");      // text
-    static inline const QString TaxRate = QStringLiteral("TaxRate");        // text: per cent, current culture
+    static inline const QString DataUrl = QStringLiteral("DataUrl");  // text
+    static inline const QString UseAPI = QStringLiteral("UseAPI");  // boolean
+    static inline const QString PrintUrl = QStringLiteral("PrintUrl");  // text
+    static inline const QString TaxRate = QStringLiteral("TaxRate");  // text: per cent, current culture
     static inline const QString CacheExpiry = QStringLiteral("CacheExpiry");  // 32-bit integer, hours
-    static inline const QString WebHomeUrl = QStringLiteral("WebHomeUrl");    // text: the web page viewer's own page
+    static inline const QString WebHomeUrl = QStringLiteral("WebHomeUrl");  // text: the web page viewer's own page
 };
 
 // What start-up and the app-wide state read when a key is absent. (The
@@ -127,4 +127,4 @@ private:
     const LocalSettings& m_store;
 };
 
-} // namespace ZOLT::Win10::Helpers
+}  // namespace ZOLT::Win10::Helpers

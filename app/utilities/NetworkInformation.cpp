@@ -32,7 +32,7 @@ Overrides& overrides()
     return o;
 }
 
-} // namespace
+}  // namespace
 
 bool NetworkInformation::IsNetworkAvailable()
 {
@@ -44,7 +44,7 @@ bool NetworkInformation::IsNetworkAvailable()
     }
     // One attempt per process: a machine without a backend does not grow one.
     static const bool loaded = QNetworkInformation::instance()
-                               || QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+        || QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
     const QNetworkInformation* info = loaded ? QNetworkInformation::instance() : nullptr;
     return !info || info->reachability() != QNetworkInformation::Reachability::Disconnected;
 }
@@ -64,4 +64,4 @@ void NetworkInformation::OverrideForTesting(std::optional<bool> networkAvailable
     o.probeAddress = std::move(probeAddress);
 }
 
-} // namespace ZOLT::Win10::Helpers
+}  // namespace ZOLT::Win10::Helpers

@@ -25,4 +25,4 @@ public:
     static void OverrideForTesting(std::optional<bool> networkAvailable, std::optional<QUrl> probeAddress);
 };
 
-} // namespace ZOLT::Win10::Helpers
+}  // namespace ZOLT::Win10::Helpers

@@ -23,8 +23,7 @@ constexpr std::chrono::seconds KeychainWait{20};
 
 // Runs a keychain job to its end on this thread and hands it back, or nothing
 // when it did not finish in time; an abandoned job deletes itself once done.
-template <class JobType>
-std::unique_ptr<JobType> runJob(JobType* job)
+template<class JobType> std::unique_ptr<JobType> runJob(JobType* job)
 {
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
@@ -53,12 +52,10 @@ void checkKey(const QString& key)
         throw std::invalid_argument("protected setting keys are plain names");
 }
 
-} // namespace
+}  // namespace
 
-SecretStore::SecretStore(QString service, QString folder)
-    : m_service(std::move(service)), m_folder(std::move(folder))
-{
-}
+SecretStore::SecretStore(QString service, QString folder) : m_service(std::move(service)), m_folder(std::move(folder))
+{}
 
 bool SecretStore::secretServiceReachable()
 {
@@ -128,4 +125,4 @@ std::optional<SecretStore::Location> SecretStore::locationFromName(const QString
     return std::nullopt;
 }
 
-} // namespace ZOLT::Win10::Helpers
+}  // namespace ZOLT::Win10::Helpers

@@ -42,4 +42,4 @@ private:
     QString m_folder;
 };
 
-} // namespace ZOLT::Win10::Helpers
+}  // namespace ZOLT::Win10::Helpers

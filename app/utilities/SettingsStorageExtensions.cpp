@@ -87,4 +87,4 @@ QFuture<std::optional<QByteArray>> SettingsStorageExtensions::ReadBytesAsync(con
     });
 }
 
-} // namespace ZOLT::Win10::Helpers
+}  // namespace ZOLT::Win10::Helpers

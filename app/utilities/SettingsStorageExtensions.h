@@ -30,8 +30,8 @@ namespace ZOLT::Win10::Helpers {
 enum class CreationCollisionOption {
     GenerateUniqueName,  // the new file is "name (2).ext", "name (3).ext", ...
     ReplaceExisting,
-    FailIfExists,        // FileError
-    OpenIfExists,        // its content is replaced
+    FailIfExists,  // FileError
+    OpenIfExists,  // its content is replaced
 };
 
 class SettingsStorageExtensions
@@ -41,8 +41,7 @@ public:
 
     // Writes content's JSON into the file name + ".json" in folder, replacing
     // that file whole (a failed conversion leaves the old file as it was).
-    template <class T>
-    static QFuture<void> SaveAsync(const QDir& folder, const QString& name, T content)
+    template<class T> static QFuture<void> SaveAsync(const QDir& folder, const QString& name, T content)
     {
         return run([folder, name, content = std::move(content)] {
             const QString path = fileIn(folder, GetFileName(name), "name");
@@ -52,8 +51,7 @@ public:
 
     // The record in the file name + ".json" in folder; T's empty value (no
     // record, 0) when there is no such file.
-    template <class T>
-    static QFuture<T> ReadAsync(const QDir& folder, const QString& name)
+    template<class T> static QFuture<T> ReadAsync(const QDir& folder, const QString& name)
     {
         return run([folder, name]() -> T {
             const QString path = fileIn(folder, GetFileName(name), "name");
@@ -64,8 +62,7 @@ public:
     }
 
     // Stores value's JSON text under key.
-    template <class T>
-    static QFuture<void> SaveAsync(LocalSettings& settings, const QString& key, T value)
+    template<class T> static QFuture<void> SaveAsync(LocalSettings& settings, const QString& key, T value)
     {
         return run([&settings, key, value = std::move(value)] {
             SaveString(settings, key, Core::Helpers::Json::Stringify(value));
@@ -76,8 +73,7 @@ public:
 
     // The record held as JSON text under key; T's empty value when the key is
     // absent. A value that is not text is a ZoltError.
-    template <class T>
-    static QFuture<T> ReadAsync(const LocalSettings& settings, const QString& key)
+    template<class T> static QFuture<T> ReadAsync(const LocalSettings& settings, const QString& key)
     {
         return run([&settings, key]() -> T {
             const QVariant value = settings.value(key);
@@ -110,8 +106,7 @@ private:
     static QByteArray readWhole(const QString& path);
     static QString textOf(const QVariant& value, const QString& key);
 
-    template <class F>
-    static auto run(F work)
+    template<class F> static auto run(F work)
     {
         using R = std::invoke_result_t<F&>;
         return QtConcurrent::run([work = std::move(work)](QPromise<R>& promise) mutable {
@@ -127,4 +122,4 @@ private:
     }
 };
 
-} // namespace ZOLT::Win10::Helpers
+}  // namespace ZOLT::Win10::Helpers

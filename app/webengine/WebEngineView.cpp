@@ -115,9 +115,9 @@ private:
     QUrl m_lastRequested;
 };
 
-} // namespace
+}  // namespace
 
-} // namespace ZOLT::Platform
+}  // namespace ZOLT::Platform
 
 extern "C" Q_DECL_EXPORT ZOLT::Platform::WebEngineSurface* ZoltCreateWebEngineSurface(
     QWidget* host, const ZOLT::Platform::WebEngineEvents& events)

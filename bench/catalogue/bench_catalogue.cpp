@@ -34,8 +34,8 @@ namespace {
 
 constexpr int kProducts = 5'000;
 
-const char* const kWords[] = {"Fresh", "Milk", "Bread", "Apple", "Cola", "Chocolate", "Cheese", "Rice",
-                              "Organic", "Coffee", "Tea", "Juice", "Butter", "Pasta", "Soap", "Honey"};
+const char* const kWords[] = {"Fresh",   "Milk",   "Bread", "Apple", "Cola",   "Chocolate", "Cheese", "Rice",
+                              "Organic", "Coffee", "Tea",   "Juice", "Butter", "Pasta",     "Soap",   "Honey"};
 
 CatalogueCache::ProductListPtr MakeBrand()
 {
@@ -75,8 +75,9 @@ struct Screen
         CatalogueCache::WriteEntryList(CatalogueFiles::Manufacturers, brands);
         CatalogueCache::ProductCache cache;
         cache.insert(1, MakeBrand());
-        cache.insert(2, std::make_shared<CatalogueCache::ProductList>(
-                            CatalogueCache::ProductList::Items{std::make_shared<ZOLT_Product>()}));
+        cache.insert(2,
+                     std::make_shared<CatalogueCache::ProductList>(
+                         CatalogueCache::ProductList::Items{std::make_shared<ZOLT_Product>()}));
         CatalogueCache::WriteProductCache(CatalogueFiles::ManufacturerProducts, cache);
 
         frame.resize(1280, 800);
@@ -152,7 +153,7 @@ void BM_FilterOnly(benchmark::State& state)
 }
 BENCHMARK(BM_FilterOnly)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

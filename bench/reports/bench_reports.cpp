@@ -99,8 +99,7 @@ long StatusKb(const char* key)
 }
 
 // The memory write needs beyond what the process holds already, in MB.
-template <class F>
-double PeakExtraMb(F write)
+template<class F> double PeakExtraMb(F write)
 {
     int pipefd[2];
     if (pipe(pipefd) != 0)
@@ -172,8 +171,8 @@ void ExportXlsxWriter(const QString& path)
                 break;
             case SqlType::DateTime: {
                 const QDateTime d = v.toDateTime();
-                lxw_datetime dt{d.date().year(), d.date().month(), d.date().day(), d.time().hour(),
-                                d.time().minute(), d.time().second() + d.time().msec() / 1000.0};
+                lxw_datetime dt{d.date().year(), d.date().month(),  d.date().day(),
+                                d.time().hour(), d.time().minute(), d.time().second() + d.time().msec() / 1000.0};
                 worksheet_write_datetime(ws, rr, cc, &dt, nullptr);
                 break;
             }
@@ -257,7 +256,7 @@ void BM_FillReportList(benchmark::State& state)
 }
 BENCHMARK(BM_FillReportList)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -20,8 +20,8 @@ namespace {
 
 constexpr int kProducts = 50'000;
 
-const char* const kWords[] = {"Fresh", "Milk", "Bread", "Apple", "Cola", "Chocolate", "Cheese", "Rice",
-                              "Organic", "Coffee", "Tea", "Juice", "Butter", "Pasta", "Soap", "Honey"};
+const char* const kWords[] = {"Fresh",   "Milk",   "Bread", "Apple", "Cola",   "Chocolate", "Cheese", "Rice",
+                              "Organic", "Coffee", "Tea",   "Juice", "Butter", "Pasta",     "Soap",   "Honey"};
 
 std::shared_ptr<App::ProductList> MakeCatalogue()
 {
@@ -142,7 +142,7 @@ void BM_NameSearchAfterRename(benchmark::State& state)
 }
 BENCHMARK(BM_NameSearchAfterRename)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

@@ -105,7 +105,9 @@ void BM_StartupWith2000StoredOrders(benchmark::State& state)
         state.PauseTiming();
         windowMs = double(watch.shownMs);
         ZOLT::Platform::Window::Current()->removeEventFilter(&watch);
-        if (!QDir(Helpers::ApplicationData::localFolder()).entryList({Helpers::AppHelpers::OfflineOrderPattern}).isEmpty())
+        if (!QDir(Helpers::ApplicationData::localFolder())
+                 .entryList({Helpers::AppHelpers::OfflineOrderPattern})
+                 .isEmpty())
             state.SkipWithError("stored orders were left unsent");
         state.ResumeTiming();
     }
@@ -114,7 +116,7 @@ void BM_StartupWith2000StoredOrders(benchmark::State& state)
 }
 BENCHMARK(BM_StartupWith2000StoredOrders)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

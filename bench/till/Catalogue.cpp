@@ -9,8 +9,8 @@ namespace TillBench {
 using namespace ZOLT::Win10::Core::Models;
 
 namespace {
-const char* const Words[] = {"Fresh", "Milk", "Bread", "Apple", "Cola", "Chocolate", "Cheese", "Rice",
-                             "Organic", "Coffee", "Tea", "Juice", "Butter", "Pasta", "Soap", "Honey"};
+const char* const Words[] = {"Fresh",   "Milk",   "Bread", "Apple", "Cola",   "Chocolate", "Cheese", "Rice",
+                             "Organic", "Coffee", "Tea",   "Juice", "Butter", "Pasta",     "Soap",   "Honey"};
 }
 
 QString CodeOf(int i)
@@ -27,10 +27,10 @@ std::shared_ptr<Catalogue> MakeCatalogue(int products)
     for (int i = 0; i < products; ++i) {
         auto p = std::make_shared<ZOLT_Product>();
         p->SetProductId(i + 1);
-        p->SetName(QStringLiteral("%1 %2 %3 %4g")
-                       .arg(QLatin1String(Words[word(rng)]), QLatin1String(Words[word(rng)]),
-                            QLatin1String(Words[word(rng)]))
-                       .arg(grams(rng)));
+        p->SetName(
+            QStringLiteral("%1 %2 %3 %4g")
+                .arg(QLatin1String(Words[word(rng)]), QLatin1String(Words[word(rng)]), QLatin1String(Words[word(rng)]))
+                .arg(grams(rng)));
         p->SetActive(i % 10 != 0);
         p->SetSku(QStringLiteral("SKU-%1").arg(i, 6, 10, QLatin1Char('0')));
         p->SetGtin(CodeOf(i));
@@ -61,4 +61,4 @@ QByteArray CacheText(int products)
     return ZOLT::Win10::Core::Helpers::Json::StringifyUtf8(MakeCatalogue(products));
 }
 
-} // namespace TillBench
+}  // namespace TillBench

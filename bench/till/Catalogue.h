@@ -22,4 +22,4 @@ QByteArray CacheText(int products);
 // The scan code of the product at index i.
 QString CodeOf(int i);
 
-} // namespace TillBench
+}  // namespace TillBench

@@ -114,9 +114,13 @@ QJsonObject Reply(int n)
     }
     const QString text = QStringLiteral("nvarchar");
     QJsonArray results{
-        ResultSet({{QStringLiteral("ProductId"), QStringLiteral("int")}, {QStringLiteral("Active"), QStringLiteral("bit")},
-                   {QStringLiteral("Name"), text}, {QStringLiteral("Gtin"), text}, {QStringLiteral("Sku"), text},
-                   {QStringLiteral("HasTierPrices"), QStringLiteral("bit")}, {QStringLiteral("MarkAsnew"), QStringLiteral("bit")},
+        ResultSet({{QStringLiteral("ProductId"), QStringLiteral("int")},
+                   {QStringLiteral("Active"), QStringLiteral("bit")},
+                   {QStringLiteral("Name"), text},
+                   {QStringLiteral("Gtin"), text},
+                   {QStringLiteral("Sku"), text},
+                   {QStringLiteral("HasTierPrices"), QStringLiteral("bit")},
+                   {QStringLiteral("MarkAsnew"), QStringLiteral("bit")},
                    {QStringLiteral("StockQuantity"), QStringLiteral("int")},
                    {QStringLiteral("MinStockQuantity"), QStringLiteral("int")},
                    {QStringLiteral("Price"), QStringLiteral("decimal(18,4)")},
@@ -125,8 +129,10 @@ QJsonObject Reply(int n)
                    {QStringLiteral("IsTaxExempt"), QStringLiteral("bit")},
                    {QStringLiteral("ImageBinary"), QStringLiteral("varbinary(max)")}},
                   products),
-        ResultSet({{QStringLiteral("Id"), QStringLiteral("int")}, {QStringLiteral("ProductId"), QStringLiteral("int")},
-                   {QStringLiteral("Quantity"), QStringLiteral("int")}, {QStringLiteral("Price"), QStringLiteral("decimal(18,4)")}},
+        ResultSet({{QStringLiteral("Id"), QStringLiteral("int")},
+                   {QStringLiteral("ProductId"), QStringLiteral("int")},
+                   {QStringLiteral("Quantity"), QStringLiteral("int")},
+                   {QStringLiteral("Price"), QStringLiteral("decimal(18,4)")}},
                   tiers),
         ResultSet({{QStringLiteral("ProductId"), QStringLiteral("int")}, {QStringLiteral("UoM"), text}}, units)};
     return QJsonObject{{QStringLiteral("results"), results}};
@@ -195,7 +201,7 @@ qint64 RawFetch(const QString& connectionString, qint64* rows)
     return checksum;
 }
 
-} // namespace
+}  // namespace
 
 void RunDal(Table& table, const Options& options)
 {
@@ -250,4 +256,4 @@ void RunDal(Table& table, const Options& options)
     }
 }
 
-} // namespace TillBench
+}  // namespace TillBench

@@ -7,4 +7,4 @@ namespace TillBench {
 // ODBC fetch of the same three result sets in the same run.
 void RunDal(Table& table, const Options& options);
 
-} // namespace TillBench
+}  // namespace TillBench

@@ -42,7 +42,10 @@ inline QString OffscreenPlatform(const QString& folder)
     return QStringLiteral("offscreen:configfile=") + path;
 }
 
-inline double Ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+inline double Ms(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 // One line of the printed table. `target` and `note` are free text; `ratio`
 // is printed when the row compares itself with a reference.
@@ -92,4 +95,4 @@ struct Options
     bool wants(const QString& measure) const { return only.isEmpty() || only.contains(measure); }
 };
 
-} // namespace TillBench
+}  // namespace TillBench

@@ -45,11 +45,12 @@ void RunJson(Table& table, const Options& options)
         ratio.met = ratio.figures.median() <= 2.0;
         records.note = QStringLiteral("%1 products, %2 MB").arg(read).arg(text.size() / 1e6, 0, 'f', 1);
         dom.note = QStringLiteral("%1 elements").arg(elements);
-        ratio.note = QStringLiteral("median/median %1x").arg(records.figures.median() / dom.figures.median(), 0, 'f', 2);
+        ratio.note =
+            QStringLiteral("median/median %1x").arg(records.figures.median() / dom.figures.median(), 0, 'f', 2);
         table.add(std::move(dom));
         table.add(std::move(records));
         table.add(std::move(ratio));
     }
 }
 
-} // namespace TillBench
+}  // namespace TillBench

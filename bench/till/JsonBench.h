@@ -7,4 +7,4 @@ namespace TillBench {
 // the same text.
 void RunJson(Table& table, const Options& options);
 
-} // namespace TillBench
+}  // namespace TillBench

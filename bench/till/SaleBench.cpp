@@ -27,8 +27,7 @@ Views::MainPage* SalePage()
 }
 
 // Lets the event loop run (layout, paint) until done() or a second passed.
-template<class Done>
-bool Settle(Done done)
+template<class Done> bool Settle(Done done)
 {
     const QDeadlineTimer deadline(1000);
     do {
@@ -55,7 +54,7 @@ int Plain(int i, int products)
     return i % 11 == 5 ? (i + 1) % products : i;
 }
 
-} // namespace
+}  // namespace
 
 void RunSale(Table& table, const Options& options)
 {
@@ -163,4 +162,4 @@ void RunSale(Table& table, const Options& options)
     QCoreApplication::processEvents();
 }
 
-} // namespace TillBench
+}  // namespace TillBench

@@ -8,4 +8,4 @@ namespace TillBench {
 // and the total (or the result grid) have been painted.
 void RunSale(Table& table, const Options& options);
 
-} // namespace TillBench
+}  // namespace TillBench

@@ -54,4 +54,4 @@ inline void Enter(QWindow* window)
     QTest::sendKeyEvent(QTest::Click, window, Qt::Key_Return, QStringLiteral("\r"), Qt::NoModifier);
 }
 
-} // namespace TillBench
+}  // namespace TillBench

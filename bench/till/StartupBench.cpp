@@ -60,7 +60,8 @@ public:
 private:
     Views::MainPage* Page() const
     {
-        return ZOLT::Platform::Window::HasCurrent() ? ZOLT::Platform::Window::Current()->findChild<Views::MainPage*>() : nullptr;
+        return ZOLT::Platform::Window::HasCurrent() ? ZOLT::Platform::Window::Current()->findChild<Views::MainPage*>()
+                                                    : nullptr;
     }
 
     void Poll()
@@ -160,7 +161,7 @@ ChildResult RunChild(const QString& self, const QString& home, int products)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 int RunStartupChild(int argc, char** argv)
 {
@@ -181,8 +182,8 @@ void RunStartup(Table& table, const Options& options, const QString& self)
     QDir(home.path()).mkpath(QStringLiteral("data/Shop/ShopPos"));
     QDir(home.path()).mkpath(QStringLiteral("config"));
     QDir(home.path()).mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(home.path() + QStringLiteral("/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                        | QFileDevice::ExeOwner);
+    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString cache = home.path() + QStringLiteral("/data/Shop/ShopPos/posProducts.json");
 
     // The empty till: what the process holds without a catalogue.
@@ -235,4 +236,4 @@ void RunStartup(Table& table, const Options& options, const QString& self)
     }
 }
 
-} // namespace TillBench
+}  // namespace TillBench

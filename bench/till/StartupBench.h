@@ -11,4 +11,4 @@ void RunStartup(Table& table, const Options& options, const QString& self);
 // The child process: the same start-up as the ShopPos executable.
 int RunStartupChild(int argc, char** argv);
 
-} // namespace TillBench
+}  // namespace TillBench

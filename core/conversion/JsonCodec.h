@@ -21,15 +21,13 @@ namespace ZOLT::Win10::Core::Helpers::detail {
 
 using Models::Record;
 
-template<class T>
-struct JsonCodec; // no JSON form for this type
+template<class T> struct JsonCodec;  // no JSON form for this type
 
-#define ZOLT_JSON_SCALAR(Type, writeCall, readCall)                                    \
-    template<>                                                                         \
-    struct JsonCodec<Type>                                                             \
-    {                                                                                  \
-        static void write(JsonWriter& w, const Type& v) { w.writeCall(v); }            \
-        static Type read(JsonReader& r) { return r.readCall(); }                       \
+#define ZOLT_JSON_SCALAR(Type, writeCall, readCall)                         \
+    template<> struct JsonCodec<Type>                                       \
+    {                                                                       \
+        static void write(JsonWriter& w, const Type& v) { w.writeCall(v); } \
+        static Type read(JsonReader& r) { return r.readCall(); }            \
     };
 
 ZOLT_JSON_SCALAR(int, writeInt, readInt32)
@@ -42,8 +40,7 @@ ZOLT_JSON_SCALAR(QDateTime, writeDateTime, readDateTime)
 ZOLT_JSON_SCALAR(QJsonValue, writeJsonValue, readJsonValue)
 #undef ZOLT_JSON_SCALAR
 
-template<class U>
-struct JsonCodec<std::optional<U>>
+template<class U> struct JsonCodec<std::optional<U>>
 {
     static void write(JsonWriter& w, const std::optional<U>& v)
     {
@@ -61,8 +58,7 @@ struct JsonCodec<std::optional<U>>
 };
 
 // Member names matched exactly first, then without regard to letter case.
-template<Record T>
-struct MemberNames
+template<Record T> struct MemberNames
 {
     static constexpr std::size_t N = Models::MemberCount<T>;
     static constexpr auto names = [] {
@@ -109,12 +105,18 @@ struct MemberNames
 // Containers read into an existing object: the member's own list is filled
 // when the record's constructor made one.
 template<class C>
-concept FillableList = requires(JsonReader& r, C& c) { JsonCodec<std::shared_ptr<C>>::fill(r, c); };
+concept FillableList = requires(JsonReader& r, C& c)
+{
+    JsonCodec<std::shared_ptr<C>>::fill(r, c);
+};
 template<class V>
-concept FillableMember = requires { typename V::element_type; } && FillableList<typename V::element_type>;
+concept FillableMember = requires
+{
+    typename V::element_type;
+}
+&&FillableList<typename V::element_type>;
 
-template<Record T>
-struct JsonCodec<std::shared_ptr<T>>
+template<Record T> struct JsonCodec<std::shared_ptr<T>>
 {
     static void write(JsonWriter& w, const std::shared_ptr<T>& v)
     {
@@ -162,12 +164,11 @@ struct JsonCodec<std::shared_ptr<T>>
         }
     }
 
-    template<class M>
-    static void readMember(JsonReader& r, T& obj, const M& m)
+    template<class M> static void readMember(JsonReader& r, T& obj, const M& m)
     {
         using V = typename M::ValueType;
         if constexpr (!M::IsWritable) {
-            r.skipValue(); // computed members are never set from the text
+            r.skipValue();  // computed members are never set from the text
         } else {
             r.setMember(m.name);
             if constexpr (FillableMember<V>) {
@@ -188,8 +189,7 @@ struct JsonCodec<std::shared_ptr<T>>
 };
 
 // Arrays: written item by item; read by appending to a container.
-template<class Container, class Item>
-struct ArrayCodec
+template<class Container, class Item> struct ArrayCodec
 {
     static void write(JsonWriter& w, const Container& items)
     {
@@ -201,8 +201,7 @@ struct ArrayCodec
         w.endArray();
     }
 
-    template<class Append>
-    static void readItems(JsonReader& r, Append&& append)
+    template<class Append> static void readItems(JsonReader& r, Append&& append)
     {
         r.beginArray();
         bool first = true;
@@ -211,8 +210,7 @@ struct ArrayCodec
     }
 };
 
-template<class T>
-struct JsonCodec<std::shared_ptr<Models::ObservableList<T>>>
+template<class T> struct JsonCodec<std::shared_ptr<Models::ObservableList<T>>>
 {
     using List = Models::ObservableList<T>;
     using Item = std::shared_ptr<T>;
@@ -236,8 +234,7 @@ struct JsonCodec<std::shared_ptr<Models::ObservableList<T>>>
     }
 };
 
-template<class E>
-struct JsonCodec<std::shared_ptr<QList<E>>>
+template<class E> struct JsonCodec<std::shared_ptr<QList<E>>>
 {
     static void write(JsonWriter& w, const std::shared_ptr<QList<E>>& v)
     {
@@ -260,8 +257,7 @@ struct JsonCodec<std::shared_ptr<QList<E>>>
 };
 
 // Plain containers as values: null reads as an empty one.
-template<class Container, class E>
-struct ValueListCodec
+template<class Container, class E> struct ValueListCodec
 {
     static void write(JsonWriter& w, const Container& v) { ArrayCodec<Container, E>::write(w, v); }
     static Container read(JsonReader& r)
@@ -274,14 +270,13 @@ struct ValueListCodec
     }
 };
 
-template<class E>
-struct JsonCodec<QList<E>> : ValueListCodec<QList<E>, E> {};
-template<class E>
-struct JsonCodec<std::vector<E>> : ValueListCodec<std::vector<E>, E> {};
+template<class E> struct JsonCodec<QList<E>> : ValueListCodec<QList<E>, E>
+{};
+template<class E> struct JsonCodec<std::vector<E>> : ValueListCodec<std::vector<E>, E>
+{};
 
 // Maps from integers: an object whose member names are the keys in decimal.
-template<class Map, class V>
-struct IntMapCodec
+template<class Map, class V> struct IntMapCodec
 {
     static void write(JsonWriter& w, const Map& map)
     {
@@ -314,16 +309,14 @@ struct IntMapCodec
     }
 
 private:
-    template<class It>
-    static int keyOf(const It& it)
+    template<class It> static int keyOf(const It& it)
     {
         if constexpr (requires { it.key(); })
             return it.key();
         else
             return it->first;
     }
-    template<class It>
-    static const V& valueOf(const It& it)
+    template<class It> static const V& valueOf(const It& it)
     {
         if constexpr (requires { it.value(); })
             return it.value();
@@ -332,9 +325,9 @@ private:
     }
 };
 
-template<class V>
-struct JsonCodec<QMap<int, V>> : IntMapCodec<QMap<int, V>, V> {};
-template<class V>
-struct JsonCodec<std::map<int, V>> : IntMapCodec<std::map<int, V>, V> {};
+template<class V> struct JsonCodec<QMap<int, V>> : IntMapCodec<QMap<int, V>, V>
+{};
+template<class V> struct JsonCodec<std::map<int, V>> : IntMapCodec<std::map<int, V>, V>
+{};
 
-} // namespace ZOLT::Win10::Core::Helpers::detail
+}  // namespace ZOLT::Win10::Core::Helpers::detail

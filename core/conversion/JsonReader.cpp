@@ -47,15 +47,14 @@ QString quoted(std::string_view text)
     return QLatin1Char('\'') + QString::fromUtf8(text.data(), qsizetype(text.size())) + QLatin1Char('\'');
 }
 
-} // namespace
+}  // namespace
 
-JsonReader::JsonReader(QByteArrayView utf8)
-    : m_begin(utf8.data()), m_p(utf8.data()), m_end(utf8.data() + utf8.size())
+JsonReader::JsonReader(QByteArrayView utf8) : m_begin(utf8.data()), m_p(utf8.data()), m_end(utf8.data() + utf8.size())
 {
     if (!m_begin)
         m_begin = m_p = m_end = "";
     if (m_end - m_p >= 3 && std::memcmp(m_p, "\xEF\xBB\xBF", 3) == 0)
-        m_p += 3; // a byte order mark
+        m_p += 3;  // a byte order mark
 }
 
 void JsonReader::fail(const QString& what) const
@@ -92,9 +91,7 @@ void JsonReader::expect(char c)
     if (peek() != c) {
         if (m_p >= m_end)
             fail(QStringLiteral("Unexpected end of text, expected '%1'.").arg(QLatin1Char(c)));
-        fail(QStringLiteral("Unexpected character '%1', expected '%2'.")
-                 .arg(QLatin1Char(*m_p))
-                 .arg(QLatin1Char(c)));
+        fail(QStringLiteral("Unexpected character '%1', expected '%2'.").arg(QLatin1Char(*m_p)).arg(QLatin1Char(c)));
     }
     ++m_p;
 }
@@ -168,7 +165,8 @@ bool JsonReader::nextElement(bool& first)
     }
     if (!first) {
         if (c != ',')
-            fail(c ? QStringLiteral("Expected ',' or ']' after an element.") : QStringLiteral("Unexpected end of text."));
+            fail(c ? QStringLiteral("Expected ',' or ']' after an element.")
+                   : QStringLiteral("Unexpected end of text."));
         ++m_p;
     }
     first = false;
@@ -314,14 +312,30 @@ std::string_view JsonReader::readRawString(std::string& scratch)
             fail(QStringLiteral("Unterminated string."));
         const char e = *m_p++;
         switch (e) {
-        case '"': scratch.push_back('"'); break;
-        case '\\': scratch.push_back('\\'); break;
-        case '/': scratch.push_back('/'); break;
-        case 'b': scratch.push_back('\b'); break;
-        case 'f': scratch.push_back('\f'); break;
-        case 'n': scratch.push_back('\n'); break;
-        case 'r': scratch.push_back('\r'); break;
-        case 't': scratch.push_back('\t'); break;
+        case '"':
+            scratch.push_back('"');
+            break;
+        case '\\':
+            scratch.push_back('\\');
+            break;
+        case '/':
+            scratch.push_back('/');
+            break;
+        case 'b':
+            scratch.push_back('\b');
+            break;
+        case 'f':
+            scratch.push_back('\f');
+            break;
+        case 'n':
+            scratch.push_back('\n');
+            break;
+        case 'r':
+            scratch.push_back('\r');
+            break;
+        case 't':
+            scratch.push_back('\t');
+            break;
         case 'u': {
             auto hex4 = [&]() -> char32_t {
                 if (m_end - m_p < 4)
@@ -346,7 +360,7 @@ std::string_view JsonReader::readRawString(std::string& scratch)
                     m_p = save;
             }
             if (cp >= 0xD800 && cp <= 0xDFFF)
-                cp = 0xFFFD; // a lone surrogate has no UTF-8 form
+                cp = 0xFFFD;  // a lone surrogate has no UTF-8 form
             appendUtf8(scratch, cp);
             break;
         }
@@ -446,7 +460,7 @@ QDateTime JsonReader::readDateTime()
         bad();
     if (i == t.size()) {
         if (!hasFraction && t == std::string_view("0001-01-01T00:00:00"))
-            return QDateTime(); // the "no date" value
+            return QDateTime();  // the "no date" value
         return QDateTime(date, time, Qt::LocalTime);
     }
     if (t[i] == 'Z' && i + 1 == t.size())
@@ -552,4 +566,4 @@ void JsonReader::finish()
         fail(QStringLiteral("Additional text after the end of the value."));
 }
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

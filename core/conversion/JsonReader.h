@@ -43,8 +43,8 @@ public:
     qint32 readInt32();
     double readDouble();
     Models::Decimal readDecimal();
-    QString readString(); // null for a JSON null
-    QByteArray readBytes(); // Base64; null for a JSON null
+    QString readString();  // null for a JSON null
+    QByteArray readBytes();  // Base64; null for a JSON null
     QDateTime readDateTime();
     QJsonValue readJsonValue();
     void skipValue();
@@ -77,4 +77,4 @@ private:
     std::string m_keyScratch;
 };
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

@@ -80,7 +80,7 @@ char* formatDouble(char* out, double value)
             digits[n++] = *p;
     }
     int exponent = 0;
-    ++p; // 'e'
+    ++p;  // 'e'
     const bool expNegative = *p == '-';
     std::from_chars(p + 1, res.ptr, exponent);
     if (expNegative)
@@ -106,7 +106,7 @@ char* twoDigits(char* out, int v)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 JsonWriter::JsonWriter()
 {
@@ -172,7 +172,7 @@ void JsonWriter::key(std::string_view name)
     *out++ = '"';
     *out++ = ':';
     m_cur = out;
-    m_first = true; // the value follows the colon without a comma
+    m_first = true;  // the value follows the colon without a comma
 }
 
 void JsonWriter::element()
@@ -239,13 +239,27 @@ void JsonWriter::writeString(const QString& value)
             }
             *out++ = '\\';
             switch (c) {
-            case '"': *out++ = '"'; break;
-            case '\\': *out++ = '\\'; break;
-            case '\b': *out++ = 'b'; break;
-            case '\f': *out++ = 'f'; break;
-            case '\n': *out++ = 'n'; break;
-            case '\r': *out++ = 'r'; break;
-            case '\t': *out++ = 't'; break;
+            case '"':
+                *out++ = '"';
+                break;
+            case '\\':
+                *out++ = '\\';
+                break;
+            case '\b':
+                *out++ = 'b';
+                break;
+            case '\f':
+                *out++ = 'f';
+                break;
+            case '\n':
+                *out++ = 'n';
+                break;
+            case '\r':
+                *out++ = 'r';
+                break;
+            case '\t':
+                *out++ = 't';
+                break;
             default:
                 *out++ = 'u';
                 *out++ = '0';
@@ -294,7 +308,7 @@ void JsonWriter::writeDateTime(const QDateTime& value)
 {
     m_first = false;
     if (!value.isValid())
-        return put("\"0001-01-01T00:00:00\""); // the "no date" value
+        return put("\"0001-01-01T00:00:00\"");  // the "no date" value
     const QDate d = value.date();
     const QTime t = value.time();
     char* out = reserve(40);
@@ -375,4 +389,4 @@ void JsonWriter::writeJsonValue(const QJsonValue& value)
     }
 }
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

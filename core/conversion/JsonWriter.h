@@ -34,7 +34,7 @@ public:
     void writeDouble(double value);
     void writeDecimal(const Models::Decimal& value);
     void writeString(const QString& value);
-    void writeBytes(const QByteArray& value); // Base64, null when null
+    void writeBytes(const QByteArray& value);  // Base64, null when null
     void writeDateTime(const QDateTime& value);
     void writeJsonValue(const QJsonValue& value);
 
@@ -48,7 +48,11 @@ private:
         return m_cur;
     }
     void grow(qsizetype n);
-    void put(char c) { *reserve(1) = c; ++m_cur; }
+    void put(char c)
+    {
+        *reserve(1) = c;
+        ++m_cur;
+    }
     void put(std::string_view text);
     void separator()
     {
@@ -63,4 +67,4 @@ private:
     bool m_first = true;
 };
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

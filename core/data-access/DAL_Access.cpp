@@ -23,9 +23,9 @@ using Models::ZOLT_Product;
 using Services::SqlServerDataService;
 
 DbCall::DbCall(const QString& commandText, SqlCommandType type)
-    : m_connection(SqlServerDataService::GetConnectionString()), m_command(commandText, &m_connection, type)
-{
-}
+    : m_connection(SqlServerDataService::GetConnectionString()),
+      m_command(commandText, &m_connection, type)
+{}
 
 DbCall& DbCall::add(const QString& name, const SqlValue& value)
 {
@@ -55,7 +55,8 @@ void WaitFor(const std::function<void()>& work)
         } catch (...) {
             failure = std::current_exception();
         }
-        QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
@@ -65,8 +66,7 @@ void WaitFor(const std::function<void()>& work)
 
 // The command on an open connection: a failure of the client's own (no
 // server error number) after the command went out leaves its effect unknown.
-template<class Work>
-void Execute(SqlConnection& connection, Work&& work)
+template<class Work> void Execute(SqlConnection& connection, Work&& work)
 {
     connection.open();
     try {
@@ -79,7 +79,7 @@ void Execute(SqlConnection& connection, Work&& work)
     connection.close();
 }
 
-} // namespace
+}  // namespace
 
 void DbCall::nonQuery()
 {
@@ -154,10 +154,8 @@ qsizetype characterCount(const QString& text)
 void requireResultSets(const QList<SqlTable>& sets, int count, const QString& what)
 {
     if (sets.size() < count)
-        throw SqlException(QStringLiteral("%1 needs %2 result sets; the database returned %3.")
-                               .arg(what)
-                               .arg(count)
-                               .arg(sets.size()));
+        throw SqlException(
+            QStringLiteral("%1 needs %2 result sets; the database returned %3.").arg(what).arg(count).arg(sets.size()));
 }
 
 int column(const SqlTable& table, const QString& name)
@@ -194,16 +192,21 @@ namespace {
 struct ProductColumns
 {
     explicit ProductColumns(const SqlTable& t)
-        : productId(column(t, QStringLiteral("ProductId"))), active(column(t, QStringLiteral("Active"))),
-          name(column(t, QStringLiteral("Name"))), gtin(column(t, QStringLiteral("Gtin"))),
-          sku(column(t, QStringLiteral("Sku"))), hasTierPrices(column(t, QStringLiteral("HasTierPrices"))),
-          markAsNew(column(t, QStringLiteral("MarkAsnew"))), stock(column(t, QStringLiteral("StockQuantity"))),
-          minStock(column(t, QStringLiteral("MinStockQuantity"))), price(column(t, QStringLiteral("Price"))),
+        : productId(column(t, QStringLiteral("ProductId"))),
+          active(column(t, QStringLiteral("Active"))),
+          name(column(t, QStringLiteral("Name"))),
+          gtin(column(t, QStringLiteral("Gtin"))),
+          sku(column(t, QStringLiteral("Sku"))),
+          hasTierPrices(column(t, QStringLiteral("HasTierPrices"))),
+          markAsNew(column(t, QStringLiteral("MarkAsnew"))),
+          stock(column(t, QStringLiteral("StockQuantity"))),
+          minStock(column(t, QStringLiteral("MinStockQuantity"))),
+          price(column(t, QStringLiteral("Price"))),
           oldPrice(column(t, QStringLiteral("OldPrice"))),
           shortDescription(column(t, QStringLiteral("ShortDescription"))),
-          taxExempt(column(t, QStringLiteral("IsTaxExempt"))), image(column(t, QStringLiteral("ImageBinary")))
-    {
-    }
+          taxExempt(column(t, QStringLiteral("IsTaxExempt"))),
+          image(column(t, QStringLiteral("ImageBinary")))
+    {}
     int productId, active, name, gtin, sku, hasTierPrices, markAsNew, stock, minStock, price, oldPrice,
         shortDescription, taxExempt, image;
 };
@@ -223,7 +226,7 @@ void sortByQty(QList<std::shared_ptr<TierPrice>>& tiers)
     }
 }
 
-} // namespace
+}  // namespace
 
 Models::ObservableListPtr<ZOLT_Product> mapProducts(const SqlTable& products, const SqlTable& tiers,
                                                     const SqlTable* units, double taxvalue)
@@ -295,4 +298,4 @@ Models::ObservableListPtr<ZOLT_Product> mapProducts(const SqlTable& products, co
     return list;
 }
 
-} // namespace ZOLT::Win10::Core::Helpers::Dal
+}  // namespace ZOLT::Win10::Core::Helpers::Dal

@@ -78,8 +78,7 @@ void requireResultSets(const QList<SqlTable>& sets, int count, const QString& wh
 int column(const SqlTable& table, const QString& name);
 
 // The positions of the named columns, in the order named.
-template<std::size_t N>
-std::array<int, N> columnsOf(const SqlTable& table, const std::array<const char*, N>& names)
+template<std::size_t N> std::array<int, N> columnsOf(const SqlTable& table, const std::array<const char*, N>& names)
 {
     std::array<int, N> out{};
     for (std::size_t i = 0; i < N; ++i)
@@ -134,8 +133,7 @@ public:
         return n;
     }
     // Calls f(row position) for each row of the owner, in result order.
-    template<class F>
-    void forEach(int owner, F&& f) const
+    template<class F> void forEach(int owner, F&& f) const
     {
         for (int r = first(owner); r >= 0; r = next(r))
             f(r);
@@ -152,4 +150,4 @@ private:
 Models::ObservableListPtr<Models::ZOLT_Product> mapProducts(const SqlTable& products, const SqlTable& tiers,
                                                             const SqlTable* units, double taxvalue);
 
-} // namespace ZOLT::Win10::Core::Helpers::Dal
+}  // namespace ZOLT::Win10::Core::Helpers::Dal

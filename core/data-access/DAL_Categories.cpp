@@ -53,4 +53,4 @@ void DAL_Categories::UpdateProductCategory(int ctgId, int prdId)
     call.add(QStringLiteral("@ProductId"), prdId).add(QStringLiteral("@CtgId"), ctgId).nonQuery();
 }
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

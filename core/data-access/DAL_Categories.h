@@ -22,4 +22,4 @@ public:
     static void UpdateProductCategory(int ctgId, int prdId);
 };
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

@@ -26,9 +26,8 @@ bool isListed(const ZOLT_Customer& customer)
     if (isRealName(customer.FirstName()) && isRealName(customer.LastName()))
         return true;
     const auto& addresses = *customer.Adresses();
-    return std::any_of(addresses.begin(), addresses.end(), [](const auto& a) {
-        return isRealName(a->FirstName()) || isRealName(a->LastName());
-    });
+    return std::any_of(addresses.begin(), addresses.end(),
+                       [](const auto& a) { return isRealName(a->FirstName()) || isRealName(a->LastName()); });
 }
 
 DbCall& addCustomerFields(DbCall& call, const ZOLT_Customer& cust)
@@ -41,10 +40,10 @@ DbCall& addCustomerFields(DbCall& call, const ZOLT_Customer& cust)
 }
 
 constexpr std::array<const char*, 13> kAddressColumns{
-    "id", "Address1", "Address2", "City", "ZipPostalCode", "ProvinceState", "Country",
-    "PhoneNumber", "FaxNumber", "FirstName", "LastName", "Company", "Email"};
+    "id",          "Address1",  "Address2",  "City",     "ZipPostalCode", "ProvinceState", "Country",
+    "PhoneNumber", "FaxNumber", "FirstName", "LastName", "Company",       "Email"};
 
-} // namespace
+}  // namespace
 
 ObservableListPtr<ZOLT_Customer> DAL_Customers::GetCustomers()
 {
@@ -57,11 +56,13 @@ ObservableListPtr<ZOLT_Customer> DAL_Customers::GetCustomers()
     if (customers.rows.isEmpty())
         return kept;
     const RowGroups addressesOf(addresses, "Customer_Id");
-    const std::array<int, 13> a = addresses.rows.isEmpty() ? std::array<int, 13>{} : columnsOf(addresses, kAddressColumns);
+    const std::array<int, 13> a =
+        addresses.rows.isEmpty() ? std::array<int, 13>{} : columnsOf(addresses, kAddressColumns);
     const int id = column(customers, QStringLiteral("id")), first = column(customers, QStringLiteral("FirstName")),
               last = column(customers, QStringLiteral("LastName")),
               business = column(customers, QStringLiteral("Business")),
-              company = column(customers, QStringLiteral("Company")), email = column(customers, QStringLiteral("Email"));
+              company = column(customers, QStringLiteral("Company")),
+              email = column(customers, QStringLiteral("Email"));
 
     QList<std::shared_ptr<ZOLT_Customer>> listed;
     for (const QList<SqlValue>& row : customers.rows) {
@@ -139,4 +140,4 @@ void DAL_Customers::AddCustomerAddress(int adrid, int custid)
     call.add(QStringLiteral("@adrid"), adrid).add(QStringLiteral("@custid"), custid).nonQuery();
 }
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

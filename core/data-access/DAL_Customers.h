@@ -22,4 +22,4 @@ public:
     static void AddCustomerAddress(int adrid, int custid);
 };
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

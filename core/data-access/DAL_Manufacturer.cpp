@@ -58,4 +58,4 @@ void DAL_Manufacturer::UpdateProductManufacturer(int mfgId, int prdId)
     call.add(QStringLiteral("@ProductId"), prdId).add(QStringLiteral("@MfgId"), mfgId).nonQuery();
 }
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

@@ -20,4 +20,4 @@ public:
     static void UpdateProductManufacturer(int mfgId, int prdId);
 };
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

@@ -47,7 +47,7 @@ SqlTable paymentTable(const POSOrder& order)
     return table;
 }
 
-} // namespace
+}  // namespace
 
 int DAL_POS::SubmitOrder(const POSOrder& posOrd)
 {
@@ -67,4 +67,4 @@ int DAL_POS::SubmitOrder(const POSOrder& posOrd)
     return command.parameter(QStringLiteral("@OrdId")).value.toInt();
 }
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

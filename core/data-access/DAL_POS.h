@@ -13,4 +13,4 @@ public:
     static int SubmitOrder(const Models::POSOrder& posOrd);
 };
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

@@ -25,7 +25,7 @@ QList<SqlTable> readProductSets(bool withImages)
 
 const QString kProductList = QStringLiteral("The product list");
 
-} // namespace
+}  // namespace
 
 ObservableListPtr<ZOLT_Product> DAL_Products::ProductsForPOS(double taxvalue, bool withImages)
 {
@@ -143,4 +143,4 @@ void DAL_Products::DeleteTierPrice(int tpId)
     DbCall(QStringLiteral("DRUFT.DeleteTierPrice")).add(QStringLiteral("@tpId"), tpId).nonQuery();
 }
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

@@ -19,7 +19,7 @@ public:
     static Models::ObservableListPtr<Models::ZOLT_Product> ProductsForPOS(double taxvalue, bool withImages);
     // Reads on the calling thread, maps on a worker; the products get no unit of weight.
     static QFuture<Models::ObservableListPtr<Models::ZOLT_Product>> ProductsForPOSAsync(double taxvalue,
-                                                                                         bool withImages);
+                                                                                        bool withImages);
 
     // The new product's id; -5 when a unique index refused it, -1 for any other failure.
     static int NewProduct(const Models::ZOLT_Product& prd);
@@ -37,4 +37,4 @@ public:
     static void DeleteTierPrice(int tpId);
 };
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

@@ -34,17 +34,37 @@ QDateTime dateOrMinimum(const SqlValue& v)
 }
 
 constexpr std::array<const char*, 12> kSalesColumns{
-    "OrderCount", "ProductId", "UnitsSold", "AvgPrice", "AvgPriceInclTax", "Sales",
-    "Tax",        "TotalSales", "ProductName", "CurrentUnitPrice", "Sku", "Gtin"};
+    "OrderCount",  "ProductId",        "UnitsSold", "AvgPrice", "AvgPriceInclTax", "Sales", "Tax", "TotalSales",
+    "ProductName", "CurrentUnitPrice", "Sku",       "Gtin"};
 
-constexpr std::array<const char*, 26> kSummaryColumns{
-    "OrderId",     "Id",           "ProductId",  "Quantity", "UnitPrice",         "UnitTax",
-    "UnitPriceInclTax", "Price",   "TaxAmount",  "PriceInclTax", "ProductName",   "CurrentPrice",
-    "Sku",         "Gtin",         "CustomOrderNumber", "Orderdate", "PaymentTotal", "Cash",
-    "OnCard",      "Change",       "Debit",      "Visa",     "MasterCard",        "Amex",
-    "Other",       "Discover"};
+constexpr std::array<const char*, 26> kSummaryColumns{"OrderId",
+                                                      "Id",
+                                                      "ProductId",
+                                                      "Quantity",
+                                                      "UnitPrice",
+                                                      "UnitTax",
+                                                      "UnitPriceInclTax",
+                                                      "Price",
+                                                      "TaxAmount",
+                                                      "PriceInclTax",
+                                                      "ProductName",
+                                                      "CurrentPrice",
+                                                      "Sku",
+                                                      "Gtin",
+                                                      "CustomOrderNumber",
+                                                      "Orderdate",
+                                                      "PaymentTotal",
+                                                      "Cash",
+                                                      "OnCard",
+                                                      "Change",
+                                                      "Debit",
+                                                      "Visa",
+                                                      "MasterCard",
+                                                      "Amex",
+                                                      "Other",
+                                                      "Discover"};
 
-} // namespace
+}  // namespace
 
 SqlTable DAL_Reports::GetSalesReport(const QDateTime& dtFrom, const QDateTime& dtTo)
 {
@@ -108,4 +128,4 @@ RecordList<OrdSumDetail> DAL_Reports::GetOrderSummaryData(const QDateTime& dtFro
     });
 }
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

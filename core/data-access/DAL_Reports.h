@@ -17,11 +17,9 @@ class DAL_Reports
 public:
     // The first result set as the procedure returns it: its columns, types and rows (for the export).
     static SqlTable GetSalesReport(const QDateTime& dtFrom, const QDateTime& dtTo);
-    static Models::RecordList<Models::SalesReport> GetSalesReportData(const QDateTime& dtFrom,
-                                                                      const QDateTime& dtTo);
+    static Models::RecordList<Models::SalesReport> GetSalesReportData(const QDateTime& dtFrom, const QDateTime& dtTo);
     static SqlTable GetOrderSummary(const QDateTime& dtFrom, const QDateTime& dtTo);
-    static Models::RecordList<Models::OrdSumDetail> GetOrderSummaryData(const QDateTime& dtFrom,
-                                                                        const QDateTime& dtTo);
+    static Models::RecordList<Models::OrdSumDetail> GetOrderSummaryData(const QDateTime& dtFrom, const QDateTime& dtTo);
 };
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

@@ -29,10 +29,7 @@ public:
     // The equality that decides whether a setter changes anything: texts
     // ordinal with null differing from empty, NaN equal to NaN, 0.0 equal to
     // -0.0, byte arrays, lists and records only when they are the same object.
-    static bool SameValue(const QString& a, const QString& b)
-    {
-        return a.isNull() == b.isNull() && a == b;
-    }
+    static bool SameValue(const QString& a, const QString& b) { return a.isNull() == b.isNull() && a == b; }
     static bool SameValue(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
     static bool SameValue(const QByteArray& a, const QByteArray& b)
     {
@@ -40,10 +37,8 @@ public:
             return a.isNull() == b.isNull();
         return a.constData() == b.constData() && a.size() == b.size();
     }
-    template<class T>
-    static bool SameValue(const std::shared_ptr<T>& a, const std::shared_ptr<T>& b) { return a == b; }
-    template<class T>
-    static bool SameValue(const T& a, const T& b) { return a == b; }
+    template<class T> static bool SameValue(const std::shared_ptr<T>& a, const std::shared_ptr<T>& b) { return a == b; }
+    template<class T> static bool SameValue(const T& a, const T& b) { return a == b; }
 
 protected:
     // Tells the subscribers, if any, that `propertyName` changed.
@@ -65,4 +60,4 @@ protected:
     }
 };
 
-} // namespace ZOLT::Win10::Core::Models
+}  // namespace ZOLT::Win10::Core::Models

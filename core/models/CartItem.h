@@ -57,20 +57,13 @@ public:
     static constexpr auto Members()
     {
         return std::tuple{
-            ZOLT_MEMBER(CartItem, PrdView),
-            ZOLT_MEMBER(CartItem, ProductId),
-            ZOLT_MEMBER(CartItem, Name),
-            ZOLT_MEMBER(CartItem, Qty),
-            ZOLT_MEMBER(CartItem, Price),
-            ZOLT_MEMBER(CartItem, Image),
-            ZOLT_MEMBER(CartItem, TaxRate),
-            ZOLT_MEMBER(CartItem, IsTaxable),
-            ZOLT_MEMBER(CartItem, Weight),
-            ReadOnly("HasTierPrices", &CartItem::HasTierPrices),
-            ZOLT_MEMBER(CartItem, TaxAmount),
-            ZOLT_MEMBER(CartItem, TierPriceApplied),
-            ReadOnly("Total", &CartItem::Total),
-            ZOLT_MEMBER(CartItem, TierPrices),
+            ZOLT_MEMBER(CartItem, PrdView),      ZOLT_MEMBER(CartItem, ProductId),
+            ZOLT_MEMBER(CartItem, Name),         ZOLT_MEMBER(CartItem, Qty),
+            ZOLT_MEMBER(CartItem, Price),        ZOLT_MEMBER(CartItem, Image),
+            ZOLT_MEMBER(CartItem, TaxRate),      ZOLT_MEMBER(CartItem, IsTaxable),
+            ZOLT_MEMBER(CartItem, Weight),       ReadOnly("HasTierPrices", &CartItem::HasTierPrices),
+            ZOLT_MEMBER(CartItem, TaxAmount),    ZOLT_MEMBER(CartItem, TierPriceApplied),
+            ReadOnly("Total", &CartItem::Total), ZOLT_MEMBER(CartItem, TierPrices),
         };
     }
 
@@ -87,4 +80,4 @@ private:
     mutable double m_TierPriceApplied = 0.0;
 };
 
-} // namespace ZOLT::Win10::Core::Models
+}  // namespace ZOLT::Win10::Core::Models

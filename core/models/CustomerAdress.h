@@ -33,21 +33,15 @@ public:
     static constexpr auto Members()
     {
         return std::tuple{
-            ZOLT_MEMBER(CustomerAdress, AddressId),
-            ZOLT_MEMBER(CustomerAdress, FirstName),
-            ZOLT_MEMBER(CustomerAdress, LastName),
-            ZOLT_MEMBER(CustomerAdress, Company),
-            ZOLT_MEMBER(CustomerAdress, Email),
-            ZOLT_MEMBER(CustomerAdress, Phone),
-            ZOLT_MEMBER(CustomerAdress, Fax),
-            ZOLT_MEMBER(CustomerAdress, Address1),
-            ZOLT_MEMBER(CustomerAdress, Address2),
-            ZOLT_MEMBER(CustomerAdress, PostalCode),
-            ZOLT_MEMBER(CustomerAdress, City),
-            ZOLT_MEMBER(CustomerAdress, ProvinceState),
+            ZOLT_MEMBER(CustomerAdress, AddressId), ZOLT_MEMBER(CustomerAdress, FirstName),
+            ZOLT_MEMBER(CustomerAdress, LastName),  ZOLT_MEMBER(CustomerAdress, Company),
+            ZOLT_MEMBER(CustomerAdress, Email),     ZOLT_MEMBER(CustomerAdress, Phone),
+            ZOLT_MEMBER(CustomerAdress, Fax),       ZOLT_MEMBER(CustomerAdress, Address1),
+            ZOLT_MEMBER(CustomerAdress, Address2),  ZOLT_MEMBER(CustomerAdress, PostalCode),
+            ZOLT_MEMBER(CustomerAdress, City),      ZOLT_MEMBER(CustomerAdress, ProvinceState),
             ZOLT_MEMBER(CustomerAdress, Country),
         };
     }
 };
 
-} // namespace ZOLT::Win10::Core::Models
+}  // namespace ZOLT::Win10::Core::Models

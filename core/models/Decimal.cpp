@@ -23,14 +23,20 @@ constexpr auto kPowersOfTen = [] {
     return powers;
 }();
 
-constexpr Mantissa pow10(int n) { return kPowersOfTen[n]; }
+constexpr Mantissa pow10(int n)
+{
+    return kPowersOfTen[n];
+}
 
 [[noreturn]] void overflow()
 {
     throw ZoltError(QStringLiteral("Value was either too large or too small for a Decimal."));
 }
 
-Mantissa absolute(Mantissa m) { return m < 0 ? -m : m; }
+Mantissa absolute(Mantissa m)
+{
+    return m < 0 ? -m : m;
+}
 
 // m / 10^digits, the half going to the even neighbour.
 Mantissa divideHalfEven(Mantissa m, int digits)
@@ -42,7 +48,7 @@ Mantissa divideHalfEven(Mantissa m, int digits)
     const Mantissa divisor = pow10(digits);
     Mantissa q = m / divisor;
     const Mantissa r = absolute(m % divisor);
-    const Mantissa twice = r * 2; // r < 10^38, fits
+    const Mantissa twice = r * 2;  // r < 10^38, fits
     if (twice > divisor || (twice == divisor && (q % 2) != 0))
         q += (m < 0 ? -1 : 1);
     return q;
@@ -69,11 +75,10 @@ Decimal normalise(Mantissa m, int scale)
 bool align(Mantissa& a, int sa, Mantissa& b, int sb, int& scale)
 {
     scale = std::max(sa, sb);
-    return !__builtin_mul_overflow(a, pow10(scale - sa), &a)
-        && !__builtin_mul_overflow(b, pow10(scale - sb), &b);
+    return !__builtin_mul_overflow(a, pow10(scale - sa), &a) && !__builtin_mul_overflow(b, pow10(scale - sb), &b);
 }
 
-} // namespace
+}  // namespace
 
 Decimal Decimal::FromParts(Mantissa mantissa, int scale)
 {
@@ -119,7 +124,7 @@ Decimal Decimal::FromDouble(double value)
     if (value < 0)
         m = -m;
     if (scale > kMaxScale + 15)
-        return Decimal(); // far below the smallest step
+        return Decimal();  // far below the smallest step
     return FromParts(m, scale);
 }
 
@@ -153,7 +158,7 @@ std::optional<Decimal> Decimal::TryParse(std::string_view text)
                 m = m * 10 + (text[i] - '0');
                 ++scale;
             } else if (!dropping) {
-                dropping = true; // places past 36 digits: only the first decides
+                dropping = true;  // places past 36 digits: only the first decides
                 roundUp = text[i] >= '5';
             }
         }
@@ -301,4 +306,4 @@ int Decimal::compare(const Decimal& a, const Decimal& b)
     return fa < fb ? -1 : (fa > fb ? 1 : 0);
 }
 
-} // namespace ZOLT::Win10::Core::Models
+}  // namespace ZOLT::Win10::Core::Models

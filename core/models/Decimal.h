@@ -22,7 +22,7 @@ public:
 
     constexpr Decimal() = default;
     template<std::integral I>
-    constexpr Decimal(I value) : m_mantissa(static_cast<Mantissa>(value)) {} // NOLINT: as exact as the integer
+    constexpr Decimal(I value) : m_mantissa(static_cast<Mantissa>(value)) {}  // NOLINT: as exact as the integer
 
     // mantissa × 10^-scale; throws ZoltError when it does not fit.
     static Decimal FromParts(Mantissa mantissa, int scale);
@@ -69,4 +69,4 @@ private:
     int m_scale = 0;
 };
 
-} // namespace ZOLT::Win10::Core::Models
+}  // namespace ZOLT::Win10::Core::Models

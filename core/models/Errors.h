@@ -13,8 +13,7 @@ namespace ZOLT::Win10::Core::Models {
 class ZoltError : public QException
 {
 public:
-    explicit ZoltError(const QString& message)
-        : m_message(message), m_utf8(message.toStdString()) {}
+    explicit ZoltError(const QString& message) : m_message(message), m_utf8(message.toStdString()) {}
 
     const QString& message() const noexcept { return m_message; }
     const char* what() const noexcept override { return m_utf8.c_str(); }
@@ -27,16 +26,16 @@ private:
     std::string m_utf8;
 };
 
-} // namespace ZOLT::Win10::Core::Models
+}  // namespace ZOLT::Win10::Core::Models
 
 // Declares a subclass of a ZoltError type that keeps its own type when it is
 // carried across threads by QFuture.
-#define ZOLT_DECLARE_ERROR(Name, Base)                                   \
-    class Name : public Base                                             \
-    {                                                                    \
-    public:                                                              \
-        using BaseError = Base;                                          \
-        using BaseError::BaseError;                                      \
-        void raise() const override { throw *this; }                     \
-        Name* clone() const override { return new Name(*this); }         \
+#define ZOLT_DECLARE_ERROR(Name, Base)                           \
+    class Name : public Base                                     \
+    {                                                            \
+    public:                                                      \
+        using BaseError = Base;                                  \
+        using BaseError::BaseError;                              \
+        void raise() const override { throw *this; }             \
+        Name* clone() const override { return new Name(*this); } \
     };

@@ -17,14 +17,13 @@ inline SubscriptionToken nextSubscriptionToken()
     static std::atomic<SubscriptionToken> counter{0};
     return ++counter;
 }
-} // namespace detail
+}  // namespace detail
 
 // A notification that its Owner raises and anyone may subscribe to. Subscribing
 // and unsubscribing swap in a new subscriber list with a compare-and-swap loop,
 // so both are safe from any thread; raising calls a snapshot of the list
 // synchronously on the raising thread.
-template<class Owner, class... Args>
-class Event
+template<class Owner, class... Args> class Event
 {
 public:
     using Handler = std::function<void(Args...)>;
@@ -36,7 +35,7 @@ public:
     SubscriptionToken subscribe(Handler handler)
     {
         const SubscriptionToken token = detail::nextSubscriptionToken();
-        m_count.fetch_add(1); // before the swap: never below the list's size
+        m_count.fetch_add(1);  // before the swap: never below the list's size
         auto current = m_subscribers.load();
         for (;;) {
             auto next = std::make_shared<std::vector<Subscriber>>();
@@ -100,4 +99,4 @@ private:
     std::atomic<std::size_t> m_count{0};
 };
 
-} // namespace ZOLT::Win10::Core::Models
+}  // namespace ZOLT::Win10::Core::Models

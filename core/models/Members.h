@@ -23,13 +23,12 @@ namespace ZOLT::Win10::Core::Models {
 
 enum MemberFlag : unsigned {
     NoMemberFlags = 0,
-    ReadOnlyMember = 1, // computed; written but never read from outside
-    PublicField = 2,    // a plain data field rather than a property
-    NotInJson = 4,      // left out of the JSON form
+    ReadOnlyMember = 1,  // computed; written but never read from outside
+    PublicField = 2,  // a plain data field rather than a property
+    NotInJson = 4,  // left out of the JSON form
 };
 
-template<class Owner, class Value, class Getter, class Setter>
-struct MemberInfo
+template<class Owner, class Value, class Getter, class Setter> struct MemberInfo
 {
     using OwnerType = Owner;
     using ValueType = Value;
@@ -64,15 +63,15 @@ template<class Owner, class R, class Arg>
 constexpr auto Property(std::string_view name, R (Owner::*getter)() const, void (Owner::*setter)(Arg),
                         unsigned flags = NoMemberFlags)
 {
-    return MemberInfo<Owner, std::remove_cvref_t<R>, R (Owner::*)() const, void (Owner::*)(Arg)>{
-        name, getter, setter, flags};
+    return MemberInfo<Owner, std::remove_cvref_t<R>, R (Owner::*)() const, void (Owner::*)(Arg)>{name, getter, setter,
+                                                                                                 flags};
 }
 
 template<class Owner, class R>
 constexpr auto ReadOnly(std::string_view name, R (Owner::*getter)() const, unsigned flags = NoMemberFlags)
 {
-    return MemberInfo<Owner, std::remove_cvref_t<R>, R (Owner::*)() const, std::nullptr_t>{
-        name, getter, nullptr, flags | ReadOnlyMember};
+    return MemberInfo<Owner, std::remove_cvref_t<R>, R (Owner::*)() const, std::nullptr_t>{name, getter, nullptr,
+                                                                                           flags | ReadOnlyMember};
 }
 
 template<class Owner, class V>
@@ -83,58 +82,70 @@ constexpr auto Field(std::string_view name, V Owner::*field, unsigned flags = No
 
 // A record is any class with a member table.
 template<class T>
-concept Record = requires { T::Members(); };
+concept Record = requires
+{
+    T::Members();
+};
 
-template<Record T>
-constexpr std::size_t MemberCount = std::tuple_size_v<decltype(T::Members())>;
+template<Record T> constexpr std::size_t MemberCount = std::tuple_size_v<decltype(T::Members())>;
 
 // Calls f(member) for each member in declaration order.
-template<Record T, class F>
-constexpr void ForEachMember(F&& f)
+template<Record T, class F> constexpr void ForEachMember(F&& f)
 {
     std::apply([&](const auto&... member) { (f(member), ...); }, T::Members());
 }
 
 // Calls f(member) for the member at `index`; false when out of range.
-template<Record T, class F>
-bool VisitMember(std::size_t index, F&& f)
+template<Record T, class F> bool VisitMember(std::size_t index, F&& f)
 {
     static constexpr auto members = T::Members();
-    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
         return ((index == I ? (f(std::get<I>(members)), true) : false) || ...);
-    }(std::make_index_sequence<MemberCount<T>>{});
+    }
+    (std::make_index_sequence<MemberCount<T>>{});
 }
 
 // A plain list of shared records (order lines, receipt lines): shared like
 // the records, null when absent.
-template<class T>
-using RecordList = QList<std::shared_ptr<T>>;
-template<class T>
-using RecordListPtr = std::shared_ptr<RecordList<T>>;
+template<class T> using RecordList = QList<std::shared_ptr<T>>;
+template<class T> using RecordListPtr = std::shared_ptr<RecordList<T>>;
 
-} // namespace ZOLT::Win10::Core::Models
+}  // namespace ZOLT::Win10::Core::Models
 
 // Accessors of a plain stored member, for use in a record's public section:
 // `Type Name() const` and `void SetName(const Type&)`, stored in m_Name.
-#define ZOLT_STORED(Type, Name)                                            \
-public:                                                                    \
-    Type Name() const { return m_##Name; }                                 \
-    void Set##Name(const Type& value) { m_##Name = value; }                \
-                                                                           \
-private:                                                                   \
-    Type m_##Name{};                                                       \
-                                                                           \
+#define ZOLT_STORED(Type, Name)       \
+public:                               \
+    Type Name() const                 \
+    {                                 \
+        return m_##Name;              \
+    }                                 \
+    void Set##Name(const Type& value) \
+    {                                 \
+        m_##Name = value;             \
+    }                                 \
+                                      \
+private:                              \
+    Type m_##Name{};                  \
+                                      \
 public:
 
 // Accessors of a member whose setter announces its own name (BaseModel).
-#define ZOLT_NOTIFIED(Type, Name)                                          \
-public:                                                                    \
-    Type Name() const { return m_##Name; }                                 \
-    void Set##Name(const Type& value) { SetProperty(m_##Name, value, QStringLiteral(#Name)); } \
-                                                                           \
-private:                                                                   \
-    Type m_##Name{};                                                       \
-                                                                           \
+#define ZOLT_NOTIFIED(Type, Name)                            \
+public:                                                      \
+    Type Name() const                                        \
+    {                                                        \
+        return m_##Name;                                     \
+    }                                                        \
+    void Set##Name(const Type& value)                        \
+    {                                                        \
+        SetProperty(m_##Name, value, QStringLiteral(#Name)); \
+    }                                                        \
+                                                             \
+private:                                                     \
+    Type m_##Name{};                                         \
+                                                             \
 public:
 
 // Its table entry: Property("Name", &Class::Name, &Class::SetName).

@@ -14,8 +14,7 @@ enum class CollectionChangeAction { Add, Remove, Replace, Move, Reset };
 // Remove: oldItems from oldStartingIndex. Replace: oldItems by newItems at
 // both indexes. Move: newItems (= oldItems) from oldStartingIndex to
 // newStartingIndex. Reset: the whole content changed (cleared or replaced).
-template<class T>
-struct CollectionChange
+template<class T> struct CollectionChange
 {
     CollectionChangeAction action = CollectionChangeAction::Reset;
     QList<std::shared_ptr<T>> newItems;
@@ -28,8 +27,7 @@ struct CollectionChange
 // (the cart, the product list, the tier prices, the addresses). It is itself a
 // shared object: held by std::shared_ptr, compared by identity. Records are
 // found, indexed and removed by identity.
-template<class T>
-class ObservableList
+template<class T> class ObservableList
 {
 public:
     using Item = std::shared_ptr<T>;
@@ -116,8 +114,7 @@ public:
     }
 
 private:
-    void raise(CollectionChangeAction action, Items newItems, Items oldItems,
-               qsizetype newIndex, qsizetype oldIndex)
+    void raise(CollectionChangeAction action, Items newItems, Items oldItems, qsizetype newIndex, qsizetype oldIndex)
     {
         Change change;
         change.action = action;
@@ -131,7 +128,6 @@ private:
     Items m_items;
 };
 
-template<class T>
-using ObservableListPtr = std::shared_ptr<ObservableList<T>>;
+template<class T> using ObservableListPtr = std::shared_ptr<ObservableList<T>>;
 
-} // namespace ZOLT::Win10::Core::Models
+}  // namespace ZOLT::Win10::Core::Models

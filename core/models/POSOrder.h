@@ -31,15 +31,11 @@ public:
     static constexpr auto Members()
     {
         return std::tuple{
-            ZOLT_MEMBER(POSOrder, CustomerId),
-            ZOLT_MEMBER(POSOrder, OrderSubTotal),
-            ZOLT_MEMBER(POSOrder, TaxAmount),
-            ZOLT_MEMBER(POSOrder, OrderDate),
-            ZOLT_MEMBER(POSOrder, TaxRate),
-            ZOLT_MEMBER(POSOrder, Payment),
+            ZOLT_MEMBER(POSOrder, CustomerId), ZOLT_MEMBER(POSOrder, OrderSubTotal), ZOLT_MEMBER(POSOrder, TaxAmount),
+            ZOLT_MEMBER(POSOrder, OrderDate),  ZOLT_MEMBER(POSOrder, TaxRate),       ZOLT_MEMBER(POSOrder, Payment),
             ZOLT_MEMBER(POSOrder, OrderItems),
         };
     }
 };
 
-} // namespace ZOLT::Win10::Core::Models
+}  // namespace ZOLT::Win10::Core::Models

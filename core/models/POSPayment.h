@@ -24,18 +24,12 @@ public:
     static constexpr auto Members()
     {
         return std::tuple{
-            ZOLT_MEMBER(POSPayment, Total),
-            ZOLT_MEMBER(POSPayment, Cash),
-            ZOLT_MEMBER(POSPayment, Change),
-            ZOLT_MEMBER(POSPayment, OnCard),
-            ZOLT_MEMBER(POSPayment, Visa),
-            ZOLT_MEMBER(POSPayment, MasterCard),
-            ZOLT_MEMBER(POSPayment, Discover),
-            ZOLT_MEMBER(POSPayment, Amex),
-            ZOLT_MEMBER(POSPayment, Debit),
+            ZOLT_MEMBER(POSPayment, Total),    ZOLT_MEMBER(POSPayment, Cash), ZOLT_MEMBER(POSPayment, Change),
+            ZOLT_MEMBER(POSPayment, OnCard),   ZOLT_MEMBER(POSPayment, Visa), ZOLT_MEMBER(POSPayment, MasterCard),
+            ZOLT_MEMBER(POSPayment, Discover), ZOLT_MEMBER(POSPayment, Amex), ZOLT_MEMBER(POSPayment, Debit),
             ZOLT_MEMBER(POSPayment, Other),
         };
     }
 };
 
-} // namespace ZOLT::Win10::Core::Models
+}  // namespace ZOLT::Win10::Core::Models

@@ -25,14 +25,11 @@ public:
     static constexpr auto Members()
     {
         return std::tuple{
-            ZOLT_MEMBER(POSPrintItem, ItemId),
-            ZOLT_MEMBER(POSPrintItem, Taxable),
-            ZOLT_MEMBER(POSPrintItem, ItemDesc),
-            ZOLT_MEMBER(POSPrintItem, Qty),
-            ZOLT_MEMBER(POSPrintItem, Price),
-            ReadOnly("ExtendedPrice", &POSPrintItem::ExtendedPrice, NotInJson),
+            ZOLT_MEMBER(POSPrintItem, ItemId),   ZOLT_MEMBER(POSPrintItem, Taxable),
+            ZOLT_MEMBER(POSPrintItem, ItemDesc), ZOLT_MEMBER(POSPrintItem, Qty),
+            ZOLT_MEMBER(POSPrintItem, Price),    ReadOnly("ExtendedPrice", &POSPrintItem::ExtendedPrice, NotInJson),
         };
     }
 };
 
-} // namespace ZOLT::Win10::Core::Models
+}  // namespace ZOLT::Win10::Core::Models

@@ -50,4 +50,4 @@ private:
     Decimal Cash() const { return CashReceived().value_or(Decimal()); }
 };
 
-} // namespace ZOLT::Win10::Core::Models
+}  // namespace ZOLT::Win10::Core::Models

@@ -1,9 +1,9 @@
 #include "models/CartItem.h"
 #include "models/CustomerAdress.h"
-#include "models/ZOLT_Customer.h"
-#include "models/TierPrice.h"
-#include "models/ZOLT_Product.h"
 #include "models/Rounding.h"
+#include "models/TierPrice.h"
+#include "models/ZOLT_Customer.h"
+#include "models/ZOLT_Product.h"
 
 #include <cmath>
 
@@ -41,10 +41,7 @@ double TierPrice::PriceWithTax() const
 
 // ---- ZOLT_Product
 
-ZOLT_Product::ZOLT_Product()
-    : m_TierPrices(std::make_shared<ObservableList<TierPrice>>())
-{
-}
+ZOLT_Product::ZOLT_Product() : m_TierPrices(std::make_shared<ObservableList<TierPrice>>()) {}
 
 ZOLT_Product::SearchedTextEvent& ZOLT_Product::SearchedTextChanged()
 {
@@ -76,8 +73,9 @@ void ZOLT_Product::SetShortDescription(const QString& value)
 void ZOLT_Product::NotifyChange(const QString& propertyName)
 {
     OnPropertyChanged(propertyName);
-    if (m_indexed && (propertyName.isEmpty() || propertyName == QLatin1String("Name")
-                      || propertyName == QLatin1String("Gtin") || propertyName == QLatin1String("ShortDescription")))
+    if (m_indexed
+        && (propertyName.isEmpty() || propertyName == QLatin1String("Name") || propertyName == QLatin1String("Gtin")
+            || propertyName == QLatin1String("ShortDescription")))
         SearchedTextChanged().raise(this, propertyName);
 }
 
@@ -164,27 +162,33 @@ double CartItem::Total() const
     const double remD = double(rem);
     const double fullD = double(full);
 
-    m_TaxAmount = m_IsTaxable
-        ? std::abs(((1 - m_TaxRate) * m_Price) * remD + ((1 - m_TaxRate) * t) * fullD)
-        : 0.0;
+    m_TaxAmount = m_IsTaxable ? std::abs(((1 - m_TaxRate) * m_Price) * remD + ((1 - m_TaxRate) * t) * fullD) : 0.0;
     return (remD * m_Price + fullD * t) * m_TaxRate;
 }
 
 // ---- ZOLT_Customer, CustomerAdress
 
 ZOLT_Customer::ZOLT_Customer()
-    : m_FirstName(QLatin1String("")), m_LastName(QLatin1String("")), m_Company(QLatin1String("")),
+    : m_FirstName(QLatin1String("")),
+      m_LastName(QLatin1String("")),
+      m_Company(QLatin1String("")),
       m_Email(QLatin1String(""))
-{
-}
+{}
 
 CustomerAdress::CustomerAdress()
-    : m_AddressId(-1), m_FirstName(QLatin1String("")), m_LastName(QLatin1String("")),
-      m_Company(QLatin1String("")), m_Email(QLatin1String("")), m_Phone(QLatin1String("")),
-      m_Fax(QLatin1String("")), m_Address1(QLatin1String("")), m_Address2(QLatin1String("")),
-      m_PostalCode(QLatin1String("")), m_City(QLatin1String("")), m_ProvinceState(QLatin1String("")),
+    : m_AddressId(-1),
+      m_FirstName(QLatin1String("")),
+      m_LastName(QLatin1String("")),
+      m_Company(QLatin1String("")),
+      m_Email(QLatin1String("")),
+      m_Phone(QLatin1String("")),
+      m_Fax(QLatin1String("")),
+      m_Address1(QLatin1String("")),
+      m_Address2(QLatin1String("")),
+      m_PostalCode(QLatin1String("")),
+      m_City(QLatin1String("")),
+      m_ProvinceState(QLatin1String("")),
       m_Country(QLatin1String(""))
-{
-}
+{}
 
-} // namespace ZOLT::Win10::Core::Models
+}  // namespace ZOLT::Win10::Core::Models

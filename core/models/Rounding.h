@@ -11,12 +11,15 @@ namespace ZOLT::Win10::Core::Models {
 // which the till never changes from round-to-nearest-even.
 inline double RoundTo(double x, int n)
 {
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
-                                         1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const double scale = (n >= 0 && n <= 15) ? kPowers[n] : std::pow(10.0, n);
     return std::nearbyint(x * scale) / scale;
 }
 
-inline double Round2(double x) { return RoundTo(x, 2); }
+inline double Round2(double x)
+{
+    return RoundTo(x, 2);
+}
 
-} // namespace ZOLT::Win10::Core::Models
+}  // namespace ZOLT::Win10::Core::Models

@@ -27,12 +27,9 @@ public:
     static constexpr auto Members()
     {
         return std::tuple{
-            Field("Tax", &TierPrice::Tax),
-            ZOLT_MEMBER(TierPrice, Id),
-            ZOLT_MEMBER(TierPrice, Qty),
-            ZOLT_MEMBER(TierPrice, Price),
-            ReadOnly("Total", &TierPrice::Total),
-            ReadOnly("PriceWithTax", &TierPrice::PriceWithTax),
+            Field("Tax", &TierPrice::Tax),        ZOLT_MEMBER(TierPrice, Id),
+            ZOLT_MEMBER(TierPrice, Qty),          ZOLT_MEMBER(TierPrice, Price),
+            ReadOnly("Total", &TierPrice::Total), ReadOnly("PriceWithTax", &TierPrice::PriceWithTax),
         };
     }
 
@@ -43,4 +40,4 @@ private:
     double m_Price = 0.0;
 };
 
-} // namespace ZOLT::Win10::Core::Models
+}  // namespace ZOLT::Win10::Core::Models

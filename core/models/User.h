@@ -29,20 +29,12 @@ public:
     static constexpr auto Members()
     {
         return std::tuple{
-            ZOLT_MEMBER(User, Id),
-            ZOLT_MEMBER(User, BusinessPhones),
-            ZOLT_MEMBER(User, DisplayName),
-            ZOLT_MEMBER(User, GivenName),
-            ZOLT_MEMBER(User, JobTitle),
-            ZOLT_MEMBER(User, Mail),
-            ZOLT_MEMBER(User, MobilePhone),
-            ZOLT_MEMBER(User, OfficeLocation),
-            ZOLT_MEMBER(User, PreferredLanguage),
-            ZOLT_MEMBER(User, Surname),
-            ZOLT_MEMBER(User, UserPrincipalName),
-            ZOLT_MEMBER(User, Photo),
+            ZOLT_MEMBER(User, Id),          ZOLT_MEMBER(User, BusinessPhones),    ZOLT_MEMBER(User, DisplayName),
+            ZOLT_MEMBER(User, GivenName),   ZOLT_MEMBER(User, JobTitle),          ZOLT_MEMBER(User, Mail),
+            ZOLT_MEMBER(User, MobilePhone), ZOLT_MEMBER(User, OfficeLocation),    ZOLT_MEMBER(User, PreferredLanguage),
+            ZOLT_MEMBER(User, Surname),     ZOLT_MEMBER(User, UserPrincipalName), ZOLT_MEMBER(User, Photo),
         };
     }
 };
 
-} // namespace ZOLT::Win10::Core::Models
+}  // namespace ZOLT::Win10::Core::Models

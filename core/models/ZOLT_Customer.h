@@ -29,15 +29,12 @@ public:
     static constexpr auto Members()
     {
         return std::tuple{
-            ZOLT_MEMBER(ZOLT_Customer, CustomerId),
-            ZOLT_MEMBER(ZOLT_Customer, FirstName),
-            ZOLT_MEMBER(ZOLT_Customer, LastName),
-            ZOLT_MEMBER(ZOLT_Customer, Business),
-            ZOLT_MEMBER(ZOLT_Customer, Company),
-            ZOLT_MEMBER(ZOLT_Customer, Email),
+            ZOLT_MEMBER(ZOLT_Customer, CustomerId), ZOLT_MEMBER(ZOLT_Customer, FirstName),
+            ZOLT_MEMBER(ZOLT_Customer, LastName),   ZOLT_MEMBER(ZOLT_Customer, Business),
+            ZOLT_MEMBER(ZOLT_Customer, Company),    ZOLT_MEMBER(ZOLT_Customer, Email),
             ZOLT_MEMBER(ZOLT_Customer, Adresses),
         };
     }
 };
 
-} // namespace ZOLT::Win10::Core::Models
+}  // namespace ZOLT::Win10::Core::Models

@@ -34,4 +34,4 @@ private:
     int m_id = 0;
 };
 
-} // namespace ZOLT::Win10::Core::Models
+}  // namespace ZOLT::Win10::Core::Models

@@ -96,4 +96,4 @@ private:
     QString m_SoldByWeightUoM;
 };
 
-} // namespace ZOLT::Win10::Core::Models
+}  // namespace ZOLT::Win10::Core::Models

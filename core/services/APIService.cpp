@@ -43,13 +43,12 @@ int ReadInteger(const QString& reply)
         ok = text[i] >= QLatin1Char('0') && text[i] <= QLatin1Char('9');
     const qint64 value = ok ? text.toLongLong(&ok) : 0;
     if (!ok || value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        throw ZoltError(QStringLiteral("The data service answered \"%1\" where a whole number was expected.")
-                            .arg(reply.left(80)));
+        throw ZoltError(
+            QStringLiteral("The data service answered \"%1\" where a whole number was expected.").arg(reply.left(80)));
     return int(value);
 }
 
-template<class T>
-ObservableListPtr<T> ReadList(const QString& reply)
+template<class T> ObservableListPtr<T> ReadList(const QString& reply)
 {
     auto list = Json::ToObject<ObservableListPtr<T>>(reply);
     if (!list)
@@ -57,8 +56,7 @@ ObservableListPtr<T> ReadList(const QString& reply)
     return list;
 }
 
-template<class T>
-std::shared_ptr<T> ReadRecord(const QString& reply)
+template<class T> std::shared_ptr<T> ReadRecord(const QString& reply)
 {
     auto record = Json::ToObject<std::shared_ptr<T>>(reply);
     if (!record)
@@ -67,15 +65,14 @@ std::shared_ptr<T> ReadRecord(const QString& reply)
 }
 
 // The record an operation works on; a missing one is a caller's mistake.
-template<class T>
-const std::shared_ptr<T>& Required(const std::shared_ptr<T>& record)
+template<class T> const std::shared_ptr<T>& Required(const std::shared_ptr<T>& record)
 {
     if (!record)
         throw std::invalid_argument("The data operation was given no record.");
     return record;
 }
 
-} // namespace
+}  // namespace
 
 // One web-route request. The base address is read when the call starts.
 class WebCall
@@ -164,7 +161,8 @@ int APIService::AddTier(const Ptr<TierPrice>& tp, int prdId)
 {
     if (!UseAPI)
         return DAL_Products::AddTierPrice(*Required(tp), prdId);
-    return ReadInteger(WebCall()(Post, QStringLiteral("/Products/AddTier/{0}"), {prdId}, Json::Stringify(Required(tp))));
+    return ReadInteger(
+        WebCall()(Post, QStringLiteral("/Products/AddTier/{0}"), {prdId}, Json::Stringify(Required(tp))));
 }
 
 void APIService::UpdateTier(const Ptr<TierPrice>& tp)
@@ -339,4 +337,4 @@ RecordList<OrdSumDetail> APIService::GetOrderSummaryData(const QDateTime& dtFrom
     return DAL_Reports::GetOrderSummaryData(dtFrom, dtTo);
 }
 
-} // namespace ZOLT::Win10::Core::Services
+}  // namespace ZOLT::Win10::Core::Services

@@ -36,10 +36,8 @@ class HttpClient;
 class APIService
 {
 public:
-    template<class T>
-    using ListPtr = Models::ObservableListPtr<T>;
-    template<class T>
-    using Ptr = std::shared_ptr<T>;
+    template<class T> using ListPtr = Models::ObservableListPtr<T>;
+    template<class T> using Ptr = std::shared_ptr<T>;
 
     // true: the web route; false: the database route. Set by the app at start
     // and by the settings screen; read on the UI thread only.
@@ -71,8 +69,8 @@ public:
     // Database route: mfg gets its stored id, which is returned. Web route:
     // the service's id is returned and mfg is left as it is.
     static int SaveManufacturer(const Ptr<Models::ZOLT_Manufacturer>& mfg);
-    static void DeleteManufacturer(int mfgId);                      // database route: then the web request too
-    static void UpdateProductManafucturer(int mfgId, int prdId);    // database route: then the web request too
+    static void DeleteManufacturer(int mfgId);  // database route: then the web request too
+    static void UpdateProductManafucturer(int mfgId, int prdId);  // database route: then the web request too
 
     // The web route sends the order's IdempotencyKey (when it has one) as the
     // header "Idempotency-Key"; the procedure has no place for it.
@@ -104,4 +102,4 @@ private:
     friend class WebCall;
 };
 
-} // namespace ZOLT::Win10::Core::Services
+}  // namespace ZOLT::Win10::Core::Services

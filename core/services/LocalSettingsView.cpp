@@ -8,7 +8,7 @@ std::shared_ptr<const LocalSettingsView>& current()
     static std::shared_ptr<const LocalSettingsView> view;
     return view;
 }
-} // namespace
+}  // namespace
 
 void LocalSettingsView::SetCurrent(std::shared_ptr<const LocalSettingsView> view)
 {
@@ -20,4 +20,4 @@ std::shared_ptr<const LocalSettingsView> LocalSettingsView::Current()
     return current();
 }
 
-} // namespace ZOLT::Win10::Core::Services
+}  // namespace ZOLT::Win10::Core::Services

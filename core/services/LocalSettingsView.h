@@ -25,4 +25,4 @@ public:
     static std::shared_ptr<const LocalSettingsView> Current();
 };
 
-} // namespace ZOLT::Win10::Core::Services
+}  // namespace ZOLT::Win10::Core::Services

@@ -26,4 +26,4 @@ void PrintService::RemotePrintOrder(const std::shared_ptr<Models::POSPrintOrder>
     client.post(address, body);
 }
 
-} // namespace ZOLT::Win10::Core::Services
+}  // namespace ZOLT::Win10::Core::Services

@@ -20,4 +20,4 @@ public:
     static void RemotePrintOrder(const std::shared_ptr<Models::POSPrintOrder>& printOrder);
 };
 
-} // namespace ZOLT::Win10::Core::Services
+}  // namespace ZOLT::Win10::Core::Services

@@ -20,8 +20,8 @@ QString SqlServerDataService::GetConnectionString()
 
 QString SqlServerDataService::VerifyConnection(const QString& cnnStr)
 {
-    static const QString query = QStringLiteral(
-        "Select top 1 ROUTINE_NAME from INFORMATION_SCHEMA.ROUTINES WHERE ROUTINE_SCHEMA = 'DRUFT'");
+    static const QString query =
+        QStringLiteral("Select top 1 ROUTINE_NAME from INFORMATION_SCHEMA.ROUTINES WHERE ROUTINE_SCHEMA = 'DRUFT'");
     QString result = QStringLiteral("Connection Sucess");
     // Declared in this order so that the command goes before the connection.
     std::unique_ptr<SqlConnection> connection;
@@ -33,7 +33,8 @@ QString SqlServerDataService::VerifyConnection(const QString& cnnStr)
         connection->open();
         const std::optional<SqlValue> value = command->executeScalar();
         if (!value || value->isNull())
-            throw SqlException(QStringLiteral("Connection is valid - Application SCHEMA and objects are not setup yet."));
+            throw SqlException(
+                QStringLiteral("Connection is valid - Application SCHEMA and objects are not setup yet."));
     } catch (const SqlException& e) {
         result = e.message();
     } catch (const std::exception& e) {
@@ -46,4 +47,4 @@ QString SqlServerDataService::VerifyConnection(const QString& cnnStr)
     return result;
 }
 
-} // namespace ZOLT::Win10::Core::Services
+}  // namespace ZOLT::Win10::Core::Services

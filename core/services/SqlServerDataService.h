@@ -20,4 +20,4 @@ public:
     static QString VerifyConnection(const QString& cnnStr);
 };
 
-} // namespace ZOLT::Win10::Core::Services
+}  // namespace ZOLT::Win10::Core::Services

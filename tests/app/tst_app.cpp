@@ -19,8 +19,8 @@
 #include "conversion/Json.h"
 #include "services/APIService.h"
 #include "services/SqlServerDataService.h"
-#include "support/FakeService.h"
 #include "support/DialogDriver.h"
+#include "support/FakeService.h"
 #include "support/FakeWebService.h"
 #include "support/SmallDisk.h"
 #include "utilities/AtomicFile.h"
@@ -176,11 +176,12 @@ public:
     void OnLaunched(const LaunchActivatedEventArgs& args) override
     {
         App::OnLaunched(args);
-        QTimer::singleShot(0, this, [this, first = args.PreviousExecutionState == ApplicationExecutionState::NotRunning] {
-            Report(first);
-            if (first)
-                Act();
-        });
+        QTimer::singleShot(0, this,
+                           [this, first = args.PreviousExecutionState == ApplicationExecutionState::NotRunning] {
+                               Report(first);
+                               if (first)
+                                   Act();
+                           });
     }
 
 private:
@@ -286,7 +287,7 @@ QString StateOf(const QString& launched)
     return launched.section(QLatin1Char(' '), 2);
 }
 
-} // namespace
+}  // namespace
 
 class TestApp : public QObject
 {
@@ -306,7 +307,8 @@ private:
     }
     void ScriptProducts(int status, const QStringList& names)
     {
-        ZoltTest::ScriptedReply reply(status, status == 200 ? Json::Stringify(Products(names)) : QStringLiteral("\"down\""));
+        ZoltTest::ScriptedReply reply(status,
+                                      status == 200 ? Json::Stringify(Products(names)) : QStringLiteral("\"down\""));
         reply.method = QStringLiteral("GET");
         reply.repeat = true;
         QVERIFY(m_service.script(reply));
@@ -447,8 +449,9 @@ void TestApp::storedOrdersAreSentBeforeTheFetch()
 
     App app;
 
-    QCOMPARE(RequestLines(), (QStringList{QStringLiteral("POST /SubmitOrder"), QStringLiteral("POST /SubmitOrder"),
-                                          QStringLiteral("GET /Products/1.13/False")}));
+    QCOMPARE(RequestLines(),
+             (QStringList{QStringLiteral("POST /SubmitOrder"), QStringLiteral("POST /SubmitOrder"),
+                          QStringLiteral("GET /Products/1.13/False")}));
     QVERIFY(QDir(ApplicationData::localFolder()).entryList({Helpers::AppHelpers::OfflineOrderPattern}).isEmpty());
     QCOMPARE(NamesOf(App::PosProducts()), QStringList{QStringLiteral("Bread")});
 }
@@ -578,7 +581,8 @@ void TestApp::startupTidiesTheStore()
     }
     QVERIFY(!ReadFile(file).contains("s3cret"));
     QCOMPARE(QFile::permissions(file), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
-    QCOMPARE(LocalSettings(file).text(QStringLiteral("dbConnShop")), QStringLiteral("Server=db;User Id=pos;Password=s3cret"));
+    QCOMPARE(LocalSettings(file).text(QStringLiteral("dbConnShop")),
+             QStringLiteral("Server=db;User Id=pos;Password=s3cret"));
     QDir(folder).removeRecursively();
 
     // Start-up: the till's own settings file owner-only, a killed write's leftovers gone.
@@ -739,7 +743,8 @@ void TestApp::cartThatCannotBeSavedIsKeptAside()
 
 void TestApp::crashEntriesOfTwoRunsFollowEachOther()
 {
-    for (const QString& action : {QStringLiteral("crash:first failure"), QStringLiteral("thread-crash:second failure")}) {
+    for (const QString& action :
+         {QStringLiteral("crash:first failure"), QStringLiteral("thread-crash:second failure")}) {
         Till till(action);
         QVERIFY(!till.NextLaunch().isEmpty());
         QVERIFY(till.Finished());
@@ -750,12 +755,12 @@ void TestApp::crashEntriesOfTwoRunsFollowEachOther()
     // no time-zone name (the C culture's long time is "HH:mm:ss t").
     const QLocale locale;
     const QString sample = locale.toString(QDate(2026, 12, 16), QLocale::ShortFormat) + QLatin1Char(' ')
-                           + locale.toString(QTime(23, 5, 7), QStringLiteral("HH:mm:ss"));
+        + locale.toString(QTime(23, 5, 7), QStringLiteral("HH:mm:ss"));
     QString when = QRegularExpression::escape(sample);
     when.replace(QRegularExpression(QStringLiteral("\\d+")), QStringLiteral("\\d+"));
     const QString trace = QStringLiteral("(   at [^\\r\\n]+(?:\\r\\n   at [^\\r\\n]+)*?)");
-    const QRegularExpression log(QStringLiteral("^%1\\r\\nfirst failure\\r\\n%2%1\\r\\nsecond failure\\r\\n%2$")
-                                     .arg(when, trace));
+    const QRegularExpression log(
+        QStringLiteral("^%1\\r\\nfirst failure\\r\\n%2%1\\r\\nsecond failure\\r\\n%2$").arg(when, trace));
     const QString text = QString::fromUtf8(ReadFile(CrashLogPath()));
     const QRegularExpressionMatch match = log.match(text);
     QVERIFY2(match.hasMatch(), qPrintable(text.left(3000)));

@@ -3,8 +3,8 @@
 // on its own frame and active, a drop as Qt's drag machinery delivers it,
 // and a screenshot into the test output.
 
-#include "support/FakeService.h"
 #include "platform/Frame.h"
+#include "support/FakeService.h"
 
 #include "models/ZOLT_Product.h"
 
@@ -33,8 +33,7 @@ inline std::shared_ptr<ZOLT::Win10::Core::Models::ZOLT_Product> Product(int id, 
 }
 
 // A new frame showing a new page of type P, active; null when it is not.
-template<class P>
-P* Open(std::unique_ptr<ZOLT::Platform::Frame>& frame)
+template<class P> P* Open(std::unique_ptr<ZOLT::Platform::Frame>& frame)
 {
     frame = std::make_unique<ZOLT::Platform::Frame>();
     frame->resize(1280, 800);
@@ -49,8 +48,7 @@ P* Open(std::unique_ptr<ZOLT::Platform::Frame>& frame)
 // A drag entering target at pos; true when target takes it as a link.
 inline bool DragEnter(QWidget* target, const QMimeData& data, QPoint pos = {10, 10})
 {
-    QDragEnterEvent enter(pos, Qt::LinkAction | Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton,
-                          Qt::NoModifier);
+    QDragEnterEvent enter(pos, Qt::LinkAction | Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
     return enter.isAccepted() && enter.dropAction() == Qt::LinkAction;
 }
@@ -73,4 +71,4 @@ inline void Screenshot(QWidget* page, const QString& name)
     qInfo("screenshot: %s", qPrintable(path));
 }
 
-} // namespace CatalogueTest
+}  // namespace CatalogueTest

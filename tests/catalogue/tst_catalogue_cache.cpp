@@ -12,19 +12,19 @@
 #include "models/ZOLT_Manufacturer.h"
 
 #include <QDir>
-#include <QProcess>
-#include <QScopeGuard>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <unistd.h>
 
 using namespace ZOLT::Win10;
 using namespace ZOLT::Win10::Core::Models;
+using CatalogueTest::Product;
 using Views::CatalogueCache;
 using Views::CatalogueFiles;
-using CatalogueTest::Product;
 
 namespace {
 
@@ -63,11 +63,12 @@ void WriteFile(const QString& path, const QByteArray& bytes, qint64 ageHours)
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
     file.flush();
-    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * ageHours), QFileDevice::FileModificationTime));
+    QVERIFY(
+        file.setFileTime(QDateTime::currentDateTime().addSecs(-3600 * ageHours), QFileDevice::FileModificationTime));
     file.close();
 }
 
-} // namespace
+}  // namespace
 
 class TestCatalogueCache : public QObject
 {
@@ -124,7 +125,7 @@ private slots:
 
     void entryList_data()
     {
-        QTest::addColumn<QByteArray>("file");   // empty: no file
+        QTest::addColumn<QByteArray>("file");  // empty: no file
         QTest::addColumn<int>("ageHours");
         QTest::addColumn<bool>("online");
         QTest::addColumn<bool>("fetchFails");
@@ -133,20 +134,20 @@ private slots:
         QTest::addColumn<QStringList>("fileAfter");  // the list the file holds afterwards; empty: no file
         const QByteArray cached = Core::Helpers::Json::StringifyUtf8(Brands({"Cached"}));
         const QStringList fetched{"Fetched A", "Fetched B"};
-        QTest::newRow("offline, old file: the file") << cached << 500 << false << false << QStringList{"Cached"} << 0
-                                                     << QStringList{"Cached"};
-        QTest::newRow("offline, no file: empty") << QByteArray() << 0 << false << false << QStringList{} << 0
-                                                 << QStringList{};
-        QTest::newRow("online, young file: the file") << cached << 1 << true << false << QStringList{"Cached"} << 0
-                                                      << QStringList{"Cached"};
-        QTest::newRow("online, old file: fetched and rewritten") << cached << 18 << true << false << fetched << 1
-                                                                 << fetched;
-        QTest::newRow("online, no file: fetched and written") << QByteArray() << 0 << true << false << fetched << 1
-                                                              << fetched;
-        QTest::newRow("online, fetch fails: empty, file kept") << cached << 30 << true << true << QStringList{} << 1
-                                                               << QStringList{"Cached"};
-        QTest::newRow("young file that is not JSON: empty") << QByteArray("[{\"id\":") << 1 << true << false
-                                                            << QStringList{} << 0 << QStringList{};
+        QTest::newRow("offline, old file: the file")
+            << cached << 500 << false << false << QStringList{"Cached"} << 0 << QStringList{"Cached"};
+        QTest::newRow("offline, no file: empty")
+            << QByteArray() << 0 << false << false << QStringList{} << 0 << QStringList{};
+        QTest::newRow("online, young file: the file")
+            << cached << 1 << true << false << QStringList{"Cached"} << 0 << QStringList{"Cached"};
+        QTest::newRow("online, old file: fetched and rewritten")
+            << cached << 18 << true << false << fetched << 1 << fetched;
+        QTest::newRow("online, no file: fetched and written")
+            << QByteArray() << 0 << true << false << fetched << 1 << fetched;
+        QTest::newRow("online, fetch fails: empty, file kept")
+            << cached << 30 << true << true << QStringList{} << 1 << QStringList{"Cached"};
+        QTest::newRow("young file that is not JSON: empty")
+            << QByteArray("[{\"id\":") << 1 << true << false << QStringList{} << 0 << QStringList{};
     }
 
     void entryList()
@@ -172,8 +173,9 @@ private slots:
         if (!fileAfter.isEmpty()) {
             QFile written(listPath());
             QVERIFY(written.open(QIODevice::ReadOnly));
-            QCOMPARE(NamesOf(Core::Helpers::Json::ToObjectUtf8<ObservableListPtr<ZOLT_Manufacturer>>(written.readAll())),
-                     fileAfter);
+            QCOMPARE(
+                NamesOf(Core::Helpers::Json::ToObjectUtf8<ObservableListPtr<ZOLT_Manufacturer>>(written.readAll())),
+                fileAfter);
         }
     }
 
@@ -182,8 +184,8 @@ private slots:
     {
         // A folder in the file's place makes every write of it fail.
         QVERIFY(QDir().mkpath(listPath()));
-        const auto list = CatalogueCache::LoadEntryList<ZOLT_Manufacturer>(
-            CatalogueFiles::Manufacturers, true, [] { return Brands({"Fetched"}); });
+        const auto list = CatalogueCache::LoadEntryList<ZOLT_Manufacturer>(CatalogueFiles::Manufacturers, true,
+                                                                           [] { return Brands({"Fetched"}); });
         QCOMPARE(NamesOf(list), QStringList{"Fetched"});
         QVERIFY(QFileInfo(listPath()).isDir());
     }
@@ -204,14 +206,13 @@ private slots:
             QFile filler(QDir(folder).filePath(QStringLiteral("filler")));
             QVERIFY(filler.open(QIODevice::WriteOnly));
             const QByteArray block(4096, 'x');
-            while (filler.write(block) == block.size() && filler.flush()) {
-            }
+            while (filler.write(block) == block.size() && filler.flush()) {}
         }
         QStringList many;
         for (int i = 0; i < 500; ++i)
             many.append(QStringLiteral("Brand with a long name number %1").arg(i));
-        const auto list = CatalogueCache::LoadEntryList<ZOLT_Manufacturer>(
-            CatalogueFiles::Manufacturers, true, [&] { return Brands(many); });
+        const auto list = CatalogueCache::LoadEntryList<ZOLT_Manufacturer>(CatalogueFiles::Manufacturers, true,
+                                                                           [&] { return Brands(many); });
         QCOMPARE(list->size(), 500);
         QFile file(listPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -227,8 +228,9 @@ private slots:
         CatalogueCache::WriteProductCache(CatalogueFiles::ManufacturerProducts, cache);
         QVERIFY2(!QFile::exists(path), "an empty cache leaves no file");
 
-        cache.insert(7, std::make_shared<CatalogueCache::ProductList>(
-                            CatalogueCache::ProductList::Items{Product(1, "Cola", "111"), Product(2, "Tea", "222")}));
+        cache.insert(7,
+                     std::make_shared<CatalogueCache::ProductList>(
+                         CatalogueCache::ProductList::Items{Product(1, "Cola", "111"), Product(2, "Tea", "222")}));
         cache.insert(12, std::make_shared<CatalogueCache::ProductList>());
         CatalogueCache::WriteProductCache(CatalogueFiles::ManufacturerProducts, cache);
         QFile file(path);
@@ -264,8 +266,8 @@ private slots:
         QTest::newRow("nothing: the base list") << QString() << false << all;
         QTest::newRow("name in any case, GTIN equal in any case")
             << "abc" << false << QStringList{"Abc crackers", "Soup", "Tabcdef tea", "Old ABC mints"};
-        QTest::newRow("upper-case search") << "ABC" << false
-                                           << QStringList{"Abc crackers", "Soup", "Tabcdef tea", "Old ABC mints"};
+        QTest::newRow("upper-case search")
+            << "ABC" << false << QStringList{"Abc crackers", "Soup", "Tabcdef tea", "Old ABC mints"};
         QTest::newRow("a GTIN that merely contains the text is no match") << "123" << false << QStringList{};
         QTest::newRow("whole GTIN") << "x123abc" << false << QStringList{"Crab Cakes"};
         QTest::newRow("active only") << QString() << true

@@ -6,9 +6,6 @@
 
 #include "App.h"
 #include "CatalogueFixture.h"
-#include "support/DialogDriver.h"
-#include "support/FakeService.h"
-#include "support/FakeWebService.h"
 #include "Views/CatalogueCache.h"
 #include "Views/CategoriesPage.h"
 #include "Views/Controls/CategoryTree.h"
@@ -19,6 +16,9 @@
 #include "Views/Manufacturers.h"
 #include "platform/Frame.h"
 #include "platform/Theme.h"
+#include "support/DialogDriver.h"
+#include "support/FakeService.h"
+#include "support/FakeWebService.h"
 #include "utilities/ApplicationData.h"
 #include "utilities/NetworkInformation.h"
 
@@ -42,15 +42,15 @@
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 #include <QTreeWidgetItem>
+#include <QWindow>
 
 using namespace ZOLT::Win10;
 using namespace ZOLT::Win10::Core::Models;
 using namespace ZOLT::Win10::Views;
+using Controls::ManufacturerRow;
 using Core::Helpers::Json;
 using Core::Services::APIService;
-using Controls::ManufacturerRow;
 using namespace CatalogueTest;
 
 // Somewhere else to go, so that a catalogue screen is left.
@@ -68,7 +68,14 @@ QString ProductsJson(const QList<std::shared_ptr<ZOLT_Product>>& products)
     return Json::Stringify(std::make_shared<ObservableList<ZOLT_Product>>(products));
 }
 
-struct Brand { int id; QString name; int order; int total; int published; };
+struct Brand
+{
+    int id;
+    QString name;
+    int order;
+    int total;
+    int published;
+};
 
 QString BrandsJson(const QList<Brand>& brands)
 {
@@ -85,7 +92,14 @@ QString BrandsJson(const QList<Brand>& brands)
     return Json::Stringify(list);
 }
 
-struct Ctg { int id; QString name; int parent; int total; int published; };
+struct Ctg
+{
+    int id;
+    QString name;
+    int parent;
+    int total;
+    int published;
+};
 
 QString CategoriesJson(const QList<Ctg>& categories)
 {
@@ -113,7 +127,7 @@ QByteArray ReadLocal(const QString& name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-} // namespace
+}  // namespace
 
 class TestCataloguePages : public QObject
 {
@@ -148,11 +162,7 @@ class TestCataloguePages : public QObject
         return lines;
     }
 
-    template<class P>
-    P* open()
-    {
-        return Open<P>(m_frame);
-    }
+    template<class P> P* open() { return Open<P>(m_frame); }
 
     void leave() { m_frame->Navigate<ElsewherePage>(); }
 
@@ -199,8 +209,8 @@ class TestCataloguePages : public QObject
         return page->lstProducts->DragData({product});
     }
 
-    const QList<Brand> fourBrands{{11, "Acme", 0, 3, 2}, {12, "Bolt", 1, 1, 1}, {13, "Cora", 2, 0, 0},
-                                  {14, "Dune", 3, 5, 5}};
+    const QList<Brand> fourBrands{
+        {11, "Acme", 0, 3, 2}, {12, "Bolt", 1, 1, 1}, {13, "Cora", 2, 0, 0}, {14, "Dune", 3, 5, 5}};
     QList<std::shared_ptr<ZOLT_Product>> acmeProducts()
     {
         return {Product(101, "Apple juice", "4006381333931"), Product(102, "Apple pie", "111", false),
@@ -225,10 +235,7 @@ private slots:
         Helpers::ApplicationData::localFolder();
     }
 
-    void cleanup()
-    {
-        m_frame.reset();
-    }
+    void cleanup() { m_frame.reset(); }
 
     void manufacturersInDisplayOrder()
     {
@@ -260,7 +267,8 @@ private slots:
         QCOMPARE(row(page, 0)->Name()->text(), QStringLiteral("Dune"));
         QCOMPARE(page->InfoMsg->text(), QStringLiteral("Display Order changed"));
         QVERIFY(page->InfoBar->isVisible());
-        const auto file = Json::ToObjectUtf8<ObservableListPtr<ZOLT_Manufacturer>>(ReadLocal(CatalogueFiles::Manufacturers));
+        const auto file =
+            Json::ToObjectUtf8<ObservableListPtr<ZOLT_Manufacturer>>(ReadLocal(CatalogueFiles::Manufacturers));
         QCOMPARE(file->at(0)->Name(), QStringLiteral("Dune"));
         Screenshot(page, QStringLiteral("manufacturers-reordered.png"));
     }
@@ -346,7 +354,9 @@ private slots:
         QStringList saved;
         for (const auto& r : requests())
             if (r.path() == QLatin1String("/SaveManufacturer"))
-                saved.append(QStringLiteral("%1:%2").arg(BodyOf(r).value("Name").toString()).arg(BodyOf(r).value("DisplayOrder").toInt()));
+                saved.append(QStringLiteral("%1:%2")
+                                 .arg(BodyOf(r).value("Name").toString())
+                                 .arg(BodyOf(r).value("DisplayOrder").toInt()));
         QCOMPARE(saved, (QStringList{"Bolt & Nut:1", "Bolt & Nut:0"}));
         QCOMPARE(brandNames(page), (QStringList{"Bolt & Nut:0", "Acme:0", "Cora:2", "Dune:3"}));
         QCOMPARE(row(page, 0)->Name()->text(), QStringLiteral("Bolt & Nut"));
@@ -659,7 +669,8 @@ private slots:
         QTest::newRow("a GTIN of 10,000 digits") << "Cola" << endless;
         QTest::newRow("a GTIN of 40 digits") << "Cola" << QString(40, QLatin1Char('8'));
         QTest::newRow("a name of 10,000 letters") << QString(10000, QLatin1Char('W')) << "4006381333931";
-        QTest::newRow("control characters") << "Bad\nname\t\x01" << "12\n34\r\x1b[31m";
+        QTest::newRow("control characters") << "Bad\nname\t\x01"
+                                            << "12\n34\r\x1b[31m";
     }
 
     void tileKeepsTextInside()
@@ -685,14 +696,18 @@ private slots:
         const auto [image, rect] = draw(gtin);
         for (int y = 0; y < image.height(); ++y)
             for (int x = rect.right() + 1; x < image.width(); ++x)
-                QVERIFY2(qAlpha(image.pixel(x, y)) == 0, qPrintable(QStringLiteral("ink outside the tile at %1,%2").arg(x).arg(y)));
+                QVERIFY2(qAlpha(image.pixel(x, y)) == 0,
+                         qPrintable(QStringLiteral("ink outside the tile at %1,%2").arg(x).arg(y)));
         // The price corner looks as it does without a GTIN.
         const QImage plain = draw(QString()).first;
         QFont bold = grid.font();
         bold.setBold(true);
         const int priceWidth = QFontMetrics(bold).horizontalAdvance(QStringLiteral("$2.50")) + 4;
         const QRect price(rect.right() - 15 - priceWidth, rect.bottom() - 30, priceWidth + 15, 30);
-        image.save(QDir(ZoltTest::testOutputDir()).filePath(QStringLiteral("tile-%1.png").arg(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        image.save(QDir(ZoltTest::testOutputDir())
+                       .filePath(QStringLiteral("tile-%1.png")
+                                     .arg(QTest::currentDataTag())
+                                     .replace(QLatin1Char(' '), QLatin1Char('-'))));
         QCOMPARE(image.copy(price), plain.copy(price));
     }
 
@@ -781,18 +796,16 @@ private slots:
     {
         QTest::addColumn<QString>("categories");
         QTest::addColumn<QStringList>("tree");  // each node: depth dots, name
-        QTest::newRow("A › B › C, D last, E hidden")
-            << CategoriesJson({{1, "A", 0, 1, 1}, {2, "B", 1, 0, 0}, {3, "C", 2, 0, 0}, {-1, "D", 0, 0, 0},
-                               {4, "E", 9, 0, 0}})
-            << QStringList{"A+", ".B", "..C", "D"};
+        QTest::newRow("A › B › C, D last, E hidden") << CategoriesJson(
+            {{1, "A", 0, 1, 1}, {2, "B", 1, 0, 0}, {3, "C", 2, 0, 0}, {-1, "D", 0, 0, 0}, {4, "E", 9, 0, 0}})
+                                                     << QStringList{"A+", ".B", "..C", "D"};
         QTest::newRow("no category -1: no extra root")
             << CategoriesJson({{1, "A", 0, 0, 0}, {2, "B", 0, 0, 0}}) << QStringList{"A+", "B+"};
         QTest::newRow("parent ids in a loop stop at a category shown")
             << CategoriesJson({{1, "A", 0, 0, 0}, {2, "B", 1, 0, 0}, {1, "A again", 2, 0, 0}})
             << QStringList{"A+", ".B", "..A again"};
         QTest::newRow("a category 0 among the roots")
-            << CategoriesJson({{0, "Zero", 0, 0, 0}, {5, "F", 0, 0, 0}})
-            << QStringList{"Zero+", ".F", "F+"};
+            << CategoriesJson({{0, "Zero", 0, 0, 0}, {5, "F", 0, 0, 0}}) << QStringList{"Zero+", ".F", "F+"};
     }
 
     void categoryTree()
@@ -835,7 +848,8 @@ private slots:
 
     void categoryInvokeAndDeleteButton()
     {
-        reply("GET", "/Categories", CategoriesJson({{1, "Drinks", 0, 0, 0}, {2, "Soda", 1, 0, 0}, {-1, "Other", 0, 0, 0}}));
+        reply("GET", "/Categories",
+              CategoriesJson({{1, "Drinks", 0, 0, 0}, {2, "Soda", 1, 0, 0}, {-1, "Other", 0, 0, 0}}));
         auto* page = open<CategoriesPage>();
         reply("GET", "/ProductsForCategory/1.13/2", ProductsJson({Product(5, "Cola", "5")}), 200, true);
         reply("GET", "/ProductsForCategory/1.13/1", "[]");
@@ -983,9 +997,6 @@ private slots:
         QCOMPARE(page->tVCateg->topLevelItemCount(), 1);
         QVERIFY(requests().isEmpty());
     }
-
-
-
 };
 
 QTEST_MAIN(TestCataloguePages)

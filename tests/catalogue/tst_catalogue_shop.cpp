@@ -6,7 +6,6 @@
 
 #include "App.h"
 #include "CatalogueFixture.h"
-#include "support/FakeService.h"
 #include "Views/CatalogueCache.h"
 #include "Views/CategoriesPage.h"
 #include "Views/Controls/CategoryTree.h"
@@ -15,6 +14,7 @@
 #include "Views/Manufacturers.h"
 #include "platform/Frame.h"
 #include "platform/Theme.h"
+#include "support/FakeService.h"
 #include "utilities/ApplicationData.h"
 #include "utilities/NetworkInformation.h"
 
@@ -40,8 +40,7 @@ using namespace CatalogueTest;
 
 namespace {
 
-template<class T>
-std::shared_ptr<T> ById(const ObservableListPtr<T>& list, int id)
+template<class T> std::shared_ptr<T> ById(const ObservableListPtr<T>& list, int id)
 {
     for (const auto& item : *list)
         if (item->id() == id)
@@ -54,7 +53,7 @@ bool Holds(const CatalogueCache::ProductListPtr& list, int productId)
     return CatalogueCache::FindProduct(list, productId) != nullptr;
 }
 
-} // namespace
+}  // namespace
 
 class TestCatalogueShop : public QObject
 {
@@ -64,11 +63,7 @@ class TestCatalogueShop : public QObject
     ZoltTest::FakeService m_backOffice;
     std::unique_ptr<ZOLT::Platform::Frame> m_frame;
 
-    template<class P>
-    P* open()
-    {
-        return Open<P>(m_frame);
-    }
+    template<class P> P* open() { return Open<P>(m_frame); }
 
     void route()
     {
@@ -92,8 +87,8 @@ private slots:
         if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
             ZOLT::Platform::Theme::Install(*app);
         QVERIFY(m_office.isValid());
-        QVERIFY2(m_backOffice.start(QStringLiteral("demo_backoffice.py"), {"--dir", m_office.path(), "--password", "cat;pw"},
-                                    60000),
+        QVERIFY2(m_backOffice.start(QStringLiteral("demo_backoffice.py"),
+                                    {"--dir", m_office.path(), "--password", "cat;pw"}, 60000),
                  qPrintable(m_backOffice.error()));
         APIService::APIBaseUrl = QStringLiteral("http://127.0.0.1:%1/api/").arg(m_backOffice.port(0));
         Core::Services::SqlServerDataService::AppConnectionString =

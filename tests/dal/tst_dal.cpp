@@ -37,9 +37,9 @@ QString describe(const QJsonObject& p)
         return p.value(u"name").toString() + u":table "_qs + p.value(u"typeName").toString();
     const QJsonValue v = p.value(u"value");
     QString value = v.isNull() || v.isUndefined() ? u"null"_qs
-                    : v.isBool()                   ? (v.toBool() ? u"true"_qs : u"false"_qs)
-                    : v.isDouble()                 ? QString::number(v.toDouble(), 'g', 17)
-                                                   : v.toString();
+        : v.isBool()                              ? (v.toBool() ? u"true"_qs : u"false"_qs)
+        : v.isDouble()                            ? QString::number(v.toDouble(), 'g', 17)
+                                                  : v.toString();
     if (p.value(u"output").toBool())
         value = u"output"_qs;
     return p.value(u"name").toString() + u':' + type + u'=' + value;
@@ -67,15 +67,17 @@ QJsonObject scalarReply(const QJsonValue& value, const QString& type = u"int"_qs
 }
 
 const QList<FakeColumn> kProductColumns{
-    {u"ProductId"_qs, u"int"_qs},        {u"Active"_qs, u"bit"_qs},
-    {u"Name"_qs, u"nvarchar"_qs},        {u"Gtin"_qs, u"nvarchar"_qs},
-    {u"Sku"_qs, u"nvarchar"_qs},         {u"HasTierPrices"_qs, u"bit"_qs},
-    {u"MarkAsnew"_qs, u"bit"_qs},        {u"StockQuantity"_qs, u"int"_qs},
-    {u"MinStockQuantity"_qs, u"int"_qs}, {u"Price"_qs, u"decimal(18,4)"_qs},
+    {u"ProductId"_qs, u"int"_qs},          {u"Active"_qs, u"bit"_qs},
+    {u"Name"_qs, u"nvarchar"_qs},          {u"Gtin"_qs, u"nvarchar"_qs},
+    {u"Sku"_qs, u"nvarchar"_qs},           {u"HasTierPrices"_qs, u"bit"_qs},
+    {u"MarkAsnew"_qs, u"bit"_qs},          {u"StockQuantity"_qs, u"int"_qs},
+    {u"MinStockQuantity"_qs, u"int"_qs},   {u"Price"_qs, u"decimal(18,4)"_qs},
     {u"OldPrice"_qs, u"decimal(18,4)"_qs}, {u"ShortDescription"_qs, u"nvarchar(max)"_qs},
-    {u"IsTaxExempt"_qs, u"bit"_qs},      {u"ImageBinary"_qs, u"varbinary(max)"_qs}};
-const QList<FakeColumn> kTierColumns{
-    {u"Id"_qs, u"int"_qs}, {u"ProductId"_qs, u"int"_qs}, {u"Quantity"_qs, u"int"_qs}, {u"Price"_qs, u"decimal(18,4)"_qs}};
+    {u"IsTaxExempt"_qs, u"bit"_qs},        {u"ImageBinary"_qs, u"varbinary(max)"_qs}};
+const QList<FakeColumn> kTierColumns{{u"Id"_qs, u"int"_qs},
+                                     {u"ProductId"_qs, u"int"_qs},
+                                     {u"Quantity"_qs, u"int"_qs},
+                                     {u"Price"_qs, u"decimal(18,4)"_qs}};
 const QList<FakeColumn> kUnitColumns{{u"ProductId"_qs, u"int"_qs}, {u"UoM"_qs, u"nvarchar"_qs}};
 
 // Three products: a taxable one with tiers at 10, 5, 10 and a unit; a
@@ -87,15 +89,18 @@ Rows productRows()
         {1, true, u"Cola 2 L"_qs, u"0601234567890"_qs, u"SKU-1"_qs, true, false, 40, 5, u"2.4900"_qs, u"2.9900"_qs,
          u"Fizzy"_qs, false, n},
         {2, false, n, n, n, true, true, n, n, n, n, n, true, QString::fromLatin1(QByteArray("\x89PNG").toBase64())},
-        {3, true, u"Dish Soap"_qs, u"0609999999999"_qs, u"SKU-3"_qs, false, false, 7, 0, u"3.4900"_qs, u"0"_qs,
-         u""_qs, false, n},
+        {3, true, u"Dish Soap"_qs, u"0609999999999"_qs, u"SKU-3"_qs, false, false, 7, 0, u"3.4900"_qs, u"0"_qs, u""_qs,
+         false, n},
     };
 }
 
 Rows tierRows()
 {
-    return {{11, 1, 10, u"2.1000"_qs}, {12, 1, 5, u"2.2500"_qs}, {13, 1, 10, u"2.0500"_qs},
-            {21, 2, 3, u"1.0000"_qs}, {99, 42, QJsonValue::Null, QJsonValue::Null}};  // the last one's product is not listed
+    return {{11, 1, 10, u"2.1000"_qs},
+            {12, 1, 5, u"2.2500"_qs},
+            {13, 1, 10, u"2.0500"_qs},
+            {21, 2, 3, u"1.0000"_qs},
+            {99, 42, QJsonValue::Null, QJsonValue::Null}};  // the last one's product is not listed
 }
 
 Rows unitRows()
@@ -137,7 +142,7 @@ std::shared_ptr<POSOrder> sampleOrder()
     return order;
 }
 
-} // namespace
+}  // namespace
 
 class TestDal : public QObject
 {
@@ -214,12 +219,15 @@ private slots:
                "@StockQty:int=12, @MinStockQty:int=3, @Active:bit=true, @MarkAsNew:bit=false, @TaxEmpt:bit=false, "
                "@Price:float=3.9900000000000002, @OldPrice:float=4.5, @UoM:nvarchar=kg";
         QTest::newRow("DeleteProduct") << std::function<void()>([] { DAL_Products::DeleteProduct(42); })
-                                       << "DRUFT.DeleteProduct" << "@productId:int=42";
-        QTest::newRow("SaveNewPic")
-            << std::function<void()>([] { DAL_Products::SaveNewPic(42, QByteArray("\x89PNG\0\1", 6)); })
-            << "DRUFT.AddPicture" << "@productId:int=42, @picbin:varbinary=iVBORwAB";
+                                       << "DRUFT.DeleteProduct"
+                                       << "@productId:int=42";
+        QTest::newRow("SaveNewPic") << std::function<void()>([] {
+            DAL_Products::SaveNewPic(42, QByteArray("\x89PNG\0\1", 6));
+        }) << "DRUFT.AddPicture"
+                                    << "@productId:int=42, @picbin:varbinary=iVBORwAB";
         QTest::newRow("UpdateGTIN") << std::function<void()>([] { DAL_Products::UpdateGTIN(42, u"0602222222229"_qs); })
-                                    << "DRUFT.UpdatePrdGTIN" << "@ProductId:int=42, @GTIN:nvarchar=0602222222229";
+                                    << "DRUFT.UpdatePrdGTIN"
+                                    << "@ProductId:int=42, @GTIN:nvarchar=0602222222229";
         QTest::newRow("AddTierPrice: @price decimal")
             << std::function<void()>([=] { DAL_Products::AddTierPrice(*tier, 42); }) << "DRUFT.AddTierPrice"
             << "@productId:int=42, @qty:int=6, @price:decimal=2.675";
@@ -227,28 +235,36 @@ private slots:
             << std::function<void()>([=] { DAL_Products::UpdateTierPrice(*tier); }) << "DRUFT.UpdateTierPrice"
             << "@tpId:int=8, @qty:int=6, @price:decimal=2.675";
         QTest::newRow("DeleteTierPrice") << std::function<void()>([] { DAL_Products::DeleteTierPrice(8); })
-                                         << "DRUFT.DeleteTierPrice" << "@tpId:int=8";
+                                         << "DRUFT.DeleteTierPrice"
+                                         << "@tpId:int=8";
         QTest::newRow("ProductsForCategory: CtgId gets its @")
             << std::function<void()>([] { DAL_Categories::ProductsForCategory(7, 1.13); })
-            << "DRUFT.ProductsByCategoryId" << "@CtgId:int=7";
+            << "DRUFT.ProductsByCategoryId"
+            << "@CtgId:int=7";
         QTest::newRow("AddNewCategory") << std::function<void()>([] { DAL_Categories::AddNewCategory(u"Tea"_qs, 3); })
-                                        << "DRUFT.AddCategory" << "@ParentId:int=3, @CtgName:nvarchar=Tea";
+                                        << "DRUFT.AddCategory"
+                                        << "@ParentId:int=3, @CtgName:nvarchar=Tea";
         QTest::newRow("DeleteCategory") << std::function<void()>([] { DAL_Categories::DeleteCategory(7); })
-                                        << "DRUFT.DeleteCategory" << "@CtgId:int=7";
+                                        << "DRUFT.DeleteCategory"
+                                        << "@CtgId:int=7";
         QTest::newRow("UpdateProductCategory: product first")
             << std::function<void()>([] { DAL_Categories::UpdateProductCategory(7, 42); })
-            << "DRUFT.AddUpdateProductCategory" << "@ProductId:int=42, @CtgId:int=7";
+            << "DRUFT.AddUpdateProductCategory"
+            << "@ProductId:int=42, @CtgId:int=7";
         QTest::newRow("ProductsForManufacturer: MfgId gets its @")
             << std::function<void()>([] { DAL_Manufacturer::ProductsForManufacturer(4, 1.13); })
-            << "DRUFT.ProductsByManufacturerId" << "@MfgId:int=4";
-        QTest::newRow("Manufacturer Save")
-            << std::function<void()>([=] { DAL_Manufacturer::Save(*maker); })
-            << "DRUFT.AddUpdateManufacturerWithDisplayOrder" << "@id:int=4, @Name:nvarchar=Fizzwell, @DisplayOrder:int=2";
-        QTest::newRow("Manufacturer Delete") << std::function<void()>([] { DAL_Manufacturer::Delete(4); })
-                                             << "DRUFT.DeleteManufacturer" << "@id:int=4";
+            << "DRUFT.ProductsByManufacturerId"
+            << "@MfgId:int=4";
+        QTest::newRow("Manufacturer Save") << std::function<void()>([=] { DAL_Manufacturer::Save(*maker); })
+                                           << "DRUFT.AddUpdateManufacturerWithDisplayOrder"
+                                           << "@id:int=4, @Name:nvarchar=Fizzwell, @DisplayOrder:int=2";
+        QTest::newRow("Manufacturer Delete")
+            << std::function<void()>([] { DAL_Manufacturer::Delete(4); }) << "DRUFT.DeleteManufacturer"
+            << "@id:int=4";
         QTest::newRow("UpdateProductManufacturer: product first")
             << std::function<void()>([] { DAL_Manufacturer::UpdateProductManufacturer(4, 42); })
-            << "DRUFT.AddUpdateProductManufacturer" << "@ProductId:int=42, @MfgId:int=4";
+            << "DRUFT.AddUpdateProductManufacturer"
+            << "@ProductId:int=42, @MfgId:int=4";
         QTest::newRow("AddCustomer")
             << std::function<void()>([=] { DAL_Customers::AddCustomer(*customer); }) << "DRUFT.NewCustomer"
             << "@FirstName:nvarchar=Maria, @LastName:nvarchar=Lopez, @Email:nvarchar=m@example.com, "
@@ -269,9 +285,9 @@ private slots:
         QTest::newRow("SalesReport: datetimes with their time of day")
             << std::function<void()>([=] { DAL_Reports::GetSalesReport(from, to); }) << "DRUFT.SalesReport"
             << "@forDate:datetime=2026-12-01T08:30:15.000, @toDate:datetime=2026-12-16T23:59:59.000";
-        QTest::newRow("OrderSummary") << std::function<void()>([=] { DAL_Reports::GetOrderSummaryData(from, to); })
-                                      << "DRUFT.OrderSummary"
-                                      << "@forDate:datetime=2026-12-01T08:30:15.000, @toDate:datetime=2026-12-16T23:59:59.000";
+        QTest::newRow("OrderSummary")
+            << std::function<void()>([=] { DAL_Reports::GetOrderSummaryData(from, to); }) << "DRUFT.OrderSummary"
+            << "@forDate:datetime=2026-12-01T08:30:15.000, @toDate:datetime=2026-12-16T23:59:59.000";
     }
 
     void sends()
@@ -410,8 +426,8 @@ private slots:
         const QJsonObject reply = productSets(productRows(), tierRows(), std::nullopt);
         QVERIFY(m_fake.scriptProc(u"DRUFT.ProductsByCategoryId"_qs, reply));
         QVERIFY(m_fake.scriptProc(u"DRUFT.ProductsByManufacturerId"_qs, reply));
-        for (const auto& list : {DAL_Categories::ProductsForCategory(2, 1.05),
-                                 DAL_Manufacturer::ProductsForManufacturer(2, 1.05)}) {
+        for (const auto& list :
+             {DAL_Categories::ProductsForCategory(2, 1.05), DAL_Manufacturer::ProductsForManufacturer(2, 1.05)}) {
             QCOMPARE(list->size(), 3);
             QVERIFY(list->at(0)->SoldByWeightUoM().isNull());
             QCOMPARE(list->at(0)->TierPrices()->size(), 3);
@@ -446,15 +462,27 @@ private slots:
         QTest::addColumn<QJsonObject>("reply");
         QTest::addColumn<int>("expected");
         QTest::newRow("new id") << scalarReply(301) << 301;
-        QTest::newRow("duplicate key") << QJsonObject{{u"error"_qs, QJsonObject{{u"number"_qs, 2601}, {u"message"_qs,
-            u"Cannot insert duplicate key row in object 'DRUFT.Product' with unique index 'IX_Product_Gtin'. "
-            "The duplicate key value is (0601234567890)."_qs}, {u"severity"_qs, 14}}}} << -5;
-        QTest::newRow("other letter case") << QJsonObject{{u"error"_qs, QJsonObject{{u"number"_qs, 50000},
-            {u"message"_qs, u"violates Unique Index IX"_qs}}}} << -1;
-        QTest::newRow("no blank after the words") << QJsonObject{{u"error"_qs, QJsonObject{{u"number"_qs, 50000},
-            {u"message"_qs, u"broken unique index"_qs}}}} << -1;
-        QTest::newRow("other error") << QJsonObject{{u"error"_qs, QJsonObject{{u"number"_qs, 547},
-            {u"message"_qs, u"The INSERT statement conflicted"_qs}}}} << -1;
+        QTest::newRow("duplicate key") << QJsonObject{
+            {u"error"_qs,
+             QJsonObject{
+                 {u"number"_qs, 2601},
+                 {u"message"_qs,
+                  u"Cannot insert duplicate key row in object 'DRUFT.Product' with unique index 'IX_Product_Gtin'. "
+                  "The duplicate key value is (0601234567890)."_qs},
+                 {u"severity"_qs,
+                  14}}}} << -5;
+        QTest::newRow("other letter case")
+            << QJsonObject{{u"error"_qs,
+                            QJsonObject{{u"number"_qs, 50000}, {u"message"_qs, u"violates Unique Index IX"_qs}}}}
+            << -1;
+        QTest::newRow("no blank after the words")
+            << QJsonObject{{u"error"_qs,
+                            QJsonObject{{u"number"_qs, 50000}, {u"message"_qs, u"broken unique index"_qs}}}}
+            << -1;
+        QTest::newRow("other error")
+            << QJsonObject{{u"error"_qs,
+                            QJsonObject{{u"number"_qs, 547}, {u"message"_qs, u"The INSERT statement conflicted"_qs}}}}
+            << -1;
         QTest::newRow("null scalar") << scalarReply(QJsonValue::Null) << -1;
         QTest::newRow("no row") << results({FakeSqlServer::resultSet({{u"Id"_qs, u"int"_qs}}, {})}) << 0;
     }
@@ -486,7 +514,8 @@ private slots:
         TierPrice tier;
         QVERIFY(m_fake.scriptProc(u"DRUFT.AddTierPrice"_qs, scalarReply(77)));
         QCOMPARE(DAL_Products::AddTierPrice(tier, 1), 77);
-        QVERIFY(m_fake.scriptProc(u"DRUFT.AddCategory"_qs, results({FakeSqlServer::resultSet({{u"Id"_qs, u"int"_qs}}, {})})));
+        QVERIFY(m_fake.scriptProc(u"DRUFT.AddCategory"_qs,
+                                  results({FakeSqlServer::resultSet({{u"Id"_qs, u"int"_qs}}, {})})));
         QCOMPARE(DAL_Categories::AddNewCategory(u"Tea"_qs, 0), 0);
         QVERIFY(m_fake.scriptProc(u"DRUFT.NewCustomer"_qs, scalarReply(QJsonValue::Null)));
         QVERIFY_THROWS_EXCEPTION(std::exception, DAL_Customers::AddCustomer(ZOLT_Customer()));
@@ -550,12 +579,13 @@ private slots:
     void categories_textQueryAndColumns()
     {
         const QString query = u"Select * from DRUFT.Categories"_qs;
-        const QList<FakeColumn> cols{{u"Id"_qs, u"int"_qs}, {u"Name"_qs, u"nvarchar"_qs},
-                                     {u"ParentCategoryId"_qs, u"int"_qs}, {u"Total"_qs, u"int"_qs},
-                                     {u"Active"_qs, u"int"_qs}, {u"Extra"_qs, u"nvarchar"_qs}};
-        QVERIFY(m_fake.scriptText(query, results({FakeSqlServer::resultSet(
-                                             cols, {{1, u"Produce"_qs, 0, 18, 17, u"x"_qs},
-                                                    {2, QJsonValue::Null, 1, 0, 0, QJsonValue::Null}})})));
+        const QList<FakeColumn> cols{
+            {u"Id"_qs, u"int"_qs},    {u"Name"_qs, u"nvarchar"_qs}, {u"ParentCategoryId"_qs, u"int"_qs},
+            {u"Total"_qs, u"int"_qs}, {u"Active"_qs, u"int"_qs},    {u"Extra"_qs, u"nvarchar"_qs}};
+        QVERIFY(m_fake.scriptText(
+            query,
+            results({FakeSqlServer::resultSet(
+                cols, {{1, u"Produce"_qs, 0, 18, 17, u"x"_qs}, {2, QJsonValue::Null, 1, 0, 0, QJsonValue::Null}})})));
         const auto list = DAL_Categories::Categories();
         QCOMPARE(lastCall().value(u"kind").toString(), u"text"_qs);
         QCOMPARE(lastCall().value(u"text").toString(), query);
@@ -566,7 +596,8 @@ private slots:
         QCOMPARE(list->at(1)->ParentCategoryId(), 1);
         QVERIFY(!list->at(1)->Name().isNull() && list->at(1)->Name().isEmpty());
 
-        QVERIFY(m_fake.scriptText(query, results({FakeSqlServer::resultSet(cols, {{3, u"Tea"_qs, QJsonValue::Null, 1, 1, 0}})})));
+        QVERIFY(m_fake.scriptText(
+            query, results({FakeSqlServer::resultSet(cols, {{3, u"Tea"_qs, QJsonValue::Null, 1, 1, 0}})})));
         QVERIFY_THROWS_EXCEPTION(std::exception, DAL_Categories::Categories());
     }
 
@@ -593,8 +624,11 @@ private slots:
 
     void submitOrder_tablesAndOutputId()
     {
-        QVERIFY(m_fake.scriptProc(u"DRUFT.AddPOSOrder"_qs, {{u"output"_qs, 4711}, {u"rowCount"_qs, 3},
-            {u"results"_qs, QJsonArray{FakeSqlServer::resultSet({{u"Id"_qs, u"int"_qs}}, {QJsonArray{99}})}}}));
+        QVERIFY(m_fake.scriptProc(
+            u"DRUFT.AddPOSOrder"_qs,
+            {{u"output"_qs, 4711},
+             {u"rowCount"_qs, 3},
+             {u"results"_qs, QJsonArray{FakeSqlServer::resultSet({{u"Id"_qs, u"int"_qs}}, {QJsonArray{99}})}}}));
         const auto order = sampleOrder();
         // The output parameter, not a result set or a row count.
         QCOMPARE(DAL_POS::SubmitOrder(*order), 4711);
@@ -603,13 +637,15 @@ private slots:
         QVERIFY(lastCall().value(u"text").toString().startsWith(
             u"SET XACT_ABORT ON; SET NOCOUNT ON; DECLARE @zt1 [DRUFT].[OrderItems]; INSERT INTO @zt1 VALUES "_qs));
         const QJsonArray params = lastCall().value(u"params").toArray();
-        QCOMPARE(describe(params), u"@ordersubTotal:float=12.5, @taxAmount:float=0.97999999999999998, "
-                                   "@tax:float=1.1299999999999999, @OrdItems:table DRUFT.OrderItems, "
-                                   "@payment:table DRUFT.Payment, @OrdId:int=output"_qs);
+        QCOMPARE(describe(params),
+                 u"@ordersubTotal:float=12.5, @taxAmount:float=0.97999999999999998, "
+                 "@tax:float=1.1299999999999999, @OrdItems:table DRUFT.OrderItems, "
+                 "@payment:table DRUFT.Payment, @OrdId:int=output"_qs);
         auto cells = [](const QJsonValue& row) {
             QStringList out;
             for (const QJsonValue& c : row.toArray())
-                out << describe(QJsonObject{{u"name"_qs, u""_qs}, {u"type"_qs, c[u"type"]}, {u"value"_qs, c[u"value"]}});
+                out << describe(
+                    QJsonObject{{u"name"_qs, u""_qs}, {u"type"_qs, c[u"type"]}, {u"value"_qs, c[u"value"]}});
             return out.join(u' ');
         };
         const QJsonArray lines = params[3][u"rows"].toArray();
@@ -619,8 +655,9 @@ private slots:
         const QJsonArray payment = params[4][u"rows"].toArray();
         QCOMPARE(payment.size(), 1);
         // Debit stands fifth, before the card kinds.
-        QCOMPARE(cells(payment[0]), u":float=13.48 :float=0 :float=0 :float=13.48 :bit=true :bit=false :bit=false "
-                                    ":bit=false :bit=false :bit=false"_qs);
+        QCOMPARE(cells(payment[0]),
+                 u":float=13.48 :float=0 :float=0 :float=13.48 :bit=true :bit=false :bit=false "
+                 ":bit=false :bit=false :bit=false"_qs);
     }
 
     void submitOrder_cardFlagsByPosition_data()
@@ -641,10 +678,12 @@ private slots:
         QVERIFY(m_fake.scriptProc(u"DRUFT.AddPOSOrder"_qs, {{u"output"_qs, 1}}));
         auto order = sampleOrder();
         auto pay = std::make_shared<POSPayment>();
-        const QHash<QString, std::function<void()>> set{
-            {u"Debit"_qs, [&] { pay->SetDebit(true); }},         {u"Visa"_qs, [&] { pay->SetVisa(true); }},
-            {u"MasterCard"_qs, [&] { pay->SetMasterCard(true); }}, {u"Discover"_qs, [&] { pay->SetDiscover(true); }},
-            {u"Amex"_qs, [&] { pay->SetAmex(true); }},           {u"Other"_qs, [&] { pay->SetOther(true); }}};
+        const QHash<QString, std::function<void()>> set{{u"Debit"_qs, [&] { pay->SetDebit(true); }},
+                                                        {u"Visa"_qs, [&] { pay->SetVisa(true); }},
+                                                        {u"MasterCard"_qs, [&] { pay->SetMasterCard(true); }},
+                                                        {u"Discover"_qs, [&] { pay->SetDiscover(true); }},
+                                                        {u"Amex"_qs, [&] { pay->SetAmex(true); }},
+                                                        {u"Other"_qs, [&] { pay->SetOther(true); }}};
         set[flag]();
         order->SetPayment(pay);
         DAL_POS::SubmitOrder(*order);
@@ -696,12 +735,13 @@ private slots:
 
     void reports_tableFormKeepsColumnsAndTypes()
     {
-        QVERIFY(m_fake.scriptProc(u"DRUFT.SalesReport"_qs,
-                                  results({FakeSqlServer::resultSet({{u"ProductId"_qs, u"int"_qs},
-                                                                     {u"Sales"_qs, u"decimal(18,4)"_qs},
-                                                                     {u"Extra"_qs, u"nvarchar"_qs}},
-                                                                    {{3, u"10.5000"_qs, u"x"_qs}, {4, QJsonValue::Null, QJsonValue::Null}}),
-                                           FakeSqlServer::resultSet({{u"Other"_qs, u"int"_qs}}, {{1}})})));
+        QVERIFY(m_fake.scriptProc(
+            u"DRUFT.SalesReport"_qs,
+            results(
+                {FakeSqlServer::resultSet(
+                     {{u"ProductId"_qs, u"int"_qs}, {u"Sales"_qs, u"decimal(18,4)"_qs}, {u"Extra"_qs, u"nvarchar"_qs}},
+                     {{3, u"10.5000"_qs, u"x"_qs}, {4, QJsonValue::Null, QJsonValue::Null}}),
+                 FakeSqlServer::resultSet({{u"Other"_qs, u"int"_qs}}, {{1}})})));
         const SqlTable t = DAL_Reports::GetSalesReport(QDateTime::currentDateTime(), QDateTime::currentDateTime());
         QCOMPARE(t.columnCount(), 3);
         QCOMPARE(t.columns[1].name, u"Sales"_qs);
@@ -724,21 +764,27 @@ private slots:
 
     void salesReportData_mapsAndNulls()
     {
-        const QList<FakeColumn> cols{
-            {u"ProductId"_qs, u"int"_qs},        {u"ProductName"_qs, u"nvarchar"_qs},
-            {u"Sku"_qs, u"nvarchar"_qs},         {u"Gtin"_qs, u"nvarchar"_qs},
-            {u"CurrentUnitPrice"_qs, u"decimal(18,4)"_qs}, {u"OrderCount"_qs, u"int"_qs},
-            {u"UnitsSold"_qs, u"int"_qs},        {u"AvgPrice"_qs, u"decimal(18,4)"_qs},
-            {u"AvgPriceInclTax"_qs, u"decimal(18,4)"_qs}, {u"Sales"_qs, u"decimal(18,4)"_qs},
-            {u"Tax"_qs, u"decimal(18,4)"_qs},    {u"TotalSales"_qs, u"decimal(18,4)"_qs}};
+        const QList<FakeColumn> cols{{u"ProductId"_qs, u"int"_qs},
+                                     {u"ProductName"_qs, u"nvarchar"_qs},
+                                     {u"Sku"_qs, u"nvarchar"_qs},
+                                     {u"Gtin"_qs, u"nvarchar"_qs},
+                                     {u"CurrentUnitPrice"_qs, u"decimal(18,4)"_qs},
+                                     {u"OrderCount"_qs, u"int"_qs},
+                                     {u"UnitsSold"_qs, u"int"_qs},
+                                     {u"AvgPrice"_qs, u"decimal(18,4)"_qs},
+                                     {u"AvgPriceInclTax"_qs, u"decimal(18,4)"_qs},
+                                     {u"Sales"_qs, u"decimal(18,4)"_qs},
+                                     {u"Tax"_qs, u"decimal(18,4)"_qs},
+                                     {u"TotalSales"_qs, u"decimal(18,4)"_qs}};
         QJsonArray nulls;
         for (int i = 0; i < cols.size(); ++i)
             nulls.append(QJsonValue::Null);
-        QVERIFY(m_fake.scriptProc(u"DRUFT.SalesReport"_qs,
-                                  results({FakeSqlServer::resultSet(cols, {{7, u"Cola"_qs, u"SKU-7"_qs, u"0601"_qs,
-                                                                            u"2.4900"_qs, 3, 5, u"2.3000"_qs, u"2.5990"_qs,
-                                                                            u"11.5000"_qs, u"1.4950"_qs, u"12.9950"_qs},
-                                                                           nulls})})));
+        QVERIFY(m_fake.scriptProc(
+            u"DRUFT.SalesReport"_qs,
+            results({FakeSqlServer::resultSet(cols,
+                                              {{7, u"Cola"_qs, u"SKU-7"_qs, u"0601"_qs, u"2.4900"_qs, 3, 5,
+                                                u"2.3000"_qs, u"2.5990"_qs, u"11.5000"_qs, u"1.4950"_qs, u"12.9950"_qs},
+                                               nulls})})));
         const QDateTime now = QDateTime::currentDateTime();
         const auto rows = DAL_Reports::GetSalesReportData(now, now);
         QCOMPARE(rows.size(), 2);
@@ -799,28 +845,69 @@ private slots:
 
     void orderSummaryData_allNullRowAndPaymentless()
     {
-        const QStringList names{u"OrderId"_qs, u"Id"_qs, u"ProductId"_qs, u"Quantity"_qs, u"UnitPrice"_qs,
-                                u"UnitTax"_qs, u"UnitPriceInclTax"_qs, u"Price"_qs, u"TaxAmount"_qs,
-                                u"PriceInclTax"_qs, u"ProductName"_qs, u"CurrentPrice"_qs, u"Sku"_qs, u"Gtin"_qs,
-                                u"CustomOrderNumber"_qs, u"Orderdate"_qs, u"PaymentTotal"_qs, u"Cash"_qs,
-                                u"OnCard"_qs, u"Change"_qs, u"Debit"_qs, u"Visa"_qs, u"MasterCard"_qs, u"Amex"_qs,
-                                u"Other"_qs, u"Discover"_qs};
+        const QStringList names{u"OrderId"_qs,
+                                u"Id"_qs,
+                                u"ProductId"_qs,
+                                u"Quantity"_qs,
+                                u"UnitPrice"_qs,
+                                u"UnitTax"_qs,
+                                u"UnitPriceInclTax"_qs,
+                                u"Price"_qs,
+                                u"TaxAmount"_qs,
+                                u"PriceInclTax"_qs,
+                                u"ProductName"_qs,
+                                u"CurrentPrice"_qs,
+                                u"Sku"_qs,
+                                u"Gtin"_qs,
+                                u"CustomOrderNumber"_qs,
+                                u"Orderdate"_qs,
+                                u"PaymentTotal"_qs,
+                                u"Cash"_qs,
+                                u"OnCard"_qs,
+                                u"Change"_qs,
+                                u"Debit"_qs,
+                                u"Visa"_qs,
+                                u"MasterCard"_qs,
+                                u"Amex"_qs,
+                                u"Other"_qs,
+                                u"Discover"_qs};
         QList<FakeColumn> cols;
         QJsonArray line, nulls;
         for (const QString& n : names) {
-            const QString type = n == u"Orderdate" ? u"datetime"_qs
-                                 : (n == u"ProductName" || n == u"Sku" || n == u"Gtin" || n == u"CustomOrderNumber")
-                                     ? u"nvarchar"_qs
-                                 : names.indexOf(n) >= 20 ? u"bit"_qs
-                                 : names.indexOf(n) < 4   ? u"int"_qs
-                                                          : u"decimal(18,4)"_qs;
+            const QString type = n == u"Orderdate"                                                  ? u"datetime"_qs
+                : (n == u"ProductName" || n == u"Sku" || n == u"Gtin" || n == u"CustomOrderNumber") ? u"nvarchar"_qs
+                : names.indexOf(n) >= 20                                                            ? u"bit"_qs
+                : names.indexOf(n) < 4                                                              ? u"int"_qs
+                                       : u"decimal(18,4)"_qs;
             cols.append({n, type});
             nulls.append(QJsonValue::Null);
         }
-        line = {41, 122, 7, 4, u"2.6750"_qs, u"0.3478"_qs, u"3.0228"_qs, u"10.7000"_qs, u"1.3912"_qs, u"12.0912"_qs,
-                u"Cola"_qs, u"2.4900"_qs, u"SKU-7"_qs, u"0601"_qs, u"POS-000041"_qs, u"2026-12-16T14:05:30.000"_qs,
-                QJsonValue::Null, QJsonValue::Null, QJsonValue::Null, QJsonValue::Null, QJsonValue::Null,
-                QJsonValue::Null, QJsonValue::Null, QJsonValue::Null, QJsonValue::Null, QJsonValue::Null};
+        line = {41,
+                122,
+                7,
+                4,
+                u"2.6750"_qs,
+                u"0.3478"_qs,
+                u"3.0228"_qs,
+                u"10.7000"_qs,
+                u"1.3912"_qs,
+                u"12.0912"_qs,
+                u"Cola"_qs,
+                u"2.4900"_qs,
+                u"SKU-7"_qs,
+                u"0601"_qs,
+                u"POS-000041"_qs,
+                u"2026-12-16T14:05:30.000"_qs,
+                QJsonValue::Null,
+                QJsonValue::Null,
+                QJsonValue::Null,
+                QJsonValue::Null,
+                QJsonValue::Null,
+                QJsonValue::Null,
+                QJsonValue::Null,
+                QJsonValue::Null,
+                QJsonValue::Null,
+                QJsonValue::Null};
         QVERIFY(m_fake.scriptProc(u"DRUFT.OrderSummary"_qs, results({FakeSqlServer::resultSet(cols, {line, nulls})})));
         const QDateTime now = QDateTime::currentDateTime();
         const auto rows = DAL_Reports::GetOrderSummaryData(now, now);
@@ -845,29 +932,45 @@ private slots:
 
     void customers_filterAndAddresses()
     {
-        const QList<FakeColumn> custCols{{u"id"_qs, u"int"_qs}, {u"FirstName"_qs, u"nvarchar"_qs},
-                                         {u"LastName"_qs, u"nvarchar"_qs}, {u"Business"_qs, u"bit"_qs},
-                                         {u"Company"_qs, u"nvarchar"_qs}, {u"Email"_qs, u"nvarchar"_qs}};
+        const QList<FakeColumn> custCols{
+            {u"id"_qs, u"int"_qs},       {u"FirstName"_qs, u"nvarchar"_qs}, {u"LastName"_qs, u"nvarchar"_qs},
+            {u"Business"_qs, u"bit"_qs}, {u"Company"_qs, u"nvarchar"_qs},   {u"Email"_qs, u"nvarchar"_qs}};
         QList<FakeColumn> adrCols{{u"Customer_Id"_qs, u"int"_qs}};
         for (const char* n : {"id", "FirstName", "LastName", "Email", "Company", "Country", "ProvinceState", "City",
                               "Address1", "Address2", "ZipPostalCode", "PhoneNumber", "FaxNumber"})
             adrCols.append({QLatin1String(n), n == std::string_view("id") ? u"int"_qs : u"nvarchar"_qs});
         const QJsonValue n = QJsonValue::Null;
         auto address = [&](int owner, int id, const QJsonValue& first, const QJsonValue& last) {
-            return QJsonArray{owner, id, first, last, u"e@x"_qs, n, u"Canada"_qs, u"ON"_qs, u"Lakeside"_qs,
-                              u"9 Harbour Rd"_qs, n, u"K2P 1L4"_qs, u"555-0101"_qs, n};
+            return QJsonArray{owner,
+                              id,
+                              first,
+                              last,
+                              u"e@x"_qs,
+                              n,
+                              u"Canada"_qs,
+                              u"ON"_qs,
+                              u"Lakeside"_qs,
+                              u"9 Harbour Rd"_qs,
+                              n,
+                              u"K2P 1L4"_qs,
+                              u"555-0101"_qs,
+                              n};
         };
-        QVERIFY(m_fake.scriptProc(u"DRUFT.CustomersWithAddress"_qs, results({
-            FakeSqlServer::resultSet(custCols, {
-                {1, u"Jo"_qs, u"Lopez"_qs, false, n, u"jo@x"_qs},     // 2-character first name, no address: left out
-                {2, u"Jo"_qs, u"Lopez"_qs, false, n, n},             // listed through its address
-                {3, n, n, true, u"Corner Cafe"_qs, n},               // null names, qualifying address
-                {4, u"Ann"_qs, u"Bee"_qs, false, n, n},              // both names long enough
-                {5, u"Al"_qs, u"Wu"_qs, false, n, n},                // short names, short-named address
-                {6, u"Zoë"_qs, u"Ng"_qs, false, n, n}}),
-            FakeSqlServer::resultSet(adrCols, {
-                address(3, 31, u"Front"_qs, u"Desk"_qs), address(2, 21, u"Jo"_qs, u"Lee"_qs),
-                address(2, 22, n, n), address(5, 51, u"Al"_qs, u"Wu"_qs), address(99, 991, u"Nobody"_qs, n)})})));
+        QVERIFY(m_fake.scriptProc(
+            u"DRUFT.CustomersWithAddress"_qs,
+            results(
+                {FakeSqlServer::resultSet(
+                     custCols,
+                     {{1, u"Jo"_qs, u"Lopez"_qs, false, n, u"jo@x"_qs},  // 2-character first name, no address: left out
+                      {2, u"Jo"_qs, u"Lopez"_qs, false, n, n},  // listed through its address
+                      {3, n, n, true, u"Corner Cafe"_qs, n},  // null names, qualifying address
+                      {4, u"Ann"_qs, u"Bee"_qs, false, n, n},  // both names long enough
+                      {5, u"Al"_qs, u"Wu"_qs, false, n, n},  // short names, short-named address
+                      {6, u"Zoë"_qs, u"Ng"_qs, false, n, n}}),
+                 FakeSqlServer::resultSet(adrCols,
+                                          {address(3, 31, u"Front"_qs, u"Desk"_qs), address(2, 21, u"Jo"_qs, u"Lee"_qs),
+                                           address(2, 22, n, n), address(5, 51, u"Al"_qs, u"Wu"_qs),
+                                           address(99, 991, u"Nobody"_qs, n)})})));
         const auto list = DAL_Customers::GetCustomers();
         QList<int> ids;
         for (const auto& c : *list)
@@ -892,15 +995,19 @@ private slots:
 
     void customers_nullIdOrBusinessFails()
     {
-        const QList<FakeColumn> custCols{{u"id"_qs, u"int"_qs}, {u"FirstName"_qs, u"nvarchar"_qs},
-                                         {u"LastName"_qs, u"nvarchar"_qs}, {u"Business"_qs, u"bit"_qs},
-                                         {u"Company"_qs, u"nvarchar"_qs}, {u"Email"_qs, u"nvarchar"_qs}};
+        const QList<FakeColumn> custCols{
+            {u"id"_qs, u"int"_qs},       {u"FirstName"_qs, u"nvarchar"_qs}, {u"LastName"_qs, u"nvarchar"_qs},
+            {u"Business"_qs, u"bit"_qs}, {u"Company"_qs, u"nvarchar"_qs},   {u"Email"_qs, u"nvarchar"_qs}};
         const QJsonObject noAddresses = FakeSqlServer::resultSet({{u"Customer_Id"_qs, u"int"_qs}}, {});
-        QVERIFY(m_fake.scriptProc(u"DRUFT.CustomersWithAddress"_qs, results({FakeSqlServer::resultSet(
-            custCols, {{1, u"Anna"_qs, u"Berg"_qs, QJsonValue::Null, u""_qs, u""_qs}}), noAddresses})));
+        QVERIFY(m_fake.scriptProc(
+            u"DRUFT.CustomersWithAddress"_qs,
+            results(
+                {FakeSqlServer::resultSet(custCols, {{1, u"Anna"_qs, u"Berg"_qs, QJsonValue::Null, u""_qs, u""_qs}}),
+                 noAddresses})));
         QVERIFY_THROWS_EXCEPTION(std::exception, DAL_Customers::GetCustomers());
-        QVERIFY(m_fake.scriptProc(u"DRUFT.CustomersWithAddress"_qs, results({FakeSqlServer::resultSet(
-            custCols, {{1, u"Anna"_qs, u"Berg"_qs, true, u""_qs, u""_qs}})})));
+        QVERIFY(m_fake.scriptProc(
+            u"DRUFT.CustomersWithAddress"_qs,
+            results({FakeSqlServer::resultSet(custCols, {{1, u"Anna"_qs, u"Berg"_qs, true, u""_qs, u""_qs}})})));
         QVERIFY_THROWS_EXCEPTION(std::exception, DAL_Customers::GetCustomers());  // one result set only
     }
 

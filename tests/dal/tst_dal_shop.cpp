@@ -54,7 +54,7 @@ std::shared_ptr<POSOrderItems> line(int productId, int qty, double price)
     return item;
 }
 
-} // namespace
+}  // namespace
 
 class TestDalShop : public QObject
 {

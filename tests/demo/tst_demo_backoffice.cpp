@@ -58,17 +58,18 @@ std::shared_ptr<T> findIn(const ObservableListPtr<T>& list, const std::function<
 
 std::shared_ptr<ZOLT_Product> productById(int id)
 {
-    return findIn<ZOLT_Product>(APIService::ProductList(1.13, false), [id](const ZOLT_Product& p) { return p.ProductId() == id; });
+    return findIn<ZOLT_Product>(APIService::ProductList(1.13, false),
+                                [id](const ZOLT_Product& p) { return p.ProductId() == id; });
 }
 
 std::shared_ptr<ZOLT_Product> productByName(const QString& name)
 {
-    return findIn<ZOLT_Product>(APIService::ProductList(1.13, false), [&](const ZOLT_Product& p) { return p.Name() == name; });
+    return findIn<ZOLT_Product>(APIService::ProductList(1.13, false),
+                                [&](const ZOLT_Product& p) { return p.Name() == name; });
 }
 
 // Runs what on the database route.
-template<class F>
-auto onDatabase(F&& what)
+template<class F> auto onDatabase(F&& what)
 {
     const bool before = APIService::UseAPI;
     APIService::UseAPI = false;
@@ -106,7 +107,7 @@ std::shared_ptr<POSOrder> order(const QList<std::tuple<int, int, double>>& lines
     return o;
 }
 
-} // namespace
+}  // namespace
 
 class TestDemoBackOffice : public QObject
 {
@@ -139,12 +140,14 @@ private:
 void TestDemoBackOffice::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    QVERIFY2(m_office.start(QStringLiteral("demo_backoffice.py"), {"--dir", m_dir.path(), "--password", "demo;pw"}, 60000),
-             qPrintable(m_office.error()));
+    QVERIFY2(
+        m_office.start(QStringLiteral("demo_backoffice.py"), {"--dir", m_dir.path(), "--password", "demo;pw"}, 60000),
+        qPrintable(m_office.error()));
     m_dataUrl = QStringLiteral("http://127.0.0.1:%1/api/").arg(m_office.port(0));
     m_printUrl = QStringLiteral("http://127.0.0.1:%1").arg(m_office.port(1));
     SqlServerDataService::AppConnectionString =
-        QStringLiteral("Data Source=127.0.0.1,%1;Initial Catalog=shop;User ID=till;Password=\"demo;pw\"").arg(m_office.port(2));
+        QStringLiteral("Data Source=127.0.0.1,%1;Initial Catalog=shop;User ID=till;Password=\"demo;pw\"")
+            .arg(m_office.port(2));
     APIService::APIBaseUrl = m_dataUrl;
     LocalSettingsView::SetCurrent(std::make_shared<PrintUrlSetting>(m_printUrl));
 }
@@ -164,8 +167,10 @@ void TestDemoBackOffice::bothServicesAnswerTheProbe_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("answer");
-    QTest::newRow("data web service") << m_dataUrl + "ConnectTest" << "\"Data service is running\"";
-    QTest::newRow("print service") << m_printUrl + "/ConnectTest" << "\"Print service is running\"";
+    QTest::newRow("data web service") << m_dataUrl + "ConnectTest"
+                                      << "\"Data service is running\"";
+    QTest::newRow("print service") << m_printUrl + "/ConnectTest"
+                                   << "\"Print service is running\"";
 }
 
 void TestDemoBackOffice::bothServicesAnswerTheProbe()
@@ -264,22 +269,34 @@ void TestDemoBackOffice::catalogueChangesOnTheWebLandInTheDatabase()
     // A name with a slash stays one path segment.
     const int ctg = APIService::AddCetegory(QStringLiteral("Soft/Drinks"), 0);
     QVERIFY(ctg > 0);
-    auto category = onDatabase([] { return findIn<ZOLT_Category>(APIService::Categories(), [](auto& c) { return c.Name() == QLatin1String("Soft/Drinks"); }); });
+    auto category = onDatabase([] {
+        return findIn<ZOLT_Category>(APIService::Categories(),
+                                     [](auto& c) { return c.Name() == QLatin1String("Soft/Drinks"); });
+    });
     QVERIFY(category);
     QCOMPARE(category->id(), ctg);
     APIService::UpdateProductCetegory(ctg, id);
-    QVERIFY(onDatabase([=] { return findIn<ZOLT_Product>(APIService::ProductForCategory(ctg, 1.13), [id](auto& p) { return p.ProductId() == id; }); }));
+    QVERIFY(onDatabase([=] {
+        return findIn<ZOLT_Product>(APIService::ProductForCategory(ctg, 1.13),
+                                    [id](auto& p) { return p.ProductId() == id; });
+    }));
     APIService::DeleteCetegory(ctg);
-    QVERIFY(!onDatabase([=] { return findIn<ZOLT_Category>(APIService::Categories(), [ctg](auto& c) { return c.id() == ctg; }); }));
+    QVERIFY(!onDatabase(
+        [=] { return findIn<ZOLT_Category>(APIService::Categories(), [ctg](auto& c) { return c.id() == ctg; }); }));
 
     auto maker = std::make_shared<ZOLT_Manufacturer>();
     maker->SetName(QStringLiteral("Demo Springs"));
     const int mfg = APIService::SaveManufacturer(maker);
     QVERIFY(mfg > 0);
     APIService::UpdateProductManafucturer(mfg, id);
-    QVERIFY(onDatabase([=] { return findIn<ZOLT_Product>(APIService::ProductsForManufacturer(mfg, 1.13), [id](auto& p) { return p.ProductId() == id; }); }));
+    QVERIFY(onDatabase([=] {
+        return findIn<ZOLT_Product>(APIService::ProductsForManufacturer(mfg, 1.13),
+                                    [id](auto& p) { return p.ProductId() == id; });
+    }));
     APIService::DeleteManufacturer(mfg);
-    QVERIFY(!onDatabase([=] { return findIn<ZOLT_Manufacturer>(APIService::Manufacturers(), [mfg](auto& m) { return m.id() == mfg; }); }));
+    QVERIFY(!onDatabase([=] {
+        return findIn<ZOLT_Manufacturer>(APIService::Manufacturers(), [mfg](auto& m) { return m.id() == mfg; });
+    }));
 
     APIService::DeleteProduct(id);
     QVERIFY(!onDatabase([=] { return productById(id); }));
@@ -303,7 +320,8 @@ void TestDemoBackOffice::customersSavedOnTheWebLandInTheDatabase()
     APIService::AddCustomerAddress(address->AddressId(), saved->CustomerId());
 
     const auto listed = onDatabase([&] {
-        return findIn<ZOLT_Customer>(APIService::CustomerList(), [&](auto& c) { return c.CustomerId() == saved->CustomerId(); });
+        return findIn<ZOLT_Customer>(APIService::CustomerList(),
+                                     [&](auto& c) { return c.CustomerId() == saved->CustomerId(); });
     });
     QVERIFY(listed);
     QCOMPARE(listed->Email(), QStringLiteral("grace@example.com"));
@@ -318,8 +336,11 @@ void TestDemoBackOffice::ordersByBothRoutesLandInOneDatabase()
     QVERIFY(cola && bread);
 
     const QDateTime from = QDateTime::currentDateTime().addSecs(-60);
-    const int byWeb = APIService::SubmitOrder(order({{cola->ProductId(), 2, 1.25}, {bread->ProductId(), 1, 3.99}}, 10.0, false));
-    const int byDatabase = onDatabase([&] { return APIService::SubmitOrder(order({{bread->ProductId(), 3, 3.99}}, 0, true)); });
+    const int byWeb =
+        APIService::SubmitOrder(order({{cola->ProductId(), 2, 1.25}, {bread->ProductId(), 1, 3.99}}, 10.0, false));
+    const int byDatabase = onDatabase([&] {
+        return APIService::SubmitOrder(order({{bread->ProductId(), 3, 3.99}}, 0, true));
+    });
     QVERIFY(byWeb > 0);
     QVERIFY(byDatabase > byWeb);
 
@@ -401,10 +422,11 @@ void TestDemoBackOffice::printServiceWritesAReadableReceipt()
     QVERIFY(text.open(QIODevice::ReadOnly));
     const QString paper = QString::fromUtf8(text.readAll());
     QFile::copy(text.fileName(), QDir(ZoltTest::testOutputDir()).filePath(QStringLiteral("demo-receipt.txt")));
-    for (const char* line : {R"(Cola 355 mL\s+2\.50 T)", R"(2 @ 1\.25)", R"(Bananas 0\.845 kg\s+1\.26\n)",
-                             R"(Subtotal\s+3\.76)", R"(Tax\s+0\.32)", R"(TOTAL\s+4\.08)", R"(Cash\s+10\.00)",
-                             R"(Change\s+5\.92)"}) {
-        QVERIFY2(QRegularExpression(QString::fromLatin1(line)).match(paper).hasMatch(), qPrintable(line + ("\n" + paper)));
+    for (const char* line :
+         {R"(Cola 355 mL\s+2\.50 T)", R"(2 @ 1\.25)", R"(Bananas 0\.845 kg\s+1\.26\n)", R"(Subtotal\s+3\.76)",
+          R"(Tax\s+0\.32)", R"(TOTAL\s+4\.08)", R"(Cash\s+10\.00)", R"(Change\s+5\.92)"}) {
+        QVERIFY2(QRegularExpression(QString::fromLatin1(line)).match(paper).hasMatch(),
+                 qPrintable(line + ("\n" + paper)));
     }
 
     QFile json(receipts.filePath(QString(texts.last()).replace(QStringLiteral(".txt"), QStringLiteral(".json"))));
@@ -421,9 +443,12 @@ void TestDemoBackOffice::badRequestsAreRefused_data()
 
     QTest::newRow("unknown path") << QByteArray("GET") << "/Nothing/Here" << QString() << 404;
     QTest::newRow("product id not a number") << QByteArray("DELETE") << "/Products/Delete/seven" << QString() << 404;
-    QTest::newRow("body not JSON") << QByteArray("POST") << "/SubmitOrder" << "an order" << 400;
-    QTest::newRow("order without payment") << QByteArray("POST") << "/SubmitOrder" << R"({"OrderItems": []})" << 400;
-    QTest::newRow("order line of no product") << QByteArray("POST") << "/SubmitOrder"
+    QTest::newRow("body not JSON") << QByteArray("POST") << "/SubmitOrder"
+                                   << "an order" << 400;
+    QTest::newRow("order without payment") << QByteArray("POST") << "/SubmitOrder"
+                                           << R"({"OrderItems": []})" << 400;
+    QTest::newRow("order line of no product")
+        << QByteArray("POST") << "/SubmitOrder"
         << R"({"OrderItems": [{"Id": 999999, "Qty": 1, "Price": 1.0}], "Payment": {"Total": 1.0}})" << 409;
 }
 

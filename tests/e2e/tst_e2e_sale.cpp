@@ -93,7 +93,7 @@ int RunNextStart(int argc, char** argv)
     });
 }
 
-} // namespace
+}  // namespace
 
 class TestEndToEndSale : public QObject
 {
@@ -129,7 +129,8 @@ private:
 void TestEndToEndSale::initTestCase()
 {
     QVERIFY(m_office.isValid());
-    QVERIFY2(m_backOffice.start(QStringLiteral("demo_backoffice.py"), {"--dir", m_office.path(), "--password", "e2e;pw"}, 60000),
+    QVERIFY2(m_backOffice.start(QStringLiteral("demo_backoffice.py"),
+                                {"--dir", m_office.path(), "--password", "e2e;pw"}, 60000),
              qPrintable(m_backOffice.error()));
     m_dataUrl = QStringLiteral("http://127.0.0.1:%1/api/").arg(m_backOffice.port(0));
     m_probe = m_dataUrl + QStringLiteral("ConnectTest");
@@ -232,7 +233,8 @@ void TestEndToEndSale::SellForCash(double cash, bool screenshots)
         if (screenshots)
             checkout->grab().save(QDir(out).filePath(QStringLiteral("e2e-checkout.png")));
         ZoltTest::onNextModal([](QWidget* print) {
-            ZoltTest::onNextModal([](QWidget* clear) { Answer(clear, QStringLiteral("Clear Cart"), QStringLiteral("Yes")); });
+            ZoltTest::onNextModal(
+                [](QWidget* clear) { Answer(clear, QStringLiteral("Clear Cart"), QStringLiteral("Yes")); });
             Answer(print, QStringLiteral("Checkout"), QStringLiteral("Yes"));
         });
         checkout->PrimaryButton()->click();
@@ -319,8 +321,10 @@ void TestEndToEndSale::onlineSale()
         QCOMPARE(item.value(QStringLiteral("Qty")).toInt(), quantities.at(i));
         QCOMPARE(item.value(QStringLiteral("Taxable")).toBool(), ids.at(i) == m_shelf.cola->ProductId());
     }
-    const QString weighed = items.at(ids.indexOf(m_shelf.bananas->ProductId())).toObject().value(QStringLiteral("ItemDesc")).toString();
-    QVERIFY2(weighed.startsWith(QStringLiteral("Bananas")) && weighed.contains(QStringLiteral("[1.25 ")), qPrintable(weighed));
+    const QString weighed =
+        items.at(ids.indexOf(m_shelf.bananas->ProductId())).toObject().value(QStringLiteral("ItemDesc")).toString();
+    QVERIFY2(weighed.startsWith(QStringLiteral("Bananas")) && weighed.contains(QStringLiteral("[1.25 ")),
+             qPrintable(weighed));
     QCOMPARE(receipt.value(QStringLiteral("CashReceived")).toDouble(), 50.0);
     QCOMPARE(receipt.value(QStringLiteral("Total")).toDouble(), expectedTotal);
     QCOMPARE(receipt.value(QStringLiteral("Tax")).toDouble(), expectedTax);

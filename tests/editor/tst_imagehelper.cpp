@@ -1,7 +1,7 @@
 // Shrinking picked pictures before they are stored, and decoding them again.
 
-#include "utilities/ImageHelper.h"
 #include "support/FakeService.h"
+#include "utilities/ImageHelper.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -37,7 +37,7 @@ QByteArray formatOf(const QByteArray& bytes)
     return QImageReader(&buf).format();
 }
 
-} // namespace
+}  // namespace
 
 class TestImageHelper : public QObject
 {
@@ -129,7 +129,8 @@ private slots:
         } catch (const ImageError& e) {
             QVERIFY(e.message().contains(QStringLiteral("not a picture")));
         }
-        QVERIFY_THROWS_EXCEPTION(ImageError, ImageHelper::resizeImageNow(m_dir.filePath(QStringLiteral("missing.jpg")), 600));
+        QVERIFY_THROWS_EXCEPTION(ImageError,
+                                 ImageHelper::resizeImageNow(m_dir.filePath(QStringLiteral("missing.jpg")), 600));
     }
 
     void bytesAndBase64ToImage()
@@ -144,7 +145,8 @@ private slots:
 
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ImageHelper::ImageFromByteArrayAsync(QByteArray()));
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, ImageHelper::ImageFromStringAsync(QString()));
-        QVERIFY_THROWS_EXCEPTION(ImageError, ImageHelper::ImageFromByteArrayAsync(QByteArray("junk")).waitForFinished());
+        QVERIFY_THROWS_EXCEPTION(ImageError,
+                                 ImageHelper::ImageFromByteArrayAsync(QByteArray("junk")).waitForFinished());
     }
 };
 

@@ -88,8 +88,7 @@ struct OpenDialog
         QVERIFY(QTest::qWaitForWindowActive(&dlg));
     }
 
-    template<class W = QLineEdit>
-    W* child(const QString& name)
+    template<class W = QLineEdit> W* child(const QString& name)
     {
         W* w = dlg.findChild<W*>(name);
         if (!w)
@@ -153,7 +152,7 @@ struct OpenDialog
     void save() { QTest::mouseClick(dlg.PrimaryButton(), Qt::LeftButton); }
 };
 
-} // namespace
+}  // namespace
 
 class TestProductDialog : public QObject
 {
@@ -244,8 +243,12 @@ private slots:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("existing product is updated") << false << "PUT" << "/Products/Update" << "";
-        QTest::newRow("opened as new is created again") << true << "POST" << "/Products/New" << "43";
+        QTest::newRow("existing product is updated") << false << "PUT"
+                                                     << "/Products/Update"
+                                                     << "";
+        QTest::newRow("opened as new is created again") << true << "POST"
+                                                        << "/Products/New"
+                                                        << "43";
     }
 
     void createOrUpdate()
@@ -272,9 +275,12 @@ private slots:
     {
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("message");
-        QTest::newRow("-5") << "-5" << "Duplicate GTIN. Already defined";
-        QTest::newRow("-1") << "-1" << "Error occured. Product Not Saved";
-        QTest::newRow("42") << "42" << "";
+        QTest::newRow("-5") << "-5"
+                            << "Duplicate GTIN. Already defined";
+        QTest::newRow("-1") << "-1"
+                            << "Error occured. Product Not Saved";
+        QTest::newRow("42") << "42"
+                            << "";
     }
 
     void createResult()
@@ -619,7 +625,7 @@ private slots:
     void tierMessagesAfterDeleteHidTheLine_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<int>("status");       // the back end's answer; 0: nothing is sent
+        QTest::addColumn<int>("status");  // the back end's answer; 0: nothing is sent
         QTest::addColumn<QString>("message");  // empty: the back end's own
         QTest::addColumn<bool>("success");
         QTest::newRow("quantity already defined")

@@ -24,27 +24,48 @@ private slots:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<double>("price");
 
-        QTest::newRow("plain") << "en_US" << "3.25" << true << 3.25;
-        QTest::newRow("blanks around") << "en_US" << " 12.5 " << true << 12.5;
-        QTest::newRow("whole") << "en_US" << "7" << true << 7.0;
-        QTest::newRow("exponent") << "en_US" << "1e2" << true << 100.0;
-        QTest::newRow("group separator") << "en_US" << "1,000.5" << true << 1000.5;
-        QTest::newRow("negative") << "en_US" << "-4" << true << -4.0;
-        QTest::newRow("empty") << "en_US" << "" << false << 0.0;
-        QTest::newRow("blanks only") << "en_US" << "   " << false << 0.0;
-        QTest::newRow("letters") << "en_US" << "abc" << false << 0.0;
-        QTest::newRow("typo") << "en_US" << "3,x" << false << 0.0;
-        QTest::newRow("currency sign") << "en_US" << "$3.25" << false << 0.0;
-        QTest::newRow("inf") << "en_US" << "inf" << false << 0.0;
-        QTest::newRow("-inf") << "en_US" << "-inf" << false << 0.0;
-        QTest::newRow("nan") << "en_US" << "nan" << false << 0.0;
-        QTest::newRow("beyond double") << "en_US" << "1e999" << false << 0.0;
-        QTest::newRow("German decimal comma") << "de_DE" << "3,25" << true << 3.25;
-        QTest::newRow("German group and comma") << "de_DE" << "1.000,5" << true << 1000.5;
-        QTest::newRow("German letters") << "de_DE" << "drei" << false << 0.0;
-        QTest::newRow("German empty") << "de_DE" << "" << false << 0.0;
-        QTest::newRow("German inf") << "de_DE" << "inf" << false << 0.0;
-        QTest::newRow("German nan") << "de_DE" << "nan" << false << 0.0;
+        QTest::newRow("plain") << "en_US"
+                               << "3.25" << true << 3.25;
+        QTest::newRow("blanks around") << "en_US"
+                                       << " 12.5 " << true << 12.5;
+        QTest::newRow("whole") << "en_US"
+                               << "7" << true << 7.0;
+        QTest::newRow("exponent") << "en_US"
+                                  << "1e2" << true << 100.0;
+        QTest::newRow("group separator") << "en_US"
+                                         << "1,000.5" << true << 1000.5;
+        QTest::newRow("negative") << "en_US"
+                                  << "-4" << true << -4.0;
+        QTest::newRow("empty") << "en_US"
+                               << "" << false << 0.0;
+        QTest::newRow("blanks only") << "en_US"
+                                     << "   " << false << 0.0;
+        QTest::newRow("letters") << "en_US"
+                                 << "abc" << false << 0.0;
+        QTest::newRow("typo") << "en_US"
+                              << "3,x" << false << 0.0;
+        QTest::newRow("currency sign") << "en_US"
+                                       << "$3.25" << false << 0.0;
+        QTest::newRow("inf") << "en_US"
+                             << "inf" << false << 0.0;
+        QTest::newRow("-inf") << "en_US"
+                              << "-inf" << false << 0.0;
+        QTest::newRow("nan") << "en_US"
+                             << "nan" << false << 0.0;
+        QTest::newRow("beyond double") << "en_US"
+                                       << "1e999" << false << 0.0;
+        QTest::newRow("German decimal comma") << "de_DE"
+                                              << "3,25" << true << 3.25;
+        QTest::newRow("German group and comma") << "de_DE"
+                                                << "1.000,5" << true << 1000.5;
+        QTest::newRow("German letters") << "de_DE"
+                                        << "drei" << false << 0.0;
+        QTest::newRow("German empty") << "de_DE"
+                                      << "" << false << 0.0;
+        QTest::newRow("German inf") << "de_DE"
+                                    << "inf" << false << 0.0;
+        QTest::newRow("German nan") << "de_DE"
+                                    << "nan" << false << 0.0;
     }
 
     // Strictly for the price box, leniently (0 for what does not read) for

@@ -75,12 +75,24 @@ void TestHttpClient::resolvesAgainstTheBase_data()
     QTest::addColumn<QString>("reference");
     QTest::addColumn<QString>("sentTarget");
 
-    QTest::newRow("leading slash replaces the base path") << "/svc/" << "/Categories" << "/Categories";
-    QTest::newRow("no leading slash replaces the last segment") << "/svc/" << "DeleteCategory/5" << "/svc/DeleteCategory/5";
-    QTest::newRow("base without trailing slash loses its last segment") << "/svc" << "DeleteCategory/5" << "/DeleteCategory/5";
-    QTest::newRow("encoded slash stays one segment") << "/" << "/AddCategory/Soft%2FDrinks/0" << "/AddCategory/Soft%2FDrinks/0";
-    QTest::newRow("encoded question mark, hash and percent stay") << "/" << "/p/a%3Fb%23c%25d" << "/p/a%3Fb%23c%25d";
-    QTest::newRow("decimal comma") << "/" << "/Products/1,13/True" << "/Products/1,13/True";
+    QTest::newRow("leading slash replaces the base path") << "/svc/"
+                                                          << "/Categories"
+                                                          << "/Categories";
+    QTest::newRow("no leading slash replaces the last segment") << "/svc/"
+                                                                << "DeleteCategory/5"
+                                                                << "/svc/DeleteCategory/5";
+    QTest::newRow("base without trailing slash loses its last segment") << "/svc"
+                                                                        << "DeleteCategory/5"
+                                                                        << "/DeleteCategory/5";
+    QTest::newRow("encoded slash stays one segment") << "/"
+                                                     << "/AddCategory/Soft%2FDrinks/0"
+                                                     << "/AddCategory/Soft%2FDrinks/0";
+    QTest::newRow("encoded question mark, hash and percent stay") << "/"
+                                                                  << "/p/a%3Fb%23c%25d"
+                                                                  << "/p/a%3Fb%23c%25d";
+    QTest::newRow("decimal comma") << "/"
+                                   << "/Products/1,13/True"
+                                   << "/Products/1,13/True";
 }
 
 void TestHttpClient::resolvesAgainstTheBase()
@@ -151,7 +163,8 @@ void TestHttpClient::decodesByTheNamedCharset_data()
     QTest::newRow("no charset reads as utf-8") << std::optional<QString>() << QStringLiteral("\"Café 5€\"");
     QTest::newRow("iso-8859-1") << std::optional<QString>(QStringLiteral("iso-8859-1")) << accents;
     QTest::newRow("upper case name") << std::optional<QString>(QStringLiteral("ISO-8859-1")) << accents;
-    QTest::newRow("windows-1252") << std::optional<QString>(QStringLiteral("windows-1252")) << QStringLiteral("\"5€ Café\"");
+    QTest::newRow("windows-1252") << std::optional<QString>(QStringLiteral("windows-1252"))
+                                  << QStringLiteral("\"5€ Café\"");
     QTest::newRow("utf-16") << std::optional<QString>(QStringLiteral("utf-16")) << QStringLiteral("\"Café 寿司\"");
 }
 
@@ -170,9 +183,8 @@ void TestHttpClient::decodesByTheNamedCharset()
 
 void TestHttpClient::unreadableCharsetFails()
 {
-    const HttpError error = expectError([] {
-        HttpClient::decodeBody("abc", "application/json; charset=\"x-no-such-set\"");
-    });
+    const HttpError error =
+        expectError([] { HttpClient::decodeBody("abc", "application/json; charset=\"x-no-such-set\""); });
     QCOMPARE(error.kind(), HttpError::Kind::Decoding);
     QVERIFY2(error.message().contains(QLatin1String("x-no-such-set")), qPrintable(error.message()));
 }

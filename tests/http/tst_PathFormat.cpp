@@ -1,7 +1,7 @@
 // Placeholders of request paths, in a decimal-point and a decimal-comma culture.
 
-#include "services/Http/PathFormat.h"
 #include "services/Http/HttpClient.h"
+#include "services/Http/PathFormat.h"
 
 #include <QTest>
 
@@ -46,7 +46,8 @@ void TestPathFormat::fillsPlaceholders_data()
     QTest::newRow("order as given") << point << "/ProductsForCategory/{0}/{1}" << QList<PathValue>{1.13, 7}
                                     << "/ProductsForCategory/1.13/7";
     QTest::newRow("slash in a name") << point << "/AddCategory/{0}/{1}"
-                                     << QList<PathValue>{QStringLiteral("Soft/Drinks"), 0} << "/AddCategory/Soft%2FDrinks/0";
+                                     << QList<PathValue>{QStringLiteral("Soft/Drinks"), 0}
+                                     << "/AddCategory/Soft%2FDrinks/0";
     QTest::newRow("reserved characters in a name")
         << point << "/G/{0}" << QList<PathValue>{QStringLiteral("a?b#c%d e")} << "/G/a%3Fb%23c%25d%20e";
     QTest::newRow("non-ASCII name") << point << "/G/{0}" << QList<PathValue>{QStringLiteral("Café")} << "/G/Caf%C3%A9";

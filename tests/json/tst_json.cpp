@@ -34,7 +34,10 @@ std::shared_ptr<TierPrice> tier(double tax, int id, int qty, double price)
     return t;
 }
 
-Decimal dec(const char* text) { return Decimal::Parse(QString::fromLatin1(text)); }
+Decimal dec(const char* text)
+{
+    return Decimal::Parse(QString::fromLatin1(text));
+}
 
 ProductPtr sampleProduct()
 {
@@ -54,7 +57,7 @@ ProductPtr sampleProduct()
     return p;
 }
 
-} // namespace
+}  // namespace
 
 class TestJson : public QObject
 {
@@ -128,9 +131,12 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("text");
-        QTest::newRow("trailing zero") << "12.50" << "12.50";
-        QTest::newRow("whole") << "12" << "12.0";
-        QTest::newRow("negative") << "-0.05" << "-0.05";
+        QTest::newRow("trailing zero") << "12.50"
+                                       << "12.50";
+        QTest::newRow("whole") << "12"
+                               << "12.0";
+        QTest::newRow("negative") << "-0.05"
+                                  << "-0.05";
     }
 
     void decimalsKeepTheirDigits()
@@ -142,7 +148,7 @@ private slots:
         const QString json = Json::Stringify(totals);
         QCOMPARE(json, QStringLiteral(R"({"Total":%1,"Tax":0.0,"TotalSales":0.0})").arg(text));
         const auto back = Json::ToObject<std::shared_ptr<SalesReportTotal>>(json);
-        QCOMPARE(back->Total().toString(), text); // the digits as read
+        QCOMPARE(back->Total().toString(), text);  // the digits as read
     }
 
     void dateTimes_data()
@@ -150,8 +156,7 @@ private slots:
         QTest::addColumn<QDateTime>("value");
         QTest::addColumn<QString>("text");
         QTest::newRow("local with fraction")
-            << QDateTime(QDate(2026, 12, 16), QTime(23, 10, 5, 120), Qt::LocalTime)
-            << "2026-12-16T23:10:05.12+05:30";
+            << QDateTime(QDate(2026, 12, 16), QTime(23, 10, 5, 120), Qt::LocalTime) << "2026-12-16T23:10:05.12+05:30";
         QTest::newRow("local whole second")
             << QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::LocalTime) << "2026-01-02T03:04:05+05:30";
         QTest::newRow("utc") << QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 7), Qt::UTC) << "2026-01-02T03:04:05.007Z";
@@ -201,8 +206,8 @@ private slots:
         QCOMPARE(back->Name(), item->Name());
         QCOMPARE(back->Image(), item->Image());
         // Escaped forms and surrogate pairs read too.
-        const auto escaped = Json::ToObject<std::shared_ptr<CartItem>>(
-            QStringLiteral("{\"Name\":\"\\u00e9\\ud83d\\ude00\\/x\"}"));
+        const auto escaped =
+            Json::ToObject<std::shared_ptr<CartItem>>(QStringLiteral("{\"Name\":\"\\u00e9\\ud83d\\ude00\\/x\"}"));
         QCOMPARE(escaped->Name(), QString::fromUtf8("é😀/x"));
     }
 
@@ -249,15 +254,15 @@ private slots:
         QCOMPARE(Json::ToObject<std::shared_ptr<CustomerAdress>>(QStringLiteral("{}"))->AddressId(), -1);
 
         // Exact name wins over a case-insensitive one.
-        const auto category = Json::ToObject<std::shared_ptr<ZOLT_Category>>(
-            QStringLiteral(R"({"ID":1,"id":2,"name":"Dairy"})"));
+        const auto category =
+            Json::ToObject<std::shared_ptr<ZOLT_Category>>(QStringLiteral(R"({"ID":1,"id":2,"name":"Dairy"})"));
         QCOMPARE(category->id(), 2);
         QCOMPARE(category->Name(), QStringLiteral("Dairy"));
 
         QVERIFY(!Json::ToObject<ProductPtr>(QStringLiteral(" null ")));
         QVERIFY(!Json::ToObject<ObservableListPtr<ZOLT_Product>>(QStringLiteral("null")));
-        const auto customer = Json::ToObject<std::shared_ptr<ZOLT_Customer>>(
-            QStringLiteral(R"({"Adresses":[{"City":"Ottawa"}]})"));
+        const auto customer =
+            Json::ToObject<std::shared_ptr<ZOLT_Customer>>(QStringLiteral(R"({"Adresses":[{"City":"Ottawa"}]})"));
         QCOMPARE(customer->Adresses()->at(0)->City(), QStringLiteral("Ottawa"));
     }
 
@@ -279,7 +284,8 @@ private slots:
         QTest::newRow("trailing text") << R"({"ProductId":1} x)";
         QTest::newRow("trailing comma") << R"({"ProductId":1,})";
         QTest::newRow("unterminated") << "{\"Name\":\"abc";
-        QTest::newRow("too deep") << QString(R"({"x":)") + QString(200, QLatin1Char('[')) + QString(200, QLatin1Char(']')) + "}";
+        QTest::newRow("too deep") << QString(R"({"x":)") + QString(200, QLatin1Char('['))
+                + QString(200, QLatin1Char(']')) + "}";
     }
 
     void misfitsFailTheRead()
@@ -303,8 +309,9 @@ private slots:
         item->SetPrice(2.0);
         item->SetTaxRate(1.0);
         const QString json = Json::Stringify(item);
-        QCOMPARE(json.count(QStringLiteral(R"("Tax":1.13,"Id":7)")), 2); // written in full at each place
-        QVERIFY(json.contains(QStringLiteral(R"("HasTierPrices":true,"TaxAmount":0.0,"TierPriceApplied":0.0,"Total":9.0,)")));
+        QCOMPARE(json.count(QStringLiteral(R"("Tax":1.13,"Id":7)")), 2);  // written in full at each place
+        QVERIFY(json.contains(
+            QStringLiteral(R"("HasTierPrices":true,"TaxAmount":0.0,"TierPriceApplied":0.0,"Total":9.0,)")));
 
         const auto back = Json::ToObject<std::shared_ptr<CartItem>>(json);
         QVERIFY(back->TierPrices() != back->PrdView()->TierPrices());
@@ -322,7 +329,8 @@ private slots:
         m->SetName(QStringLiteral("Acme"));
         list->append(m);
         const QString listJson = Json::Stringify(list);
-        QCOMPARE(listJson, QStringLiteral(R"([{"id":3,"Name":"Acme","DisplayOrder":0,"TotalCount":0,"PublishedCount":0}])"));
+        QCOMPARE(listJson,
+                 QStringLiteral(R"([{"id":3,"Name":"Acme","DisplayOrder":0,"TotalCount":0,"PublishedCount":0}])"));
         QCOMPARE(Json::ToObject<ObservableListPtr<ZOLT_Manufacturer>>(listJson)->at(0)->Name(), QStringLiteral("Acme"));
 
         QMap<int, ProductList> byCategory;
@@ -351,7 +359,8 @@ private slots:
             R"("Payment":{"Total":0.0,"Cash":20.0,"Change":0.0,"OnCard":0.0,"Visa":true,"MasterCard":false,)"
             R"("Discover":false,"Amex":false,"Debit":false,"Other":false},"OrderItems":[{"Id":0,"Qty":0,"Price":0.0}]})")));
         QCOMPARE(Json::Stringify(Json::ToObject<std::shared_ptr<POSOrder>>(json)), json);
-        QVERIFY(Json::Stringify(std::make_shared<POSOrder>()).endsWith(QStringLiteral(R"("Payment":null,"OrderItems":null})")));
+        QVERIFY(Json::Stringify(std::make_shared<POSOrder>())
+                    .endsWith(QStringLiteral(R"("Payment":null,"OrderItems":null})")));
     }
 
     // The whole text of a filled order, as the offline file and the web route
@@ -389,7 +398,8 @@ private slots:
                                  .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'))
                                  .arg(std::abs(offset) / 60 % 60, 2, 10, QLatin1Char('0'));
         const QString expected =
-            QStringLiteral(R"({"CustomerId":7,"OrderSubTotal":9.2,"TaxAmount":1.06,"OrderDate":"2026-03-05T14:07:09.12)")
+            QStringLiteral(
+                R"({"CustomerId":7,"OrderSubTotal":9.2,"TaxAmount":1.06,"OrderDate":"2026-03-05T14:07:09.12)")
             + zone
             + QStringLiteral(R"(","TaxRate":1.13,)"
                              R"("Payment":{"Total":20.45,"Cash":25.0,"Change":4.55,"OnCard":0.5,"Visa":true,)"
@@ -406,7 +416,8 @@ private slots:
         QCOMPARE(*user->BusinessPhones(), (QStringList{"1", "2"}));
         QCOMPARE(user->OfficeLocation().toInteger(), 7);
         const QString json = Json::Stringify(user);
-        QVERIFY2(json.contains(QStringLiteral(R"("JobTitle":{"k":[1,2.5,true]},"Mail":null,"MobilePhone":null,"OfficeLocation":7,)")),
+        QVERIFY2(json.contains(QStringLiteral(
+                     R"("JobTitle":{"k":[1,2.5,true]},"Mail":null,"MobilePhone":null,"OfficeLocation":7,)")),
                  qPrintable(json));
     }
 

@@ -30,8 +30,7 @@ std::shared_ptr<TierPrice> tier(int qty, double price)
     return t;
 }
 
-std::shared_ptr<CartItem> line(double taxRate, bool taxable, double price, int qty,
-                               Tiers tiers, bool withList = true)
+std::shared_ptr<CartItem> line(double taxRate, bool taxable, double price, int qty, Tiers tiers, bool withList = true)
 {
     auto item = std::make_shared<CartItem>();
     item->SetTaxRate(taxRate);
@@ -47,9 +46,12 @@ std::shared_ptr<CartItem> line(double taxRate, bool taxable, double price, int q
     return item;
 }
 
-Decimal dec(const char* text) { return *Decimal::TryParse(std::string_view(text)); }
+Decimal dec(const char* text)
+{
+    return *Decimal::TryParse(std::string_view(text));
+}
 
-} // namespace
+}  // namespace
 
 class TestModels : public QObject
 {
@@ -72,25 +74,21 @@ private slots:
         // last bits of a double.
         QTest::newRow("no list") << 1.13 << true << 2.0 << 3 << Tiers{} << false << 6.78 << 2.0 << 0.78;
         QTest::newRow("empty list") << 1.13 << true << 2.0 << 3 << Tiers{} << true << 6.78 << 2.0 << 0.78;
-        QTest::newRow("tier of 12 at 14") << 1.13 << true << 2.0 << 14 << Tiers{{6, 1.5}, {12, 1.4}} << true
-                                          << 23.504 << 1.4 << 2.704;
-        QTest::newRow("no tier reached") << 1.13 << true << 2.0 << 5 << Tiers{{6, 1.5}, {12, 1.4}} << true
-                                         << 11.3 << 2.0 << 1.3;
-        QTest::newRow("exact multiple") << 1.13 << true << 2.0 << 12 << Tiers{{6, 1.5}} << true
-                                        << 20.34 << 1.5 << 2.34;
+        QTest::newRow("tier of 12 at 14")
+            << 1.13 << true << 2.0 << 14 << Tiers{{6, 1.5}, {12, 1.4}} << true << 23.504 << 1.4 << 2.704;
+        QTest::newRow("no tier reached") << 1.13 << true << 2.0 << 5 << Tiers{{6, 1.5}, {12, 1.4}} << true << 11.3
+                                         << 2.0 << 1.3;
+        QTest::newRow("exact multiple") << 1.13 << true << 2.0 << 12 << Tiers{{6, 1.5}} << true << 20.34 << 1.5 << 2.34;
         // 2.005 is a little below 2.005 as a double, so it shows as 2.00
-        QTest::newRow("tier above price") << 1.0 << false << 2.005 << 7 << Tiers{{6, 3.0}} << true
-                                          << 14.035 << 2.0 << 0.0;
-        QTest::newRow("equal tier quantities, first wins") << 1.0 << false << 2.0 << 6
-                                                           << Tiers{{6, 1.7}, {6, 1.2}} << true
-                                                           << 10.2 << 1.7 << 0.0;
-        QTest::newRow("not taxable with tier") << 1.0 << false << 2.0 << 14 << Tiers{{12, 1.4}} << true
-                                               << 20.8 << 1.4 << 0.0;
-        QTest::newRow("not taxable without tier") << 1.0 << false << 2.0 << 3 << Tiers{} << false
-                                                  << 6.0 << 2.0 << 0.0;
-        QTest::newRow("tier of quantity 0: every unit at the tier") << 1.0 << false << 2.0 << 3
-                                                                     << Tiers{{0, 1.5}} << true
-                                                                     << 4.5 << 1.5 << 0.0;
+        QTest::newRow("tier above price")
+            << 1.0 << false << 2.005 << 7 << Tiers{{6, 3.0}} << true << 14.035 << 2.0 << 0.0;
+        QTest::newRow("equal tier quantities, first wins")
+            << 1.0 << false << 2.0 << 6 << Tiers{{6, 1.7}, {6, 1.2}} << true << 10.2 << 1.7 << 0.0;
+        QTest::newRow("not taxable with tier")
+            << 1.0 << false << 2.0 << 14 << Tiers{{12, 1.4}} << true << 20.8 << 1.4 << 0.0;
+        QTest::newRow("not taxable without tier") << 1.0 << false << 2.0 << 3 << Tiers{} << false << 6.0 << 2.0 << 0.0;
+        QTest::newRow("tier of quantity 0: every unit at the tier")
+            << 1.0 << false << 2.0 << 3 << Tiers{{0, 1.5}} << true << 4.5 << 1.5 << 0.0;
     }
 
     void pricingRule()
@@ -123,7 +121,7 @@ private slots:
     void totalIsNotCached()
     {
         auto item = line(1.0, false, 2.0, 14, {{12, 1.4}});
-        QCOMPARE(item->TierPriceApplied(), 0.0); // nothing until Total is read
+        QCOMPARE(item->TierPriceApplied(), 0.0);  // nothing until Total is read
         item->Total();
         QCOMPARE(item->TierPriceApplied(), 1.4);
         item->TierPrices()->removeAt(0);
@@ -180,16 +178,22 @@ private slots:
 
         QStringList names;
         auto collect = [&](BaseModel*, const QString& name) { names << name; };
-        for (BaseModel* m : std::initializer_list<BaseModel*>{cart.get(), product.get(), tierPrice.get(),
-                                                             &category, &customer})
+        for (BaseModel* m :
+             std::initializer_list<BaseModel*>{cart.get(), product.get(), tierPrice.get(), &category, &customer})
             m->PropertyChanged.subscribe(collect);
 
-        if (action == "cart.qty.new") cart->SetQty(4);
-        else if (action == "cart.qty.same") cart->SetQty(3);
-        else if (action == "cart.price.new") cart->SetPrice(2.5);
-        else if (action == "cart.taxable.new") cart->SetIsTaxable(false);
-        else if (action == "cart.name.new") cart->SetName(QStringLiteral("Bread"));
-        else if (action == "cart.name.same") cart->SetName(QStringLiteral("Milk"));
+        if (action == "cart.qty.new")
+            cart->SetQty(4);
+        else if (action == "cart.qty.same")
+            cart->SetQty(3);
+        else if (action == "cart.price.new")
+            cart->SetPrice(2.5);
+        else if (action == "cart.taxable.new")
+            cart->SetIsTaxable(false);
+        else if (action == "cart.name.new")
+            cart->SetName(QStringLiteral("Bread"));
+        else if (action == "cart.name.same")
+            cart->SetName(QStringLiteral("Milk"));
         else if (action == "cart.stored") {
             cart->SetProductId(4);
             cart->SetTaxRate(1.2);
@@ -198,17 +202,23 @@ private slots:
             cart->SetTierPrices(nullptr);
             cart->SetPrdView(product);
             cart->Total();
-        } else if (action == "product.price.new") product->SetPrice(3.0);
-        else if (action == "product.price.same") product->SetPrice(2.0);
-        else if (action == "product.oldprice.new") product->SetOldPrice(3.0);
-        else if (action == "product.uom.new") product->SetSoldByWeightUoM(QStringLiteral("lb"));
-        else if (action == "product.uom.same") product->SetSoldByWeightUoM(QStringLiteral("kg"));
+        } else if (action == "product.price.new")
+            product->SetPrice(3.0);
+        else if (action == "product.price.same")
+            product->SetPrice(2.0);
+        else if (action == "product.oldprice.new")
+            product->SetOldPrice(3.0);
+        else if (action == "product.uom.new")
+            product->SetSoldByWeightUoM(QStringLiteral("lb"));
+        else if (action == "product.uom.same")
+            product->SetSoldByWeightUoM(QStringLiteral("kg"));
         else if (action == "product.name.empty") {
             auto fresh = std::make_shared<ZOLT_Product>();
             fresh->PropertyChanged.subscribe(collect);
             fresh->SetName(QStringLiteral(""));
             QVERIFY(!fresh->Name().isNull());
-        } else if (action == "product.name.same") product->SetName(QString::fromUtf8("Mil") + QLatin1Char('k'));
+        } else if (action == "product.name.same")
+            product->SetName(QString::fromUtf8("Mil") + QLatin1Char('k'));
         else if (action == "product.nan") {
             auto fresh = std::make_shared<ZOLT_Product>();
             fresh->SetPrice(std::numeric_limits<double>::quiet_NaN());
@@ -217,17 +227,22 @@ private slots:
         } else if (action == "product.negzero") {
             auto fresh = std::make_shared<ZOLT_Product>();
             fresh->PropertyChanged.subscribe(collect);
-            fresh->SetOldPrice(-0.0); // "OldPrice" not sent: still 0.0
+            fresh->SetOldPrice(-0.0);  // "OldPrice" not sent: still 0.0
             names.clear();
             fresh->SetPrice(-0.0);
-        } else if (action == "product.list") product->SetTierPrices(std::make_shared<ObservableList<TierPrice>>());
-        else if (action == "product.samelist") product->SetTierPrices(product->TierPrices());
+        } else if (action == "product.list")
+            product->SetTierPrices(std::make_shared<ObservableList<TierPrice>>());
+        else if (action == "product.samelist")
+            product->SetTierPrices(product->TierPrices());
         else if (action == "product.stored") {
             product->SetProductId(9);
             product->SetImageBinary(QByteArray("png"));
-        } else if (action == "product.notify") product->NotifyChange(QStringLiteral("ImageBinary"));
-        else if (action == "tier.qty.new") tierPrice->SetQty(12);
-        else if (action == "tier.price.same") tierPrice->SetPrice(1.5);
+        } else if (action == "product.notify")
+            product->NotifyChange(QStringLiteral("ImageBinary"));
+        else if (action == "tier.qty.new")
+            tierPrice->SetQty(12);
+        else if (action == "tier.price.same")
+            tierPrice->SetPrice(1.5);
         else if (action == "tier.stored") {
             tierPrice->SetId(3);
             tierPrice->Tax = 1.2;
@@ -240,10 +255,11 @@ private slots:
         } else if (action == "customer") {
             customer.SetCustomerId(1);
             customer.SetFirstName(QStringLiteral("Ann"));
-            customer.SetLastName(QStringLiteral("")); // already empty: no change
+            customer.SetLastName(QStringLiteral(""));  // already empty: no change
             customer.SetBusiness(true);
             customer.SetAdresses(std::make_shared<ObservableList<CustomerAdress>>());
-        } else QFAIL("unknown action");
+        } else
+            QFAIL("unknown action");
 
         QCOMPARE(names, expected);
     }
@@ -287,7 +303,7 @@ private slots:
 
     void byteArraysCompareByIdentity()
     {
-        ZOLT_Customer owner; // any BaseModel
+        ZOLT_Customer owner;  // any BaseModel
         const QByteArray a("abc");
         const QByteArray sameObject = a;
         const QByteArray sameBytes("abc");
@@ -387,13 +403,20 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("keeps trailing zero") << "12.50" << "12.50";
-        QTest::newRow("whole") << "12" << "12";
-        QTest::newRow("negative") << "-0.05" << "-0.05";
-        QTest::newRow("exponent") << "1.5e3" << "1500";
-        QTest::newRow("negative exponent") << "15E-3" << "0.015";
-        QTest::newRow("28 places kept") << "0.1234567890123456789012345678" << "0.1234567890123456789012345678";
-        QTest::newRow("29th place rounds") << "0.12345678901234567890123456785" << "0.1234567890123456789012345678";
+        QTest::newRow("keeps trailing zero") << "12.50"
+                                             << "12.50";
+        QTest::newRow("whole") << "12"
+                               << "12";
+        QTest::newRow("negative") << "-0.05"
+                                  << "-0.05";
+        QTest::newRow("exponent") << "1.5e3"
+                                  << "1500";
+        QTest::newRow("negative exponent") << "15E-3"
+                                           << "0.015";
+        QTest::newRow("28 places kept") << "0.1234567890123456789012345678"
+                                        << "0.1234567890123456789012345678";
+        QTest::newRow("29th place rounds") << "0.12345678901234567890123456785"
+                                           << "0.1234567890123456789012345678";
     }
 
     void decimalText()
@@ -450,10 +473,21 @@ private slots:
         QTest::addColumn<QString>("total");
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("creditDebit");
-        QTest::newRow("no cash") << QString() << "12.50" << "0" << "12.50";
-        QTest::newRow("cash over") << "20" << "12.50" << "7.50" << "0.00";
-        QTest::newRow("cash short") << "10" << "12.50" << "0" << "2.50";
-        QTest::newRow("cash equal") << "12.50" << "12.50" << "0" << "0.00";
+        QTest::newRow("no cash") << QString() << "12.50"
+                                 << "0"
+                                 << "12.50";
+        QTest::newRow("cash over") << "20"
+                                   << "12.50"
+                                   << "7.50"
+                                   << "0.00";
+        QTest::newRow("cash short") << "10"
+                                    << "12.50"
+                                    << "0"
+                                    << "2.50";
+        QTest::newRow("cash equal") << "12.50"
+                                    << "12.50"
+                                    << "0"
+                                    << "0.00";
     }
 
     void receiptValues()
@@ -487,11 +521,11 @@ private slots:
         list.CollectionChanged.subscribe([&](const CollectionChange<TierPrice>& c) { changes << c; });
         auto a = tier(1, 1), b = tier(2, 2), c = tier(3, 3);
         list.append(a);
-        list.insert(0, b);   // b a
+        list.insert(0, b);  // b a
         list.replace(1, c);  // b c
-        list.move(0, 1);     // c b
-        QVERIFY(list.remove(b)); // c
-        QVERIFY(!list.remove(tier(3, 3))); // equal values, other object
+        list.move(0, 1);  // c b
+        QVERIFY(list.remove(b));  // c
+        QVERIFY(!list.remove(tier(3, 3)));  // equal values, other object
         list.reset({a, b});
         list.clear();
 

@@ -12,17 +12,17 @@
 #include "services/SqlServerDataService.h"
 #include "support/FakeSqlServer.h"
 
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QFile>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QApplication>
 #include <QTest>
-#include <QCalendarWidget>
-#include <QScopeGuard>
 
 #include <ctime>
 
@@ -51,18 +51,34 @@ QJsonObject results(const QJsonObject& set)
 QJsonArray salesLine(int id, const QJsonValue& name, const QJsonValue& sku, const char* sales, const char* tax,
                      const char* total)
 {
-    return {id, name, sku, QStringLiteral("0601%1").arg(id), QStringLiteral("2.4900"), 1, 2, QStringLiteral("1.0000"),
-            QStringLiteral("1.1300"), QString::fromLatin1(sales), QString::fromLatin1(tax), QString::fromLatin1(total)};
+    return {id,
+            name,
+            sku,
+            QStringLiteral("0601%1").arg(id),
+            QStringLiteral("2.4900"),
+            1,
+            2,
+            QStringLiteral("1.0000"),
+            QStringLiteral("1.1300"),
+            QString::fromLatin1(sales),
+            QString::fromLatin1(tax),
+            QString::fromLatin1(total)};
 }
 
 QJsonObject salesReport(const QList<QJsonArray>& lines)
 {
-    const QList<FakeColumn> cols{{"ProductId", "int"},          {"ProductName", "nvarchar"},
-                                 {"Sku", "nvarchar"},           {"Gtin", "nvarchar"},
-                                 {"CurrentUnitPrice", "decimal(18,4)"}, {"OrderCount", "int"},
-                                 {"UnitsSold", "int"},          {"AvgPrice", "decimal(18,4)"},
-                                 {"AvgPriceInclTax", "decimal(18,4)"}, {"Sales", "decimal(18,4)"},
-                                 {"Tax", "decimal(18,4)"},      {"TotalSales", "decimal(18,4)"}};
+    const QList<FakeColumn> cols{{"ProductId", "int"},
+                                 {"ProductName", "nvarchar"},
+                                 {"Sku", "nvarchar"},
+                                 {"Gtin", "nvarchar"},
+                                 {"CurrentUnitPrice", "decimal(18,4)"},
+                                 {"OrderCount", "int"},
+                                 {"UnitsSold", "int"},
+                                 {"AvgPrice", "decimal(18,4)"},
+                                 {"AvgPriceInclTax", "decimal(18,4)"},
+                                 {"Sales", "decimal(18,4)"},
+                                 {"Tax", "decimal(18,4)"},
+                                 {"TotalSales", "decimal(18,4)"}};
     return results(FakeSqlServer::resultSet(cols, lines));
 }
 
@@ -79,25 +95,62 @@ struct OrderLine
 
 QJsonObject orderSummary(const QList<OrderLine>& lines)
 {
-    const QList<FakeColumn> cols{
-        {"OrderId", "int"},           {"CustomOrderNumber", "nvarchar"}, {"Orderdate", "datetime"},
-        {"Id", "int"},                {"ProductId", "int"},              {"ProductName", "nvarchar"},
-        {"Sku", "nvarchar"},          {"Gtin", "nvarchar"},              {"CurrentPrice", "decimal(18,4)"},
-        {"Quantity", "int"},          {"UnitPrice", "decimal(18,4)"},    {"UnitTax", "decimal(18,4)"},
-        {"UnitPriceInclTax", "decimal(18,4)"}, {"Price", "decimal(18,4)"}, {"TaxAmount", "decimal(18,4)"},
-        {"PriceInclTax", "decimal(18,4)"}, {"PaymentTotal", "decimal(18,4)"}, {"Cash", "decimal(18,4)"},
-        {"OnCard", "decimal(18,4)"},  {"Change", "decimal(18,4)"},       {"Debit", "bit"},
-        {"Visa", "bit"},              {"MasterCard", "bit"},             {"Amex", "bit"},
-        {"Other", "bit"},             {"Discover", "bit"}};
+    const QList<FakeColumn> cols{{"OrderId", "int"},
+                                 {"CustomOrderNumber", "nvarchar"},
+                                 {"Orderdate", "datetime"},
+                                 {"Id", "int"},
+                                 {"ProductId", "int"},
+                                 {"ProductName", "nvarchar"},
+                                 {"Sku", "nvarchar"},
+                                 {"Gtin", "nvarchar"},
+                                 {"CurrentPrice", "decimal(18,4)"},
+                                 {"Quantity", "int"},
+                                 {"UnitPrice", "decimal(18,4)"},
+                                 {"UnitTax", "decimal(18,4)"},
+                                 {"UnitPriceInclTax", "decimal(18,4)"},
+                                 {"Price", "decimal(18,4)"},
+                                 {"TaxAmount", "decimal(18,4)"},
+                                 {"PriceInclTax", "decimal(18,4)"},
+                                 {"PaymentTotal", "decimal(18,4)"},
+                                 {"Cash", "decimal(18,4)"},
+                                 {"OnCard", "decimal(18,4)"},
+                                 {"Change", "decimal(18,4)"},
+                                 {"Debit", "bit"},
+                                 {"Visa", "bit"},
+                                 {"MasterCard", "bit"},
+                                 {"Amex", "bit"},
+                                 {"Other", "bit"},
+                                 {"Discover", "bit"}};
     QList<QJsonArray> rows;
     int id = 100;
     for (const auto& l : lines) {
         const QString incl = QString::fromLatin1(l.inclTax);
-        rows.append(QJsonArray{l.orderId, l.number, QStringLiteral("2026-12-16T10:00:00.000"), ++id, 7, l.product,
-                               QStringLiteral("SKU-7"), QStringLiteral("0601"), incl, 1, incl, QString::fromLatin1(l.tax),
-                               incl, incl, QString::fromLatin1(l.tax), incl, QString::fromLatin1(l.payment),
-                               QStringLiteral("0"), QString::fromLatin1(l.payment), QStringLiteral("0"), false, l.visa,
-                               false, false, false, false});
+        rows.append(QJsonArray{l.orderId,
+                               l.number,
+                               QStringLiteral("2026-12-16T10:00:00.000"),
+                               ++id,
+                               7,
+                               l.product,
+                               QStringLiteral("SKU-7"),
+                               QStringLiteral("0601"),
+                               incl,
+                               1,
+                               incl,
+                               QString::fromLatin1(l.tax),
+                               incl,
+                               incl,
+                               QString::fromLatin1(l.tax),
+                               incl,
+                               QString::fromLatin1(l.payment),
+                               QStringLiteral("0"),
+                               QString::fromLatin1(l.payment),
+                               QStringLiteral("0"),
+                               false,
+                               l.visa,
+                               false,
+                               false,
+                               false,
+                               false});
     }
     return results(FakeSqlServer::resultSet(cols, rows));
 }
@@ -115,7 +168,7 @@ QList<int> orderIds(const OrderSummary& page)
     return ids;
 }
 
-} // namespace
+}  // namespace
 
 class TestReports : public QObject
 {
@@ -179,8 +232,9 @@ private slots:
         const QDate today = QDate::currentDate();
         QCOMPARE(m_fake.lastCall().value(QStringLiteral("name")).toString(),
                  orders ? QStringLiteral("DRUFT.OrderSummary") : QStringLiteral("DRUFT.SalesReport"));
-        QCOMPARE(lastRange(), today.toString(Qt::ISODate) + QStringLiteral("T00:00:00.000 .. ")
-                                  + today.addDays(1).toString(Qt::ISODate) + QStringLiteral("T00:00:00.000"));
+        QCOMPARE(lastRange(),
+                 today.toString(Qt::ISODate) + QStringLiteral("T00:00:00.000 .. ")
+                     + today.addDays(1).toString(Qt::ISODate) + QStringLiteral("T00:00:00.000"));
         QVERIFY(page->ErrorText().isEmpty());
     }
 
@@ -235,12 +289,10 @@ private slots:
 
     void salesReportShowsLinesAndExactTotals()
     {
-        scriptSales({salesLine(12, QStringLiteral("Rye Bread 500 g"), QStringLiteral("SKU-12"),
-                                                         "0.10", "0.0130", "0.1130"),
-                                               salesLine(7, QJsonValue::Null, QJsonValue::Null, "0.20", "0.0260",
-                                                         "0.2260"),
-                                               salesLine(31, QStringLiteral("Cola 355 mL"), QStringLiteral("SKU-31"),
-                                                         "1.005", "0.1307", "1.1357")});
+        scriptSales(
+            {salesLine(12, QStringLiteral("Rye Bread 500 g"), QStringLiteral("SKU-12"), "0.10", "0.0130", "0.1130"),
+             salesLine(7, QJsonValue::Null, QJsonValue::Null, "0.20", "0.0260", "0.2260"),
+             salesLine(31, QStringLiteral("Cola 355 mL"), QStringLiteral("SKU-31"), "1.005", "0.1307", "1.1357")});
         SalesReport page;
         page.resize(1200, 560);
         auto* lines = page.Lines();
@@ -262,7 +314,7 @@ private slots:
     void salesTotalsAreExactDecimals()
     {
         scriptSales({salesLine(1, QStringLiteral("A"), QStringLiteral("a"), "0.10", "0", "0.10"),
-                                               salesLine(2, QStringLiteral("B"), QStringLiteral("b"), "0.20", "0", "0.20")});
+                     salesLine(2, QStringLiteral("B"), QStringLiteral("b"), "0.20", "0", "0.20")});
         SalesReport page;
         QCOMPARE(page.Totals()->Total(), dec("0.30"));
         QVERIFY(page.Totals()->Total().toDouble() == 0.3);
@@ -288,7 +340,8 @@ private slots:
         const std::unique_ptr<ReportPage> page = open(orders);
 
         QVERIFY(m_fake.scriptError(QStringLiteral("DRUFT.SalesReport"), 50000, QStringLiteral("Report store offline")));
-        QVERIFY(m_fake.scriptError(QStringLiteral("DRUFT.OrderSummary"), 50000, QStringLiteral("Report store offline")));
+        QVERIFY(
+            m_fake.scriptError(QStringLiteral("DRUFT.OrderSummary"), 50000, QStringLiteral("Report store offline")));
         QTest::mouseClick(page->btnReload, Qt::LeftButton);
         QVERIFY2(page->ErrorText().contains(QStringLiteral("Report store offline")), qPrintable(page->ErrorText()));
         if (orders) {
@@ -317,12 +370,12 @@ private slots:
     void ordersAreGroupedFromTheirLines()
     {
         scriptOrders({{9, QStringLiteral("POS-9B"), "4.00", "4.00", false, "0.46", QStringLiteral("Milk 1 L")},
-                          {7, QStringLiteral("POS-7"), "5.00", "13.75", false, "0.58", QStringLiteral("Rye Bread 500 g")},
-                          {7, QStringLiteral("POS-7"), "7.50", "13.75", true, "0.86", QStringLiteral("Coffee 340 g")},
-                          {9, QStringLiteral("POS-9A"), "2.00", "2.00", false, "0.23", QStringLiteral("Cola 355 mL")},
-                          {7, QStringLiteral("POS-7"), "1.25", "13.75", false, "0.14", QStringLiteral("Gum")},
-                          {3, QStringLiteral("POS-3"), "0.10", "0.30"},
-                          {3, QStringLiteral("POS-3"), "0.20", "0.30"}});
+                      {7, QStringLiteral("POS-7"), "5.00", "13.75", false, "0.58", QStringLiteral("Rye Bread 500 g")},
+                      {7, QStringLiteral("POS-7"), "7.50", "13.75", true, "0.86", QStringLiteral("Coffee 340 g")},
+                      {9, QStringLiteral("POS-9A"), "2.00", "2.00", false, "0.23", QStringLiteral("Cola 355 mL")},
+                      {7, QStringLiteral("POS-7"), "1.25", "13.75", false, "0.14", QStringLiteral("Gum")},
+                      {3, QStringLiteral("POS-3"), "0.10", "0.30"},
+                      {3, QStringLiteral("POS-3"), "0.20", "0.30"}});
         OrderSummary page;
         page.resize(1280, 640);
         // By ascending id; the two numbers of id 9 side by side as they first appeared.
@@ -406,7 +459,8 @@ private slots:
             if (!w->isVisibleTo(page.get()) || !(qobject_cast<QLabel*>(w) || qobject_cast<QPushButton*>(w)))
                 continue;
             const QString what = w->objectName() + u' ' + w->property("text").toString();
-            QVERIFY2(w->width() >= w->sizeHint().width() || (qobject_cast<QLabel*>(w) && static_cast<QLabel*>(w)->wordWrap()),
+            QVERIFY2(w->width() >= w->sizeHint().width()
+                         || (qobject_cast<QLabel*>(w) && static_cast<QLabel*>(w)->wordWrap()),
                      qPrintable(what + QStringLiteral(" is cut short")));
             QVERIFY2(inside.contains(QRect(w->mapTo(page.get(), QPoint()), w->size())), qPrintable(what));
         }
@@ -427,7 +481,8 @@ private slots:
         for (QTableView* view : page->findChildren<QTableView*>()) {
             const QAbstractItemModel* model = view->model();
             for (int c = 0; c < model->columnCount(); ++c) {
-                if (!(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight))
+                if (!(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>()
+                      & Qt::AlignRight))
                     continue;
                 for (int r = 0; r < model->rowCount(); ++r) {
                     const QString text = model->data(model->index(r, c)).toString();
@@ -436,7 +491,8 @@ private slots:
                 }
             }
         }
-        QVERIFY(page->grab().save(testOutput(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + QStringLiteral(".png"))));
+        QVERIFY(page->grab().save(
+            testOutput(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + QStringLiteral(".png"))));
     }
 
     void exportFetchesTheTableThenAsksForAFile_data() { bothScreens(); }
@@ -456,8 +512,7 @@ private slots:
             rangeWhenAsked = lastRange();
             return path;
         });
-        scriptOrders({{7, QStringLiteral("POS-7"), "5.00", "13.75"},
-                                                {7, QStringLiteral("POS-7"), "8.75", "13.75"}});
+        scriptOrders({{7, QStringLiteral("POS-7"), "5.00", "13.75"}, {7, QStringLiteral("POS-7"), "8.75", "13.75"}});
         QTest::mouseClick(page->btnExport, Qt::LeftButton);
         QCOMPARE(suggested, orders ? QStringLiteral("OrderSummary") : QStringLiteral("SalesReport"));
         QVERIFY(rangeWhenAsked.startsWith(QStringLiteral("2026-12-01T00:00:00.000 .. ")));

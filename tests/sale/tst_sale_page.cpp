@@ -4,11 +4,6 @@
 // service stand-ins, online and offline.
 
 #include "App.h"
-#include "support/DialogDriver.h"
-#include "support/FakeService.h"
-#include "shell/WaitOverlay.h"
-#include "support/CuttingProxy.h"
-#include "support/FakeWebService.h"
 #include "Views/Controls/CartTile.h"
 #include "Views/Controls/CheckOut.h"
 #include "Views/Controls/ProductByWeightDialog.h"
@@ -21,6 +16,11 @@
 #include "platform/Theme.h"
 #include "services/APIService.h"
 #include "services/LocalSettingsView.h"
+#include "shell/WaitOverlay.h"
+#include "support/CuttingProxy.h"
+#include "support/DialogDriver.h"
+#include "support/FakeService.h"
+#include "support/FakeWebService.h"
 #include "utilities/ApplicationData.h"
 #include "utilities/LocalSettings.h"
 #include "utilities/NetworkInformation.h"
@@ -29,9 +29,9 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QKeyEvent>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -90,7 +90,7 @@ QJsonObject BodyOf(const ZoltTest::RecordedRequest& request)
     return QJsonDocument::fromJson(request.body).object();
 }
 
-} // namespace
+}  // namespace
 
 class TestSalePage : public QObject
 {
@@ -493,10 +493,14 @@ private slots:
     {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("box");  // the box with the focus; empty: the dialog itself
-        QTest::newRow("checkout") << "checkout" << "txtCash";
-        QTest::newRow("weight") << "weight" << "txtWeight";
-        QTest::newRow("clear-cart question") << "clear" << "";
-        QTest::newRow("editor from a cart line") << "editor" << "txtPrice";
+        QTest::newRow("checkout") << "checkout"
+                                  << "txtCash";
+        QTest::newRow("weight") << "weight"
+                                << "txtWeight";
+        QTest::newRow("clear-cart question") << "clear"
+                                             << "";
+        QTest::newRow("editor from a cart line") << "editor"
+                                                 << "txtPrice";
     }
 
     void scanIntoDialog()
@@ -647,7 +651,8 @@ private slots:
     {
         ZOLT::Platform::Theme::Install(*qApp);
         for (int i = 0; i < 14; ++i)
-            App::PosProducts()->append(Product(100 + i, QStringLiteral("Organic whole milk %1 l, glass bottle").arg(i + 1),
+            App::PosProducts()->append(Product(100 + i,
+                                               QStringLiteral("Organic whole milk %1 l, glass bottle").arg(i + 1),
                                                QStringLiteral("7%1").arg(i, 12, 10, QChar(u'0')), 1.0 + i));
         Scan(milk->Gtin());
         Scan(cola->Gtin());
@@ -772,7 +777,8 @@ private slots:
         QVERIFY(cartFile.open(QIODevice::WriteOnly));
         cartFile.write("[]");
         cartFile.close();
-        QVERIFY(data.script(ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/SubmitOrder"), 200, QStringLiteral("901"))));
+        QVERIFY(data.script(
+            ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/SubmitOrder"), 200, QStringLiteral("901"))));
 
         Sell(20, QStringLiteral("Yes"), QStringLiteral("Yes"));
 
@@ -804,7 +810,9 @@ private slots:
         QCOMPARE(order.value(QStringLiteral("TaxRate")).toDouble(), 1.13);
         QCOMPARE(order.value(QStringLiteral("OrderSubTotal")).toDouble(), 10.0);
         QCOMPARE(order.value(QStringLiteral("Payment")).toObject().value(QStringLiteral("Cash")).toDouble(), 20.0);
-        QCOMPARE(order.value(QStringLiteral("OrderItems")).toArray().at(0).toObject().value(QStringLiteral("Qty")).toInt(), 3);
+        QCOMPARE(
+            order.value(QStringLiteral("OrderItems")).toArray().at(0).toObject().value(QStringLiteral("Qty")).toInt(),
+            3);
     }
 
     void offlineSaleIsStored()
@@ -830,21 +838,29 @@ private slots:
         QCOMPARE(OfflineOrderFiles().size(), 1);
 
         Helpers::NetworkInformation::OverrideForTesting(true, QUrl(data.baseUrl(QStringLiteral("/api/ConnectTest"))));
-        QVERIFY(data.script(ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/SubmitOrder"), 200, QStringLiteral("1"), true)));
+        QVERIFY(data.script(
+            ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/SubmitOrder"), 200, QStringLiteral("1"), true)));
         Scan(coca->Gtin());
         Sell(5, QStringLiteral("No"), QStringLiteral("Yes"));
         QVERIFY(OfflineOrderFiles().isEmpty());
         QList<int> quantities;
         for (const auto& r : data.requests()) {
             if (r.method == QLatin1String("POST"))
-                quantities << BodyOf(r).value(QStringLiteral("OrderItems")).toArray().at(0).toObject().value(QStringLiteral("Qty")).toInt();
+                quantities << BodyOf(r)
+                                  .value(QStringLiteral("OrderItems"))
+                                  .toArray()
+                                  .at(0)
+                                  .toObject()
+                                  .value(QStringLiteral("Qty"))
+                                  .toInt();
         }
         QCOMPARE(quantities, (QList<int>{3, 1}));
     }
 
     void failedSubmissionKeepsTheCart_data()
     {
-        QTest::addColumn<int>("proxy");  // 0: straight to the service, which refuses; <0 drop; >0 bytes of the reply kept
+        QTest::addColumn<int>(
+            "proxy");  // 0: straight to the service, which refuses; <0 drop; >0 bytes of the reply kept
         QTest::addColumn<bool>("mayBeStored");
         QTest::newRow("refused") << 0 << false;
         QTest::newRow("connection dropped after the order went") << -1 << true;
@@ -899,7 +915,8 @@ private slots:
     void longWaitSaysWhatTheTillWaitsFor()
     {
         Views::WaitOverlay::InstallBackEndWaitNotice();
-        auto slow = ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/SubmitOrder"), 200, QStringLiteral("902"));
+        auto slow =
+            ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/SubmitOrder"), 200, QStringLiteral("902"));
         slow.delayMs = 4000;  // the notice comes after a second; room for a slow, loaded build
         QVERIFY(data.script(slow));
         QString shown;
@@ -914,15 +931,17 @@ private slots:
         });
         watch.start(100);
         Sell(20, QStringLiteral("No"), QStringLiteral("No"));
-        QVERIFY2(shown.startsWith(QStringLiteral("Sending the order: the till is waiting for the service at 127.0.0.1:")),
-                 qPrintable(shown));
+        QVERIFY2(
+            shown.startsWith(QStringLiteral("Sending the order: the till is waiting for the service at 127.0.0.1:")),
+            qPrintable(shown));
         QVERIFY(!page->findChild<Views::WaitOverlay*>()->isVisible());
     }
 
     void printFailureStillCompletes()
     {
         SetPrintUrl(QString());
-        QVERIFY(data.script(ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/SubmitOrder"), 200, QStringLiteral("7"))));
+        QVERIFY(data.script(
+            ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/SubmitOrder"), 200, QStringLiteral("7"))));
         QString printError;
         ZoltTest::onNextModal([&](QWidget* modal) {
             QTest::keyClicks(static_cast<CheckOut*>(modal)->txtCash, QStringLiteral("10"));
@@ -960,8 +979,10 @@ private slots:
 
     void deletingFromTheLineEditor()
     {
-        QVERIFY(data.script(ScriptedReplyFor(QStringLiteral("GET"), QStringLiteral("/Products/Image/6"), 200, QStringLiteral("null"))));
-        QVERIFY(data.script(ScriptedReplyFor(QStringLiteral("DELETE"), QStringLiteral("/Products/Delete/6"), 200, QString())));
+        QVERIFY(data.script(
+            ScriptedReplyFor(QStringLiteral("GET"), QStringLiteral("/Products/Image/6"), 200, QStringLiteral("null"))));
+        QVERIFY(data.script(
+            ScriptedReplyFor(QStringLiteral("DELETE"), QStringLiteral("/Products/Delete/6"), 200, QString())));
         bool opened = false;
         ZoltTest::onNextModal([&](QWidget* modal) {
             auto* editor = qobject_cast<ProductDialog*>(modal);
@@ -993,8 +1014,10 @@ private slots:
     void newProductSavedOnlineGoesIntoTheCart()
     {
         App::Cart()->clear();
-        QVERIFY(data.script(ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/Products/New"), 200, QStringLiteral("42"))));
-        QVERIFY(data.script(ScriptedReplyFor(QStringLiteral("GET"), QStringLiteral("/Products/1.13/False"), 200, QStringLiteral("[]"))));
+        QVERIFY(data.script(
+            ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/Products/New"), 200, QStringLiteral("42"))));
+        QVERIFY(data.script(ScriptedReplyFor(QStringLiteral("GET"), QStringLiteral("/Products/1.13/False"), 200,
+                                             QStringLiteral("[]"))));
         QTest::keyClicks(page->txtSearch, QStringLiteral("77001"));
         ZoltTest::onNextModal([](QWidget* modal) {
             auto* editor = qobject_cast<ProductDialog*>(modal);
@@ -1058,7 +1081,8 @@ private slots:
 
     void screenshotMidSale()
     {
-        auto chips = Product(7, QStringLiteral("Salted potato chips 150 g"), QStringLiteral("8710398500011"), 2.49, true);
+        auto chips =
+            Product(7, QStringLiteral("Salted potato chips 150 g"), QStringLiteral("8710398500011"), 2.49, true);
         auto tiered = Product(8, QStringLiteral("Sparkling water 1.5 l"), QStringLiteral("5000112637939"), 2.0, true);
         auto tier = std::make_shared<TierPrice>();
         tier->Tax = 1.13;

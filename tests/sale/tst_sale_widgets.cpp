@@ -57,7 +57,7 @@ std::shared_ptr<CartItem> MakeLine(int qty, double weight = 0)
     return line;
 }
 
-} // namespace
+}  // namespace
 
 class TestSaleWidgets : public QObject
 {
@@ -223,18 +223,48 @@ private slots:
         QTest::addColumn<double>("storedChange");
         QTest::addColumn<double>("storedOnCard");
 
-        QTest::newRow("change to five cents") << 12.37 << "rbCash" << "20" << "$ 7.65" << "" << true << 20.0 << 7.63 << 0.0;
-        QTest::newRow("half goes to even") << 10.0 << "rbCash" << "10.125" << "$ 0.10" << "" << true << 10.12 << 0.12 << 0.0;
-        QTest::newRow("short cash refused") << 12.37 << "rbCash" << "5" << "$0.00" << "Due on Card: $ 7.37" << false << 0.0 << 0.0 << 0.0;
-        QTest::newRow("card then cash") << 12.37 << "rbVisa" << "5" << "$0.00" << "Due on Card: $ 7.37" << true << 5.0 << 0.0 << 7.37;
-        QTest::newRow("no cash, card") << 12.37 << "rbAmex" << "" << "$0.00" << "Due on Card: $ 12.37" << true << 0.0 << 0.0 << 12.37;
-        QTest::newRow("no cash, cash kind") << 12.37 << "rbCash" << "" << "$0.00" << "Due on Card: $ 12.37" << true << 0.0 << 0.0 << 12.37;
+        QTest::newRow("change to five cents") << 12.37 << "rbCash"
+                                              << "20"
+                                              << "$ 7.65"
+                                              << "" << true << 20.0 << 7.63 << 0.0;
+        QTest::newRow("half goes to even") << 10.0 << "rbCash"
+                                           << "10.125"
+                                           << "$ 0.10"
+                                           << "" << true << 10.12 << 0.12 << 0.0;
+        QTest::newRow("short cash refused") << 12.37 << "rbCash"
+                                            << "5"
+                                            << "$0.00"
+                                            << "Due on Card: $ 7.37" << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("card then cash") << 12.37 << "rbVisa"
+                                        << "5"
+                                        << "$0.00"
+                                        << "Due on Card: $ 7.37" << true << 5.0 << 0.0 << 7.37;
+        QTest::newRow("no cash, card") << 12.37 << "rbAmex"
+                                       << ""
+                                       << "$0.00"
+                                       << "Due on Card: $ 12.37" << true << 0.0 << 0.0 << 12.37;
+        QTest::newRow("no cash, cash kind") << 12.37 << "rbCash"
+                                            << ""
+                                            << "$0.00"
+                                            << "Due on Card: $ 12.37" << true << 0.0 << 0.0 << 12.37;
         // Cash that is no amount is refused, not read as none (see typedAmounts).
-        QTest::newRow("unreadable cash") << 12.37 << "rbDebit" << "abc" << "$0.00" << "Due on Card: $ 12.37" << false << 0.0 << 0.0 << 0.0;
-        QTest::newRow("negative cash") << 12.37 << "rbCash" << "-5" << "$0.00" << "Due on Card: $ 12.37" << false << 0.0 << 0.0 << 0.0;
-        QTest::newRow("exact cash") << 12.37 << "rbCash" << " 12.37 " << "$ 0.00" << "" << true << 12.37 << 0.0 << 0.0;
+        QTest::newRow("unreadable cash") << 12.37 << "rbDebit"
+                                         << "abc"
+                                         << "$0.00"
+                                         << "Due on Card: $ 12.37" << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("negative cash") << 12.37 << "rbCash"
+                                       << "-5"
+                                       << "$0.00"
+                                       << "Due on Card: $ 12.37" << false << 0.0 << 0.0 << 0.0;
+        QTest::newRow("exact cash") << 12.37 << "rbCash"
+                                    << " 12.37 "
+                                    << "$ 0.00"
+                                    << "" << true << 12.37 << 0.0 << 0.0;
         // The due text rounds halves to even, like the cart total and the order's subtotal.
-        QTest::newRow("due half to even") << 12.125 << "rbVisa" << "" << "$0.00" << "Due on Card: $ 12.12" << true << 0.0 << 0.0 << 12.125;
+        QTest::newRow("due half to even") << 12.125 << "rbVisa"
+                                          << ""
+                                          << "$0.00"
+                                          << "Due on Card: $ 12.12" << true << 0.0 << 0.0 << 12.125;
     }
 
     void checkout()
@@ -307,14 +337,22 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");  // empty: does not read
-        QTest::newRow("plain") << "1.25" << "1.25";
-        QTest::newRow("blanks and groups") << " 1,000.5 " << "1000.5";
-        QTest::newRow("leading sign") << "-1" << "-1";
-        QTest::newRow("trailing sign") << "0.75-" << "-0.75";
-        QTest::newRow("bare point") << ".5" << "0.5";
-        QTest::newRow("exponent") << "1e3" << "";
-        QTest::newRow("word") << "abc" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain") << "1.25"
+                               << "1.25";
+        QTest::newRow("blanks and groups") << " 1,000.5 "
+                                           << "1000.5";
+        QTest::newRow("leading sign") << "-1"
+                                      << "-1";
+        QTest::newRow("trailing sign") << "0.75-"
+                                       << "-0.75";
+        QTest::newRow("bare point") << ".5"
+                                    << "0.5";
+        QTest::newRow("exponent") << "1e3"
+                                  << "";
+        QTest::newRow("word") << "abc"
+                              << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void readWeight()
@@ -448,9 +486,8 @@ private slots:
         CartTile tile(MakeLine(5));
         QStringList events;
         connect(&tile, &CartTile::Changed, this, [&] { events << "Changed"; });
-        connect(&tile, &CartTile::Deleted, this, [&](CartTile*, const Helpers::DeletedEventArgs* e) {
-            events << (e ? "Deleted+args" : "Deleted");
-        });
+        connect(&tile, &CartTile::Deleted, this,
+                [&](CartTile*, const Helpers::DeletedEventArgs* e) { events << (e ? "Deleted+args" : "Deleted"); });
         tile.btnRemoveCarton->click();  // 5 - 12
         QCOMPARE(events, QStringList{"Deleted"});
 
@@ -481,14 +518,22 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("reads");
-        QTest::newRow("quantity") << "txtQty" << "7" << true;
-        QTest::newRow("quantity zero") << "txtQty" << "0" << false;
-        QTest::newRow("quantity not a number") << "txtQty" << "7x" << false;
-        QTest::newRow("quantity with point") << "txtQty" << "1.5" << false;
-        QTest::newRow("price") << "txtPrice" << "2.49" << true;
-        QTest::newRow("price not a number") << "txtPrice" << "two" << false;
-        QTest::newRow("price infinite") << "txtPrice" << "inf" << false;
-        QTest::newRow("price nan") << "txtPrice" << "nan" << false;
+        QTest::newRow("quantity") << "txtQty"
+                                  << "7" << true;
+        QTest::newRow("quantity zero") << "txtQty"
+                                       << "0" << false;
+        QTest::newRow("quantity not a number") << "txtQty"
+                                               << "7x" << false;
+        QTest::newRow("quantity with point") << "txtQty"
+                                             << "1.5" << false;
+        QTest::newRow("price") << "txtPrice"
+                               << "2.49" << true;
+        QTest::newRow("price not a number") << "txtPrice"
+                                            << "two" << false;
+        QTest::newRow("price infinite") << "txtPrice"
+                                        << "inf" << false;
+        QTest::newRow("price nan") << "txtPrice"
+                                   << "nan" << false;
     }
 
     void boxes()
@@ -509,7 +554,8 @@ private slots:
         QCOMPARE(deleted.size(), 0);
         const auto& line = *tile.DataContext();
         if (reads) {
-            QCOMPARE(box == QLatin1String("txtQty") ? QString::number(line.Qty()) : QString::number(line.Price()), text);
+            QCOMPARE(box == QLatin1String("txtQty") ? QString::number(line.Qty()) : QString::number(line.Price()),
+                     text);
         } else {
             // The line keeps its value and the box shows it again.
             QCOMPARE(line.Qty(), 3);

@@ -75,7 +75,7 @@ int freePort()
     return server.serverPort();
 }
 
-} // namespace
+}  // namespace
 
 class TestAPIService : public QObject
 {
@@ -120,11 +120,10 @@ private:
 void TestAPIService::initTestCase()
 {
     QVERIFY2(m_web.start(QStringLiteral("data_service.py")), qPrintable(m_web.error()));
-    QVERIFY2(m_sql.start(QStringLiteral("fake_sqlserver.py"),
-                         {"--mode", "shop", "--user", "till", "--password", "pw"}),
+    QVERIFY2(m_sql.start(QStringLiteral("fake_sqlserver.py"), {"--mode", "shop", "--user", "till", "--password", "pw"}),
              qPrintable(m_sql.error()));
-    m_connection = QStringLiteral("Data Source=127.0.0.1,%1;Initial Catalog=shop;User ID=till;Password=pw")
-                       .arg(m_sql.port());
+    m_connection =
+        QStringLiteral("Data Source=127.0.0.1,%1;Initial Catalog=shop;User ID=till;Password=pw").arg(m_sql.port());
 }
 
 void TestAPIService::init()
@@ -155,40 +154,69 @@ void TestAPIService::webRouteSendsTheRequest_data()
     };
     // Paths with a leading slash replace the base path /svc/; the two without
     // one land below it.
-    row("ProductList", [] { APIService::ProductList(1.13, true); }, "[]", "GET", "/Products/1.13/True");
-    row("GetProductImage", [] { APIService::GetProductImage(8); }, "null", "GET", "/Products/Image/8");
-    row("NewProduct", [] { APIService::NewProduct(product("Tea", "123")); }, "42", "POST", "/Products/New", "ProductId");
-    row("UpdateProduct", [] { APIService::UpdateProduct(product("Tea", "123")); }, "", "PUT", "/Products/Update", "ProductId");
-    row("DeleteProduct", [] { APIService::DeleteProduct(8); }, "", "DELETE", "/Products/Delete/8");
-    row("UpdateGtin", [] { APIService::UpdateGtin(8, "0601 12/3"); }, "", "PUT", "/Products/UpdateGtin/8/0601%2012%2F3");
-    row("AddTier", [] { APIService::AddTier(tier(6, 1.5), 8); }, "3", "POST", "/Products/AddTier/8", "Tax");
-    row("UpdateTier", [] { APIService::UpdateTier(tier(6, 1.5)); }, "", "PUT", "/Products/UpdateTier", "Tax");
-    row("DeleteTier", [] { APIService::DeleteTier(3); }, "", "DELETE", "/Products/DelTier/3");
-    row("Categories", [] { APIService::Categories(); }, "[]", "GET", "/Categories");
-    row("ProductForCategory: tax first", [] { APIService::ProductForCategory(7, 1.13); }, "[]", "GET",
+    row(
+        "ProductList", [] { APIService::ProductList(1.13, true); }, "[]", "GET", "/Products/1.13/True");
+    row(
+        "GetProductImage", [] { APIService::GetProductImage(8); }, "null", "GET", "/Products/Image/8");
+    row(
+        "NewProduct", [] { APIService::NewProduct(product("Tea", "123")); }, "42", "POST", "/Products/New",
+        "ProductId");
+    row(
+        "UpdateProduct", [] { APIService::UpdateProduct(product("Tea", "123")); }, "", "PUT", "/Products/Update",
+        "ProductId");
+    row(
+        "DeleteProduct", [] { APIService::DeleteProduct(8); }, "", "DELETE", "/Products/Delete/8");
+    row(
+        "UpdateGtin", [] { APIService::UpdateGtin(8, "0601 12/3"); }, "", "PUT",
+        "/Products/UpdateGtin/8/0601%2012%2F3");
+    row(
+        "AddTier", [] { APIService::AddTier(tier(6, 1.5), 8); }, "3", "POST", "/Products/AddTier/8", "Tax");
+    row(
+        "UpdateTier", [] { APIService::UpdateTier(tier(6, 1.5)); }, "", "PUT", "/Products/UpdateTier", "Tax");
+    row(
+        "DeleteTier", [] { APIService::DeleteTier(3); }, "", "DELETE", "/Products/DelTier/3");
+    row(
+        "Categories", [] { APIService::Categories(); }, "[]", "GET", "/Categories");
+    row(
+        "ProductForCategory: tax first", [] { APIService::ProductForCategory(7, 1.13); }, "[]", "GET",
         "/ProductsForCategory/1.13/7");
-    row("AddCetegory: name is one segment", [] { APIService::AddCetegory("Soft/Drinks", 0); }, "5", "POST",
+    row(
+        "AddCetegory: name is one segment", [] { APIService::AddCetegory("Soft/Drinks", 0); }, "5", "POST",
         "/AddCategory/Soft%2FDrinks/0");
-    row("DeleteCetegory: below the base path", [] { APIService::DeleteCetegory(5); }, "", "DELETE",
+    row(
+        "DeleteCetegory: below the base path", [] { APIService::DeleteCetegory(5); }, "", "DELETE",
         "/svc/DeleteCategory/5");
-    row("UpdateProductCetegory: below the base path", [] { APIService::UpdateProductCetegory(5, 8); }, "", "PUT",
+    row(
+        "UpdateProductCetegory: below the base path", [] { APIService::UpdateProductCetegory(5, 8); }, "", "PUT",
         "/svc/UpdateProductCategory/5/8");
-    row("Manufacturers", [] { APIService::Manufacturers(); }, "[]", "GET", "/Manufacturers");
-    row("ProductsForManufacturer: tax first", [] { APIService::ProductsForManufacturer(4, 1.13); }, "[]", "GET",
+    row(
+        "Manufacturers", [] { APIService::Manufacturers(); }, "[]", "GET", "/Manufacturers");
+    row(
+        "ProductsForManufacturer: tax first", [] { APIService::ProductsForManufacturer(4, 1.13); }, "[]", "GET",
         "/ProductsForManufacturer/1.13/4");
-    row("SaveManufacturer", [] { APIService::SaveManufacturer(manufacturer(0, "Acme")); }, "9", "PUT",
+    row(
+        "SaveManufacturer", [] { APIService::SaveManufacturer(manufacturer(0, "Acme")); }, "9", "PUT",
         "/SaveManufacturer", "id");
-    row("DeleteManufacturer", [] { APIService::DeleteManufacturer(4); }, "", "DELETE", "/DeleteManufacturer/4");
-    row("UpdateProductManafucturer", [] { APIService::UpdateProductManafucturer(4, 8); }, "", "PUT",
+    row(
+        "DeleteManufacturer", [] { APIService::DeleteManufacturer(4); }, "", "DELETE", "/DeleteManufacturer/4");
+    row(
+        "UpdateProductManafucturer", [] { APIService::UpdateProductManafucturer(4, 8); }, "", "PUT",
         "/UpdateProductManufacturer/4/8");
-    row("SubmitOrder", [] { APIService::SubmitOrder(order()); }, "77", "POST", "/SubmitOrder", "CustomerId");
-    row("CustomerList", [] { APIService::CustomerList(); }, "[]", "GET", "/Customers/GetAll");
-    row("SaveCustomer new", [] { APIService::SaveCustomer(customer(0)); }, "{}", "POST", "/Customers/Add", "CustomerId");
-    row("SaveCustomer existing", [] { APIService::SaveCustomer(customer(12)); }, "{}", "PUT", "/Customers/Update",
+    row(
+        "SubmitOrder", [] { APIService::SubmitOrder(order()); }, "77", "POST", "/SubmitOrder", "CustomerId");
+    row(
+        "CustomerList", [] { APIService::CustomerList(); }, "[]", "GET", "/Customers/GetAll");
+    row(
+        "SaveCustomer new", [] { APIService::SaveCustomer(customer(0)); }, "{}", "POST", "/Customers/Add",
         "CustomerId");
-    row("SaveAddress", [] { APIService::SaveAddress(std::make_shared<CustomerAdress>()); }, "{}", "POST",
+    row(
+        "SaveCustomer existing", [] { APIService::SaveCustomer(customer(12)); }, "{}", "PUT", "/Customers/Update",
+        "CustomerId");
+    row(
+        "SaveAddress", [] { APIService::SaveAddress(std::make_shared<CustomerAdress>()); }, "{}", "POST",
         "/Customers/AddUpdateAddress", "AddressId");
-    row("AddCustomerAddress", [] { APIService::AddCustomerAddress(2, 12); }, "", "POST", "/Customers/AddAddress/2/12");
+    row(
+        "AddCustomerAddress", [] { APIService::AddCustomerAddress(2, 12); }, "", "POST", "/Customers/AddAddress/2/12");
 }
 
 void TestAPIService::webRouteSendsTheRequest()

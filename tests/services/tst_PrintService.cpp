@@ -2,10 +2,10 @@
 
 #include "services/PrintService.h"
 
+#include "SettingsFixture.h"
 #include "models/Errors.h"
 #include "services/Http/HttpError.h"
 #include "support/FakeWebService.h"
-#include "SettingsFixture.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -143,10 +143,12 @@ void TestPrintService::trailingSlashInTheSetting_data()
 {
     QTest::addColumn<QString>("basePath");
     QTest::addColumn<QString>("sentTarget");
-    QTest::newRow("path with trailing slash") << "/till1/" << "/till1//PrintOrder";
+    QTest::newRow("path with trailing slash") << "/till1/"
+                                              << "/till1//PrintOrder";
     // QtNetwork writes a path that starts with "//" with one slash: the
     // request line could not tell it from an authority otherwise.
-    QTest::newRow("host with trailing slash") << "/" << "/PrintOrder";
+    QTest::newRow("host with trailing slash") << "/"
+                                              << "/PrintOrder";
 }
 
 void TestPrintService::trailingSlashInTheSetting()

@@ -41,15 +41,15 @@
 
 using namespace ZOLT::Win10;
 using namespace ZOLT::Win10::Views;
-using ZOLT::Platform::Frame;
-using ZOLT::Platform::MessageDialog;
-using ZOLT::Platform::ToggleSwitch;
 using Core::Helpers::Json;
 using Core::Models::ZOLT_Product;
 using Core::Services::APIService;
 using Core::Services::SqlServerDataService;
 using Helpers::LocalSettings;
 using Helpers::SettingKeys;
+using ZOLT::Platform::Frame;
+using ZOLT::Platform::MessageDialog;
+using ZOLT::Platform::ToggleSwitch;
 
 namespace {
 
@@ -124,7 +124,7 @@ void LaidOut(QLayout* layout, QList<QWidget*>* out)
     }
 }
 
-} // namespace
+}  // namespace
 
 class TestSettings : public QObject
 {
@@ -218,10 +218,7 @@ private slots:
         SqlServerDataService::AppConnectionString = m_sql.connectionString();
     }
 
-    void cleanup()
-    {
-        m_frame.reset();
-    }
+    void cleanup() { m_frame.reset(); }
 
     // Nothing stored yet: the page's defaults show, start-up's values stay
     // until a box is left, and the connection test tests the string in use.
@@ -243,8 +240,10 @@ private slots:
         QCOMPARE(App::CacheExpiry(), 18);
         QVERIFY(!Settings().contains(SettingKeys::CacheExpiry));
 
-        QVERIFY(m_sql.scriptText(RoutineQuery, {{u"results"_qs, QJsonArray{ZoltTest::FakeSqlServer::resultSet(
-                                                     {{u"ROUTINE_NAME"_qs, u"nvarchar"_qs}}, {QJsonArray{u"AddPOSOrder"_qs}})}}}));
+        QVERIFY(m_sql.scriptText(RoutineQuery,
+                                 {{u"results"_qs,
+                                   QJsonArray{ZoltTest::FakeSqlServer::resultSet({{u"ROUTINE_NAME"_qs, u"nvarchar"_qs}},
+                                                                                 {QJsonArray{u"AddPOSOrder"_qs}})}}}));
         Shown shown;
         ReadNextMessage(&shown);
         p->btnTestCnn->click();
@@ -268,9 +267,9 @@ private slots:
     {
         Open();
         SettingsPage* p = page();
-        const QList<QWidget*> elements{p->txtSqlCnn,  p->btnTestCnn,    p->txtPrintApi, p->btnTestPrint,
-                                       p->txtDataApi, p->btnTestData,   p->txtCache,    p->btnClearCache,
-                                       p->txtTaxRate, p->tgApi,         p->txtVersion,  p->btnWhatsNew};
+        const QList<QWidget*> elements{p->txtSqlCnn,  p->btnTestCnn,  p->txtPrintApi, p->btnTestPrint,
+                                       p->txtDataApi, p->btnTestData, p->txtCache,    p->btnClearCache,
+                                       p->txtTaxRate, p->tgApi,       p->txtVersion,  p->btnWhatsNew};
         QList<QWidget*> laidOut;
         LaidOut(p->ContentArea->layout(), &laidOut);
         laidOut.removeIf([&](QWidget* w) { return !elements.contains(w); });
@@ -318,8 +317,8 @@ private slots:
             if ((qobject_cast<QLineEdit*>(w) || qobject_cast<QPushButton*>(w)) && w != p->btnWhatsNew)
                 tapped << w;
         for (QWidget* w : std::as_const(tapped)) {
-            const int least = w == p->btnWhatsNew ? ZOLT::Platform::Theme::CompactTarget
-                                                  : ZOLT::Platform::Theme::TouchTarget;
+            const int least =
+                w == p->btnWhatsNew ? ZOLT::Platform::Theme::CompactTarget : ZOLT::Platform::Theme::TouchTarget;
             QVERIFY2(w->height() >= least, qPrintable(u"%1 is %2 px tall"_qs.arg(w->objectName()).arg(w->height())));
             QVERIFY2(w->width() >= least, qPrintable(w->objectName()));
             const QRect mine(w->mapTo(p, QPoint()), w->size());
@@ -336,23 +335,32 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("leaveBy");
-        QTest::addColumn<QString>("shown");    // in the box afterwards
-        QTest::addColumn<QString>("stored");   // "TaxRate" afterwards
+        QTest::addColumn<QString>("shown");  // in the box afterwards
+        QTest::addColumn<QString>("stored");  // "TaxRate" afterwards
         QTest::addColumn<double>("fraction");  // App.TaxRate afterwards
         QTest::addColumn<int>("notifications");
         QTest::addColumn<bool>("refused");
 
-        QTest::newRow("15") << "15" << int(Qt::Key_Tab) << "15" << "15" << 0.15 << 1 << false;
-        QTest::newRow("13.50 shows 13.5") << "13.50" << int(Qt::Key_Tab) << "13.5" << "13.5" << 0.135 << 1 << false;
-        QTest::newRow("13.0 left as typed") << "13.0" << int(Qt::Key_Tab) << "13.0" << "13" << 0.13 << 0 << false;
-        QTest::newRow("exponent, blanks") << " 1.25e1 " << int(Qt::Key_Tab) << "12.5" << "12.5" << 0.125 << 1 << false;
-        QTest::newRow("zero") << "0" << int(Qt::Key_Return) << "0" << "0" << 0.0 << 1 << false;
-        QTest::newRow("letters") << "abc" << int(Qt::Key_Tab) << "abc" << "13" << 0.13 << 0 << true;
-        QTest::newRow("empty") << "" << int(Qt::Key_Tab) << "" << "13" << 0.13 << 0 << true;
-        QTest::newRow("inf") << "inf" << int(Qt::Key_Tab) << "inf" << "13" << 0.13 << 0 << true;
-        QTest::newRow("negative") << "-5" << int(Qt::Key_Tab) << "-5" << "13" << 0.13 << 0 << true;
-        QTest::newRow("barcode scanned in") << "4006381333931" << int(Qt::Key_Return) << "4006381333931" << "13"
-                                            << 0.13 << 0 << true;
+        QTest::newRow("15") << "15" << int(Qt::Key_Tab) << "15"
+                            << "15" << 0.15 << 1 << false;
+        QTest::newRow("13.50 shows 13.5") << "13.50" << int(Qt::Key_Tab) << "13.5"
+                                          << "13.5" << 0.135 << 1 << false;
+        QTest::newRow("13.0 left as typed") << "13.0" << int(Qt::Key_Tab) << "13.0"
+                                            << "13" << 0.13 << 0 << false;
+        QTest::newRow("exponent, blanks") << " 1.25e1 " << int(Qt::Key_Tab) << "12.5"
+                                          << "12.5" << 0.125 << 1 << false;
+        QTest::newRow("zero") << "0" << int(Qt::Key_Return) << "0"
+                              << "0" << 0.0 << 1 << false;
+        QTest::newRow("letters") << "abc" << int(Qt::Key_Tab) << "abc"
+                                 << "13" << 0.13 << 0 << true;
+        QTest::newRow("empty") << "" << int(Qt::Key_Tab) << ""
+                               << "13" << 0.13 << 0 << true;
+        QTest::newRow("inf") << "inf" << int(Qt::Key_Tab) << "inf"
+                             << "13" << 0.13 << 0 << true;
+        QTest::newRow("negative") << "-5" << int(Qt::Key_Tab) << "-5"
+                                  << "13" << 0.13 << 0 << true;
+        QTest::newRow("barcode scanned in") << "4006381333931" << int(Qt::Key_Return) << "4006381333931"
+                                            << "13" << 0.13 << 0 << true;
     }
 
     void taxRate()
@@ -373,7 +381,8 @@ private slots:
         QTEST(int(changed.count()), "notifications");
         QCOMPARE(!p->NoteOf(p->txtTaxRate)->isHidden(), refused);
         if (refused)
-            QVERIFY2(p->NoteOf(p->txtTaxRate)->text().contains(u"stays 13 %"_qs), qPrintable(p->NoteOf(p->txtTaxRate)->text()));
+            QVERIFY2(p->NoteOf(p->txtTaxRate)->text().contains(u"stays 13 %"_qs),
+                     qPrintable(p->NoteOf(p->txtTaxRate)->text()));
     }
 
     // A new taxable cart line carries the rate just typed.
@@ -422,24 +431,34 @@ private slots:
 
     void addressTest_data()
     {
-        QTest::addColumn<bool>("print");        // TestUrl, else TestDataUrl
+        QTest::addColumn<bool>("print");  // TestUrl, else TestDataUrl
         QTest::addColumn<QString>("basePath");  // after http://127.0.0.1:port
-        QTest::addColumn<int>("status");        // 0: the stand-in's own answer
+        QTest::addColumn<int>("status");  // 0: the stand-in's own answer
         QTest::addColumn<QString>("body");
-        QTest::addColumn<QString>("path");      // the request that arrives
-        QTest::addColumn<QString>("content");   // shown; "*x" means: contains x
+        QTest::addColumn<QString>("path");  // the request that arrives
+        QTest::addColumn<QString>("content");  // shown; "*x" means: contains x
 
-        QTest::newRow("print, stand-in's answer") << true << "/print" << 0 << "" << "/print/ConnectTest"
+        QTest::newRow("print, stand-in's answer") << true << "/print" << 0 << ""
+                                                  << "/print/ConnectTest"
                                                   << "Data service is running";
-        QTest::newRow("print, one slash") << true << "/print/" << 0 << "" << "/print/ConnectTest"
+        QTest::newRow("print, one slash") << true << "/print/" << 0 << ""
+                                          << "/print/ConnectTest"
                                           << "Data service is running";
-        QTest::newRow("data, two slashes") << false << "/api//" << 0 << "" << "/api//ConnectTest"
+        QTest::newRow("data, two slashes") << false << "/api//" << 0 << ""
+                                           << "/api//ConnectTest"
                                            << "Data service is running";
-        QTest::newRow("escapes resolved") << false << "/api" << 200 << "\"say \\\"hi\\\" caf\\u00e9\"" << "/api/ConnectTest"
+        QTest::newRow("escapes resolved") << false << "/api" << 200 << "\"say \\\"hi\\\" caf\\u00e9\""
+                                          << "/api/ConnectTest"
                                           << "say \"hi\" caf\u00e9";
-        QTest::newRow("plain text") << false << "/api" << 200 << "running" << "/api/ConnectTest" << "?running";
-        QTest::newRow("JSON object") << true << "/print" << 200 << "{\"a\":1}" << "/print/ConnectTest" << "?{\"a\":1}";
-        QTest::newRow("status 500") << true << "/print" << 500 << "down" << "/print/ConnectTest" << "*500";
+        QTest::newRow("plain text") << false << "/api" << 200 << "running"
+                                    << "/api/ConnectTest"
+                                    << "?running";
+        QTest::newRow("JSON object") << true << "/print" << 200 << "{\"a\":1}"
+                                     << "/print/ConnectTest"
+                                     << "?{\"a\":1}";
+        QTest::newRow("status 500") << true << "/print" << 500 << "down"
+                                    << "/print/ConnectTest"
+                                    << "*500";
     }
 
     void addressTest()
@@ -514,17 +533,22 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("content");
-        QTest::newRow("reachable, schema set up") << "good" << "Connection Sucess";
-        QTest::newRow("wrong password") << "badPassword" << "Login failed for user 'till'.";
-        QTest::newRow("malformed") << "Server=db;Colour=red" << "Keyword not supported: 'colour'.";
+        QTest::newRow("reachable, schema set up") << "good"
+                                                  << "Connection Sucess";
+        QTest::newRow("wrong password") << "badPassword"
+                                        << "Login failed for user 'till'.";
+        QTest::newRow("malformed") << "Server=db;Colour=red"
+                                   << "Keyword not supported: 'colour'.";
     }
 
     // The test takes what the box last stored, not what it shows now.
     void connectionTest()
     {
         QFETCH(QString, stored);
-        QVERIFY(m_sql.scriptText(RoutineQuery, {{u"results"_qs, QJsonArray{ZoltTest::FakeSqlServer::resultSet(
-                                                     {{u"ROUTINE_NAME"_qs, u"nvarchar"_qs}}, {QJsonArray{u"AddPOSOrder"_qs}})}}}));
+        QVERIFY(m_sql.scriptText(RoutineQuery,
+                                 {{u"results"_qs,
+                                   QJsonArray{ZoltTest::FakeSqlServer::resultSet({{u"ROUTINE_NAME"_qs, u"nvarchar"_qs}},
+                                                                                 {QJsonArray{u"AddPOSOrder"_qs}})}}}));
         if (stored == u"good")
             stored = m_sql.connectionString();
         else if (stored == u"badPassword")
@@ -546,9 +570,11 @@ private slots:
     {
         QTest::addColumn<QString>("connection");
         QTest::addColumn<QString>("secret");
-        QTest::newRow("quoted, with ;") << "Data Source=127.0.0.1,1433;Initial Catalog=shop;User ID=till;Password=\"Hunter2;x\""
-                                        << "Hunter2";
-        QTest::newRow("PWD") << "Server=db;UID=till;PWD=Hunter2" << "Hunter2";
+        QTest::newRow("quoted, with ;")
+            << "Data Source=127.0.0.1,1433;Initial Catalog=shop;User ID=till;Password=\"Hunter2;x\""
+            << "Hunter2";
+        QTest::newRow("PWD") << "Server=db;UID=till;PWD=Hunter2"
+                             << "Hunter2";
     }
 
     // The box masks the password; left unchanged or edited elsewhere, the
@@ -580,7 +606,8 @@ private slots:
         const QString fresh = u"Data Source=127.0.0.1,1;User ID=till;Password=Fresh9"_qs;
         TypeAndLeave(p->txtSqlCnn, fresh);
         QCOMPARE(SqlServerDataService::AppConnectionString, fresh);
-        QCOMPARE(p->txtSqlCnn->text(), u"Data Source=127.0.0.1,1;User ID=till;Password="_qs + SettingsPage::PasswordMask);
+        QCOMPARE(p->txtSqlCnn->text(),
+                 u"Data Source=127.0.0.1,1;User ID=till;Password="_qs + SettingsPage::PasswordMask);
 
         Shown shown;
         ReadNextMessage(&shown);
@@ -599,9 +626,12 @@ private slots:
     {
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::newRow("host") << "127.0.0.1,1433" << "203.0.113.9,1433";
-        QTest::newRow("port") << "127.0.0.1,1433" << "127.0.0.1,4444";
-        QTest::newRow("instance") << "shopsrv\\SHOP" << "shopsrv\\OTHER";
+        QTest::newRow("host") << "127.0.0.1,1433"
+                              << "203.0.113.9,1433";
+        QTest::newRow("port") << "127.0.0.1,1433"
+                              << "127.0.0.1,4444";
+        QTest::newRow("instance") << "shopsrv\\SHOP"
+                                  << "shopsrv\\OTHER";
     }
 
     void passwordNotHandedToAnotherServer()
@@ -679,7 +709,8 @@ private slots:
         QTest::addColumn<QString>("refilled");
         QTest::newRow("with password") << "Server=db;User ID=till;Password=Hunter2;Initial Catalog=shop"
                                        << "Server=db;User ID=till;Initial Catalog=shop";
-        QTest::newRow("without password") << "Server=db;Trusted_Connection=False" << "Server=db;Trusted_Connection=False";
+        QTest::newRow("without password") << "Server=db;Trusted_Connection=False"
+                                          << "Server=db;Trusted_Connection=False";
         // A quoted password may hold ';': no piece of it comes back.
         QTest::newRow("quoted password with ;") << "Server=db;User ID=till;Password=\"Hun;ter2\";Initial Catalog=shop"
                                                 << "Server=db;User ID=till;Initial Catalog=shop";
@@ -751,12 +782,16 @@ private slots:
             << Files{{u"posProducts.json"_qs, 1048576}, {u"categories.json"_qs, 1048576}, {u"cart.json"_qs, 524288}}
             << "Cleared 3 files Sucessfully.\r\n2 Mb of cached data removed" << QStringList{};
         QTest::newRow("1,048,575 bytes") << Files{{u"manufacturers.json"_qs, 1048575}}
-                                         << "Cleared 1 files Sucessfully.\r\n0 Mb of cached data removed" << QStringList{};
+                                         << "Cleared 1 files Sucessfully.\r\n0 Mb of cached data removed"
+                                         << QStringList{};
         QTest::newRow("empty folder") << Files{} << "Cleared 0 files Sucessfully.\r\n0 Mb of cached data removed"
                                       << QStringList{};
         QTest::newRow("offline orders and other files stay")
-            << Files{{u"offlineorder_2024031514302507.json"_qs, 300}, {u"offlineorder_x.json"_qs, 200},
-                     {u"cart.json.unreadable"_qs, 10}, {u"notes.txt"_qs, 5}, {u"ctgdict.json"_qs, 100},
+            << Files{{u"offlineorder_2024031514302507.json"_qs, 300},
+                     {u"offlineorder_x.json"_qs, 200},
+                     {u"cart.json.unreadable"_qs, 10},
+                     {u"notes.txt"_qs, 5},
+                     {u"ctgdict.json"_qs, 100},
                      {u"mfgdictionary.json"_qs, 100}}
             << "Cleared 2 files Sucessfully.\r\n0 Mb of cached data removed"
             << QStringList{u"cart.json.unreadable"_qs, u"notes.txt"_qs, u"offlineorder_2024031514302507.json"_qs,
@@ -834,7 +869,8 @@ private slots:
                 QProcess::execute(u"umount"_qs, {dir});
         });
         for (const QString& dir : {local, config}) {
-            if (QProcess::execute(u"mount"_qs, {u"-t"_qs, u"tmpfs"_qs, u"-o"_qs, u"size=64k"_qs, u"tmpfs"_qs, dir}) != 0)
+            if (QProcess::execute(u"mount"_qs, {u"-t"_qs, u"tmpfs"_qs, u"-o"_qs, u"size=64k"_qs, u"tmpfs"_qs, dir})
+                != 0)
                 QSKIP("a small tmpfs cannot be mounted here (needs root)");
             mounted << dir;
         }
@@ -846,10 +882,8 @@ private slots:
             QFile filler(QDir(dir).filePath(u"filler"_qs));
             QVERIFY(filler.open(QIODevice::WriteOnly));
             const QByteArray block(4096, 'f');
-            while (filler.write(block) == block.size() && filler.flush()) {
-            }
-            while (filler.write("f", 1) == 1 && filler.flush()) {
-            }
+            while (filler.write(block) == block.size() && filler.flush()) {}
+            while (filler.write("f", 1) == 1 && filler.flush()) {}
         }
 
         auto big = std::make_shared<App::ProductList>();
@@ -867,9 +901,10 @@ private slots:
         Shown shown;
         ReadNextMessage(&shown);
         p->btnClearCache->click();
-        QVERIFY2(shown.content.startsWith(u"Cleared 1 files Sucessfully.\r\n0 Mb of cached data removed\r\n\r\n"
-                                          "The new product list is in use but could not be saved as posProducts.json"_qs),
-                 qPrintable(shown.content));
+        QVERIFY2(
+            shown.content.startsWith(u"Cleared 1 files Sucessfully.\r\n0 Mb of cached data removed\r\n\r\n"
+                                     "The new product list is in use but could not be saved as posProducts.json"_qs),
+            qPrintable(shown.content));
         QCOMPARE(App::PosProducts()->size(), qsizetype(2000));
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("[]"));
@@ -880,9 +915,12 @@ private slots:
     {
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("line");
-        QTest::newRow("four parts") << "2.3.4.0" << "Till - 2.3.4.0";
-        QTest::newRow("two parts") << "2.3" << "Till - 2.3.0.0";
-        QTest::newRow("part too large") << "1.70000.2.3" << "Till - 1.65535.2.3";
+        QTest::newRow("four parts") << "2.3.4.0"
+                                    << "Till - 2.3.4.0";
+        QTest::newRow("two parts") << "2.3"
+                                   << "Till - 2.3.0.0";
+        QTest::newRow("part too large") << "1.70000.2.3"
+                                        << "Till - 1.65535.2.3";
     }
 
     void versionLine()

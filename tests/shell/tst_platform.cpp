@@ -94,7 +94,7 @@ public:
     explicit NotCreatablePage(QWidget* parent = nullptr) : Page(parent) {}
 };
 
-} // namespace
+}  // namespace
 
 class TestPlatform : public QObject
 {
@@ -171,8 +171,9 @@ void TestPlatform::pageIsLoadedAfterNavigatedTo()
     frame.show();
     frame.Navigate<FirstPage>(1);
     frame.Navigate<SecondPage>(2);
-    QCOMPARE(g_journal, QStringList({u"FirstPage to 1"_qs, u"FirstPage loaded"_qs, u"FirstPage from"_qs,
-                                     u"FirstPage unloaded"_qs, u"SecondPage to 2"_qs, u"SecondPage loaded"_qs}));
+    QCOMPARE(g_journal,
+             QStringList({u"FirstPage to 1"_qs, u"FirstPage loaded"_qs, u"FirstPage from"_qs, u"FirstPage unloaded"_qs,
+                          u"SecondPage to 2"_qs, u"SecondPage loaded"_qs}));
 
     // A frame that is not on screen yet loads its page when it appears.
     g_journal.clear();
@@ -355,7 +356,8 @@ void TestPlatform::messageDialogRunsChosenActionAfterClosing()
         QCOMPARE(buttons.size(), 2);
         QCOMPARE(buttons[0]->text(), u"Yes"_qs);  // in the order added
         QCOMPARE(buttons[1]->text(), u"No"_qs);
-        QVERIFY(SaveScreenshot(dialog.window(), QDir(ZoltTest::testOutputDir()).filePath(QStringLiteral("message-dialog.png"))));
+        QVERIFY(SaveScreenshot(dialog.window(),
+                               QDir(ZoltTest::testOutputDir()).filePath(QStringLiteral("message-dialog.png"))));
         QTest::mouseClick(buttons[0], Qt::LeftButton);
     });
     QCOMPARE(dialog.ShowAndWait().Label, u"Yes"_qs);
@@ -486,14 +488,13 @@ void TestPlatform::messageOfWhatWasThrown_data()
 {
     QTest::addColumn<std::exception_ptr>("error");
     QTest::addColumn<QString>("text");
-    QTest::newRow("standard failure")
-        << std::make_exception_ptr(std::runtime_error("Printer offline")) << "Printer offline";
-    QTest::newRow("UTF-8 text")
-        << std::make_exception_ptr(std::runtime_error("Größe ungültig"))
-        << QString::fromUtf8("Größe ungültig");
-    QTest::newRow("argument failure")
-        << std::make_exception_ptr(ArgumentException("Frame can only show pages", "pageType"))
-        << QString::fromUtf8(ArgumentException("Frame can only show pages", "pageType").what());
+    QTest::newRow("standard failure") << std::make_exception_ptr(std::runtime_error("Printer offline"))
+                                      << "Printer offline";
+    QTest::newRow("UTF-8 text") << std::make_exception_ptr(std::runtime_error("Größe ungültig"))
+                                << QString::fromUtf8("Größe ungültig");
+    QTest::newRow("argument failure") << std::make_exception_ptr(ArgumentException(
+        "Frame can only show pages",
+        "pageType")) << QString::fromUtf8(ArgumentException("Frame can only show pages", "pageType").what());
     QTest::newRow("no standard exception") << std::make_exception_ptr(42) << "Unknown error";
     QTest::newRow("nothing thrown") << std::exception_ptr() << "";
 }
@@ -510,8 +511,7 @@ void TestPlatform::messageOfWhatWasThrown()
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
         QCOMPARE(MessageOf(e), text);
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 QTEST_MAIN(TestPlatform)

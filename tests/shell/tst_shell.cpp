@@ -2,8 +2,6 @@
 // navigation that skips the same page with the same parameter, the web
 // links, the full-screen toggle and the exit button.
 
-#include "shell/NavigationService.h"
-#include "shell/ShellPage.h"
 #include "Views/CategoriesPage.h"
 #include "Views/MainPage.h"
 #include "Views/Manufacturers.h"
@@ -11,6 +9,8 @@
 #include "Views/SalesReport.h"
 #include "Views/SettingsPage.h"
 #include "Views/WebViewPage.h"
+#include "shell/NavigationService.h"
+#include "shell/ShellPage.h"
 
 #include "platform/ArgumentException.h"
 #include "platform/Screenshot.h"

@@ -28,7 +28,7 @@ SqlDecimal dec(const QString& digits)
     return d;
 }
 
-} // namespace
+}  // namespace
 
 class TestSqlClient : public QObject
 {
@@ -74,13 +74,15 @@ private slots:
         QTest::newRow("bit true") << SqlValue(true) << "bit" << QJsonValue(true);
         QTest::newRow("bit false") << SqlValue(false) << "bit" << QJsonValue(false);
         QTest::newRow("float") << SqlValue(2.675) << "float" << QJsonValue(2.675);
-        QTest::newRow("decimal keeps digits") << SqlValue(dec(u"2.675"_qs)) << "decimal(4,3)" << QJsonValue(u"2.675"_qs);
-        QTest::newRow("negative decimal") << SqlValue(SqlDecimal{u"-1234.50"_qs, 18, 4}) << "decimal(18,4)"
-                                          << QJsonValue(u"-1234.5000"_qs);
+        QTest::newRow("decimal keeps digits")
+            << SqlValue(dec(u"2.675"_qs)) << "decimal(4,3)" << QJsonValue(u"2.675"_qs);
+        QTest::newRow("negative decimal")
+            << SqlValue(SqlDecimal{u"-1234.50"_qs, 18, 4}) << "decimal(18,4)" << QJsonValue(u"-1234.5000"_qs);
         QTest::newRow("decimal null") << SqlValue::null(SqlType::Decimal) << "decimal(18,0)" << QJsonValue();
         QTest::newRow("datetime") << SqlValue(when) << "datetime" << QJsonValue(u"2026-12-16T18:05:07.123"_qs);
         QTest::newRow("datetime null") << SqlValue::null(SqlType::DateTime) << "datetime" << QJsonValue();
-        QTest::newRow("varbinary") << SqlValue(QByteArray("\x00\x01\xff", 3)) << "varbinary(3)" << QJsonValue(u"AAH/"_qs);
+        QTest::newRow("varbinary") << SqlValue(QByteArray("\x00\x01\xff", 3)) << "varbinary(3)"
+                                   << QJsonValue(u"AAH/"_qs);
         QTest::newRow("varbinary null") << SqlValue::null(SqlType::VarBinary) << "varbinary(1)" << QJsonValue();
     }
 
@@ -99,9 +101,14 @@ private slots:
     {
         QVERIFY(m_fake.scriptResults(
             u"DRUFT.All"_qs,
-            {FakeSqlServer::resultSet({{u"I"_qs, u"int"_qs}, {u"B"_qs, u"bigint"_qs}, {u"T"_qs, u"nvarchar"_qs},
-                                       {u"F"_qs, u"bit"_qs}, {u"D"_qs, u"float"_qs}, {u"M"_qs, u"decimal(18,4)"_qs},
-                                       {u"W"_qs, u"datetime"_qs}, {u"P"_qs, u"varbinary"_qs}},
+            {FakeSqlServer::resultSet({{u"I"_qs, u"int"_qs},
+                                       {u"B"_qs, u"bigint"_qs},
+                                       {u"T"_qs, u"nvarchar"_qs},
+                                       {u"F"_qs, u"bit"_qs},
+                                       {u"D"_qs, u"float"_qs},
+                                       {u"M"_qs, u"decimal(18,4)"_qs},
+                                       {u"W"_qs, u"datetime"_qs},
+                                       {u"P"_qs, u"varbinary"_qs}},
                                       {QJsonArray{7, 9000000000LL, u"Käse"_qs, true, 0.1, u"2.675"_qs,
                                                   u"2026-01-02T03:04:05.120"_qs, u"AAH/"_qs},
                                        QJsonArray{QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(), QJsonValue(),
@@ -140,9 +147,10 @@ private slots:
         for (int i = 0; i < picture.size(); ++i)
             picture[i] = char(i * 7 % 251);
 
-        QVERIFY(m_fake.scriptResults(u"DRUFT.Long"_qs,
-                                     {FakeSqlServer::resultSet({{u"T"_qs, u"nvarchar"_qs}, {u"P"_qs, u"varbinary"_qs}},
-                                                               {QJsonArray{text, QString::fromLatin1(picture.toBase64())}})}));
+        QVERIFY(m_fake.scriptResults(
+            u"DRUFT.Long"_qs,
+            {FakeSqlServer::resultSet({{u"T"_qs, u"nvarchar"_qs}, {u"P"_qs, u"varbinary"_qs}},
+                                      {QJsonArray{text, QString::fromLatin1(picture.toBase64())}})}));
         const QList<SqlTable> tables = callProc(u"DRUFT.Long"_qs, {{u"@text"_qs, text}, {u"@picbin"_qs, picture}});
 
         const QJsonArray params = m_fake.lastCall().value(u"params").toArray();
@@ -170,8 +178,8 @@ private slots:
         QString text;
         for (int i = 0; i < length; ++i)
             text += QChar(i % 50 == 49 ? u'€' : char16_t(u'a' + i % 26));
-        QVERIFY(m_fake.scriptResults(u"DRUFT.Text"_qs, {FakeSqlServer::resultSet({{u"T"_qs, u"nvarchar(max)"_qs}},
-                                                                                 {QJsonArray{text}})}));
+        QVERIFY(m_fake.scriptResults(u"DRUFT.Text"_qs,
+                                     {FakeSqlServer::resultSet({{u"T"_qs, u"nvarchar(max)"_qs}}, {QJsonArray{text}})}));
         const QString read = callProc(u"DRUFT.Text"_qs).first().value(0, u"T"_qs).toText();
         QCOMPARE(read.size(), text.size());
         QCOMPARE(read, text);
@@ -277,9 +285,9 @@ private slots:
     {
         QTest::addColumn<int>("rows");
         QTest::addColumn<int>("columns");
-        QTest::newRow("over 1000 rows") << 1200 << 1;         // two INSERT statements in the call
-        QTest::newRow("over 2100 values") << 1500 << 3;       // staged through a temporary table
-        QTest::newRow("twice, two tables") << 800 << 3;       // 2 x 2400 values
+        QTest::newRow("over 1000 rows") << 1200 << 1;  // two INSERT statements in the call
+        QTest::newRow("over 2100 values") << 1500 << 3;  // staged through a temporary table
+        QTest::newRow("twice, two tables") << 800 << 3;  // 2 x 2400 values
     }
 
     void largeTablesArriveWhole()
@@ -364,7 +372,8 @@ private slots:
         QVERIFY(m_fake.lastCall().value(u"text").toString().startsWith(u"SET XACT_ABORT ON; "_qs));
 
         QVERIFY(m_fake.clear() && m_fake.scriptProc(u"DRUFT.AddPOSOrder"_qs, {{u"output"_qs, 6}}));
-        QVERIFY(m_fake.failInserts(u"DRUFT.Payment"_qs, 8115, u"Arithmetic overflow error converting float to data type numeric."_qs));
+        QVERIFY(m_fake.failInserts(u"DRUFT.Payment"_qs, 8115,
+                                   u"Arithmetic overflow error converting float to data type numeric."_qs));
         try {
             submit();
             QFAIL("the order was reported as stored");
@@ -406,8 +415,9 @@ private slots:
         const auto null = command.executeScalar();
         QVERIFY(null.has_value() && null->isNull());
 
-        QVERIFY(m_fake.scriptResults(u"DRUFT.NewProduct"_qs,
-                                     {FakeSqlServer::resultSet({{u"Id"_qs, u"int"_qs}}, {QJsonArray{31}, QJsonArray{32}})}));
+        QVERIFY(m_fake.scriptResults(
+            u"DRUFT.NewProduct"_qs,
+            {FakeSqlServer::resultSet({{u"Id"_qs, u"int"_qs}}, {QJsonArray{31}, QJsonArray{32}})}));
         QCOMPARE(command.executeScalar()->toInt(), 31);
     }
 
@@ -417,7 +427,8 @@ private slots:
             u"DRUFT.ProductsForPOS"_qs,
             {FakeSqlServer::resultSet({{u"ProductId"_qs, u"int"_qs}}, {QJsonArray{1}, QJsonArray{2}}),
              FakeSqlServer::resultSet({{u"ProductId"_qs, u"int"_qs}, {u"Price"_qs, u"float"_qs}}, {}),
-             FakeSqlServer::resultSet({{u"ProductId"_qs, u"int"_qs}, {u"UoM"_qs, u"nvarchar"_qs}}, {QJsonArray{2, u"kg"_qs}})}));
+             FakeSqlServer::resultSet({{u"ProductId"_qs, u"int"_qs}, {u"UoM"_qs, u"nvarchar"_qs}},
+                                      {QJsonArray{2, u"kg"_qs}})}));
         SqlConnection connection(m_fake.connectionString());
         SqlCommand command(u"DRUFT.ProductsForPOS"_qs, &connection, SqlCommandType::StoredProcedure);
         const QList<SqlTable> tables = command.fill();
@@ -438,10 +449,12 @@ private slots:
 
         const QString unique = u"Cannot insert duplicate key row in object 'DRUFT.Product' with unique index "
                                u"'IX_Product_Gtin'. The duplicate key value is (123)."_qs;
-        QTest::newRow("unique index") << QJsonObject{{u"error"_qs, QJsonObject{{u"number"_qs, 2601}, {u"message"_qs, unique}}}}
+        QTest::newRow("unique index") << QJsonObject{{u"error"_qs,
+                                                      QJsonObject{{u"number"_qs, 2601}, {u"message"_qs, unique}}}}
                                       << 2601 << unique;
         QTest::newRow("after a result set")
-            << QJsonObject{{u"results"_qs, QJsonArray{FakeSqlServer::resultSet({{u"A"_qs, u"int"_qs}}, {QJsonArray{1}})}},
+            << QJsonObject{{u"results"_qs,
+                            QJsonArray{FakeSqlServer::resultSet({{u"A"_qs, u"int"_qs}}, {QJsonArray{1}})}},
                            {u"error"_qs, QJsonObject{{u"number"_qs, 50000}, {u"message"_qs, u"Order has no lines"_qs}}}}
             << 50000 << u"Order has no lines"_qs;
     }
@@ -474,9 +487,15 @@ private slots:
         QTest::addColumn<QString>("proc");
         QTest::addColumn<QString>("param");
         QTest::addColumn<QString>("tableType");
-        QTest::newRow("procedure") << "DRUFT.X; DROP TABLE Product" << "@a" << "";
-        QTest::newRow("parameter") << "DRUFT.X" << "@a=1;--" << "";
-        QTest::newRow("table type") << "DRUFT.X" << "@t" << "DRUFT.T]; DROP TABLE Product; --";
+        QTest::newRow("procedure") << "DRUFT.X; DROP TABLE Product"
+                                   << "@a"
+                                   << "";
+        QTest::newRow("parameter") << "DRUFT.X"
+                                   << "@a=1;--"
+                                   << "";
+        QTest::newRow("table type") << "DRUFT.X"
+                                    << "@t"
+                                    << "DRUFT.T]; DROP TABLE Product; --";
     }
 
     void badIdentifiersNeverReachTheServer()
@@ -563,8 +582,9 @@ private slots:
             required.open();
             QFAIL("connected without encryption");
         } catch (const SqlException& e) {
-            QCOMPARE(e.message(), u"The server 127.0.0.1,%1 could not be reached, or it does not offer the encryption "
-                                  u"that Encrypt=True requires."_qs.arg(m_fake.port()));
+            QCOMPARE(e.message(),
+                     u"The server 127.0.0.1,%1 could not be reached, or it does not offer the encryption "
+                     u"that Encrypt=True requires."_qs.arg(m_fake.port()));
         }
     }
 
@@ -609,16 +629,19 @@ private slots:
         QTest::addColumn<QString>("expected");
         const QString notSetUp = u"Connection is valid - Application SCHEMA and objects are not setup yet."_qs;
         const auto routine = [](const QJsonValue& v) {
-            return QJsonObject{{u"results"_qs, QJsonArray{FakeSqlServer::resultSet({{u"ROUTINE_NAME"_qs, u"nvarchar"_qs}},
-                                                                                    {QJsonArray{v}})}}};
+            return QJsonObject{
+                {u"results"_qs,
+                 QJsonArray{FakeSqlServer::resultSet({{u"ROUTINE_NAME"_qs, u"nvarchar"_qs}}, {QJsonArray{v}})}}};
         };
         QTest::newRow("schema present") << routine(u"AddPOSOrder"_qs) << u"Connection Sucess"_qs;
-        QTest::newRow("no routine")
-            << QJsonObject{{u"results"_qs, QJsonArray{FakeSqlServer::resultSet({{u"ROUTINE_NAME"_qs, u"nvarchar"_qs}}, {})}}}
-            << notSetUp;
+        QTest::newRow("no routine") << QJsonObject{{u"results"_qs,
+                                                    QJsonArray{FakeSqlServer::resultSet(
+                                                        {{u"ROUTINE_NAME"_qs, u"nvarchar"_qs}}, {})}}}
+                                    << notSetUp;
         QTest::newRow("null routine") << routine(QJsonValue()) << notSetUp;
         QTest::newRow("query fails")
-            << QJsonObject{{u"error"_qs, QJsonObject{{u"number"_qs, 229}, {u"message"_qs, u"The SELECT permission was denied."_qs}}}}
+            << QJsonObject{{u"error"_qs,
+                            QJsonObject{{u"number"_qs, 229}, {u"message"_qs, u"The SELECT permission was denied."_qs}}}}
             << u"The SELECT permission was denied."_qs;
     }
 
@@ -634,10 +657,11 @@ private slots:
     {
         QCOMPARE(SqlServerDataService::VerifyConnection(QString()),
                  u"The connection string names no server (Data Source)."_qs);
-        QCOMPARE(SqlServerDataService::VerifyConnection(u"Server=db;Colour=red"_qs), u"Keyword not supported: 'colour'."_qs);
+        QCOMPARE(SqlServerDataService::VerifyConnection(u"Server=db;Colour=red"_qs),
+                 u"Keyword not supported: 'colour'."_qs);
 
-        const QString refused = SqlServerDataService::VerifyConnection(m_fake.connectionString().replace(
-            u"Password=\""_qs, u"Password=\"x"_qs));
+        const QString refused = SqlServerDataService::VerifyConnection(
+            m_fake.connectionString().replace(u"Password=\""_qs, u"Password=\"x"_qs));
         QCOMPARE(refused, u"Login failed for user 'till'."_qs);
 
         QTcpServer closed;  // a port where nobody listens
@@ -646,7 +670,8 @@ private slots:
         closed.close();
         QElapsedTimer timer;
         timer.start();
-        const QString unreachable = SqlServerDataService::VerifyConnection(u"Data Source=127.0.0.1,%1;User ID=u;Password=p"_qs.arg(port));
+        const QString unreachable =
+            SqlServerDataService::VerifyConnection(u"Data Source=127.0.0.1,%1;User ID=u;Password=p"_qs.arg(port));
         QCOMPARE(unreachable, u"The server 127.0.0.1,%1 could not be reached."_qs.arg(port));
         QVERIFY(timer.elapsed() < 3500);
     }
@@ -656,7 +681,8 @@ private slots:
         QVERIFY(m_fake.setSilent(true));
         QElapsedTimer timer;
         timer.start();
-        const QString result = SqlServerDataService::VerifyConnection(m_fake.connectionString(u"Connect Timeout=60"_qs));
+        const QString result =
+            SqlServerDataService::VerifyConnection(m_fake.connectionString(u"Connect Timeout=60"_qs));
         QCOMPARE(result, u"The server did not answer within the connect time-out of 3 seconds."_qs);
         QVERIFY2(timer.elapsed() >= 2500 && timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
     }

@@ -34,7 +34,7 @@ bool writeFile(const QString& path, const QByteArray& content)
     return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
 }
 
-} // namespace
+}  // namespace
 
 class TestSqlTls : public QObject
 {
@@ -53,7 +53,8 @@ private:
     QString connectionString(const QString& host, QString extra) const
     {
         extra.replace(u"%1"_qs, path(u"cert.pem"_qs)).replace(u"%2"_qs, path(u"cert.der"_qs));
-        return u"Data Source=%1,%2;Initial Catalog=shop;User ID=till;Password=\"S3cret;pw\";"_qs.arg(host).arg(m_fake.port())
+        return u"Data Source=%1,%2;Initial Catalog=shop;User ID=till;Password=\"S3cret;pw\";"_qs.arg(host).arg(
+                   m_fake.port())
             + extra;
     }
 
@@ -70,8 +71,9 @@ private:
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         const QString script = u"{ %1; } || exit 77; exec \"$0\" %2"_qs.arg(setup, function);
-        child.start(u"unshare"_qs, QStringList{u"--mount"_qs, u"sh"_qs, u"-c"_qs, script,
-                                               QCoreApplication::applicationFilePath()} + args);
+        child.start(u"unshare"_qs,
+                    QStringList{u"--mount"_qs, u"sh"_qs, u"-c"_qs, script, QCoreApplication::applicationFilePath()}
+                        + args);
         QVERIFY(child.waitForFinished(60000));
         const QString output = QString::fromLocal8Bit(child.readAll());
         if (child.exitCode() == 77 || output.contains(u"unshare failed"_qs))
@@ -85,18 +87,20 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         if (!m_childDir.isEmpty()) {
-            QVERIFY(m_fake.start(QLatin1String(FakeSqlServer::DefaultUser), QLatin1String(FakeSqlServer::DefaultPassword),
+            QVERIFY(m_fake.start(QLatin1String(FakeSqlServer::DefaultUser),
+                                 QLatin1String(FakeSqlServer::DefaultPassword),
                                  {u"--tls-cert"_qs, path(u"cert.pem"_qs), u"--tls-key"_qs, path(u"key.pem"_qs)}));
             return;
         }
         QProcess openssl;
-        openssl.start(u"openssl"_qs, {u"req"_qs, u"-x509"_qs, u"-newkey"_qs, u"rsa:2048"_qs, u"-nodes"_qs, u"-days"_qs,
-                                      u"2"_qs, u"-subj"_qs, u"/CN=localhost"_qs, u"-addext"_qs,
-                                      u"subjectAltName=DNS:localhost"_qs, u"-keyout"_qs, path(u"key.pem"_qs),
-                                      u"-out"_qs, path(u"cert.pem"_qs)});
+        openssl.start(u"openssl"_qs,
+                      {u"req"_qs, u"-x509"_qs, u"-newkey"_qs, u"rsa:2048"_qs, u"-nodes"_qs, u"-days"_qs, u"2"_qs,
+                       u"-subj"_qs, u"/CN=localhost"_qs, u"-addext"_qs, u"subjectAltName=DNS:localhost"_qs,
+                       u"-keyout"_qs, path(u"key.pem"_qs), u"-out"_qs, path(u"cert.pem"_qs)});
         QVERIFY(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
-        openssl.start(u"openssl"_qs, {u"x509"_qs, u"-in"_qs, path(u"cert.pem"_qs), u"-outform"_qs, u"DER"_qs,
-                                      u"-out"_qs, path(u"cert.der"_qs)});
+        openssl.start(
+            u"openssl"_qs,
+            {u"x509"_qs, u"-in"_qs, path(u"cert.pem"_qs), u"-outform"_qs, u"DER"_qs, u"-out"_qs, path(u"cert.der"_qs)});
         QVERIFY(openssl.waitForFinished(30000) && openssl.exitCode() == 0);
 
         const QByteArray hostile = "[global]\n\tencryption = off\n\tca file = " + path(u"cert.pem"_qs).toUtf8()
@@ -124,37 +128,48 @@ private slots:
                                   "server with TLS whose certificate is trusted (by the system, or named by "
                                   "ServerCertificate) and made out to %3."_qs;
         // The system's authorities do not know a certificate made a moment ago.
-        QTest::newRow("Encrypt=True, self-signed: refused") << "localhost" << "Encrypt=True"
-                                                            << untrusted.arg(u"localhost"_qs, u"%1"_qs, u"localhost"_qs) << true;
-        QTest::newRow("Encrypt=Yes is the same") << "localhost" << "Encrypt=yes"
-                                                 << untrusted.arg(u"localhost"_qs, u"%1"_qs, u"localhost"_qs) << true;
-        QTest::newRow("ServerCertificate names it: accepted") << "localhost" << "Encrypt=Mandatory;ServerCertificate=%1"
-                                                              << Success << false;
-        QTest::newRow("ServerCertificate as DER: accepted") << "localhost" << "Encrypt=True;ServerCertificate=%2"
-                                                            << Success << false;
+        QTest::newRow("Encrypt=True, self-signed: refused")
+            << "localhost"
+            << "Encrypt=True" << untrusted.arg(u"localhost"_qs, u"%1"_qs, u"localhost"_qs) << true;
+        QTest::newRow("Encrypt=Yes is the same")
+            << "localhost"
+            << "Encrypt=yes" << untrusted.arg(u"localhost"_qs, u"%1"_qs, u"localhost"_qs) << true;
+        QTest::newRow("ServerCertificate names it: accepted")
+            << "localhost"
+            << "Encrypt=Mandatory;ServerCertificate=%1" << Success << false;
+        QTest::newRow("ServerCertificate as DER: accepted") << "localhost"
+                                                            << "Encrypt=True;ServerCertificate=%2" << Success << false;
         QTest::newRow("TrustServerCertificate: accepted unchecked")
-            << "127.0.0.1" << "Encrypt=True;TrustServerCertificate=True" << Success << false;
-        QTest::newRow("no Encrypt: the server's TLS, unchecked") << "127.0.0.1" << "" << Success << false;
+            << "127.0.0.1"
+            << "Encrypt=True;TrustServerCertificate=True" << Success << false;
+        QTest::newRow("no Encrypt: the server's TLS, unchecked") << "127.0.0.1"
+                                                                 << "" << Success << false;
         // The certificate is made out to localhost, not to the address.
-        QTest::newRow("wrong host name: refused") << "127.0.0.1" << "Encrypt=True;ServerCertificate=%1"
-                                                  << untrusted.arg(u"127.0.0.1"_qs, u"%1"_qs, u"127.0.0.1"_qs) << true;
+        QTest::newRow("wrong host name: refused")
+            << "127.0.0.1"
+            << "Encrypt=True;ServerCertificate=%1" << untrusted.arg(u"127.0.0.1"_qs, u"%1"_qs, u"127.0.0.1"_qs) << true;
         QTest::newRow("HostNameInCertificate names it: accepted")
-            << "127.0.0.1" << "Encrypt=True;ServerCertificate=%1;HostNameInCertificate=localhost" << Success << false;
+            << "127.0.0.1"
+            << "Encrypt=True;ServerCertificate=%1;HostNameInCertificate=localhost" << Success << false;
         QTest::newRow("HostNameInCertificate wrong: refused")
-            << "localhost" << "Encrypt=True;ServerCertificate=%1;HostNameInCertificate=127.0.0.1"
+            << "localhost"
+            << "Encrypt=True;ServerCertificate=%1;HostNameInCertificate=127.0.0.1"
             << untrusted.arg(u"localhost"_qs, u"%1"_qs, u"127.0.0.1"_qs) << true;
         QTest::newRow("HostNameInCertificate leads elsewhere")
-            << "localhost" << "Encrypt=True;HostNameInCertificate=no_such host"
+            << "localhost"
+            << "Encrypt=True;HostNameInCertificate=no_such host"
             << u"The server name in HostNameInCertificate, 'no_such host', does not lead to the server localhost; "
                "this database driver checks the certificate against the name it connects to."_qs
             << false;
         QTest::newRow("Encrypt=Strict: not supported")
-            << "localhost" << "Encrypt=Strict;ServerCertificate=%1"
+            << "localhost"
+            << "Encrypt=Strict;ServerCertificate=%1"
             << u"Encrypt=Strict is not supported by this database driver; use Encrypt=True, which requires TLS and "
                "checks the server's certificate."_qs
             << false;
         QTest::newRow("ServerCertificate missing")
-            << "localhost" << "Encrypt=True;ServerCertificate=%1.gone"
+            << "localhost"
+            << "Encrypt=True;ServerCertificate=%1.gone"
             << u"The ServerCertificate file '%1.gone' could not be read."_qs.arg(path(u"cert.pem"_qs)) << false;
     }
 
@@ -165,8 +180,10 @@ private slots:
         QFETCH(QString, expected);
         QFETCH(bool, handshakeRefused);
         QVERIFY(m_fake.clear());
-        QVERIFY(m_fake.scriptText(RoutineQuery, {{u"results"_qs, QJsonArray{FakeSqlServer::resultSet(
-                                                     {{u"ROUTINE_NAME"_qs, u"nvarchar"_qs}}, {QJsonArray{u"AddPOSOrder"_qs}})}}}));
+        QVERIFY(m_fake.scriptText(RoutineQuery,
+                                  {{u"results"_qs,
+                                    QJsonArray{FakeSqlServer::resultSet({{u"ROUTINE_NAME"_qs, u"nvarchar"_qs}},
+                                                                        {QJsonArray{u"AddPOSOrder"_qs}})}}}));
 
         if (expected.contains(u"%1"))
             expected = expected.arg(m_fake.port());
@@ -188,9 +205,12 @@ private slots:
     void systemAuthoritiesTrusted()
     {
         if (!m_childDir.isEmpty()) {
-            QVERIFY(m_fake.scriptText(RoutineQuery, {{u"results"_qs, QJsonArray{FakeSqlServer::resultSet(
-                                                         {{u"ROUTINE_NAME"_qs, u"nvarchar"_qs}}, {QJsonArray{u"X"_qs}})}}}));
-            QCOMPARE(SqlServerDataService::VerifyConnection(connectionString(u"localhost"_qs, u"Encrypt=True"_qs)), Success);
+            QVERIFY(m_fake.scriptText(RoutineQuery,
+                                      {{u"results"_qs,
+                                        QJsonArray{FakeSqlServer::resultSet({{u"ROUTINE_NAME"_qs, u"nvarchar"_qs}},
+                                                                            {QJsonArray{u"X"_qs}})}}}));
+            QCOMPARE(SqlServerDataService::VerifyConnection(connectionString(u"localhost"_qs, u"Encrypt=True"_qs)),
+                     Success);
             return;
         }
         const QString systemBundle = u"/etc/ssl/certs/ca-certificates.crt"_qs;
@@ -208,15 +228,18 @@ private slots:
     void fullRuntimeFolder()
     {
         if (!m_childDir.isEmpty()) {
-            const QString result = SqlServerDataService::VerifyConnection(connectionString(u"localhost"_qs, u"Encrypt=True"_qs));
-            QVERIFY2(result.startsWith(u"The database driver's settings could not be written to "_qs), qPrintable(result));
+            const QString result =
+                SqlServerDataService::VerifyConnection(connectionString(u"localhost"_qs, u"Encrypt=True"_qs));
+            QVERIFY2(result.startsWith(u"The database driver's settings could not be written to "_qs),
+                     qPrintable(result));
             QVERIFY(m_fake.logins().isEmpty());
             return;
         }
         QVERIFY(QDir().mkpath(path(u"full"_qs)));
-        runInOwnMountNamespace(u"mount -t tmpfs -o size=64k,mode=0700 tmpfs \"$1\" && mkdir -m 700 \"$1/database-driver\" "
-                               "&& { dd if=/dev/zero of=\"$1/fill\" bs=4k 2>/dev/null; true; } && export XDG_RUNTIME_DIR=\"$1\""_qs,
-                               {path(u"full"_qs)});
+        runInOwnMountNamespace(
+            u"mount -t tmpfs -o size=64k,mode=0700 tmpfs \"$1\" && mkdir -m 700 \"$1/database-driver\" "
+            "&& { dd if=/dev/zero of=\"$1/fill\" bs=4k 2>/dev/null; true; } && export XDG_RUNTIME_DIR=\"$1\""_qs,
+            {path(u"full"_qs)});
     }
 
     void userSettingsNeverCount()

@@ -14,12 +14,10 @@ CuttingProxy::CuttingProxy(quint16 upstreamPort, int keepBytes) : m_upstream(ups
             auto* reply = new QByteArray;
             QObject::connect(client, &QObject::destroyed, [reply] { delete reply; });
             upstream->connectToHost(QHostAddress::LocalHost, m_upstream);
-            QObject::connect(client, &QTcpSocket::readyRead, upstream, [client, upstream] {
-                upstream->write(client->readAll());
-            });
-            QObject::connect(upstream, &QTcpSocket::connected, upstream, [client, upstream] {
-                upstream->write(client->readAll());
-            });
+            QObject::connect(client, &QTcpSocket::readyRead, upstream,
+                             [client, upstream] { upstream->write(client->readAll()); });
+            QObject::connect(upstream, &QTcpSocket::connected, upstream,
+                             [client, upstream] { upstream->write(client->readAll()); });
             QObject::connect(upstream, &QTcpSocket::readyRead, client, [this, client, upstream, reply] {
                 reply->append(upstream->readAll());
                 // A whole header block is in once the blank line has come.
@@ -36,4 +34,4 @@ CuttingProxy::CuttingProxy(quint16 upstreamPort, int keepBytes) : m_upstream(ups
     });
 }
 
-} // namespace ZoltTest
+}  // namespace ZoltTest

@@ -30,4 +30,4 @@ private:
     int m_connections = 0;
 };
 
-} // namespace ZoltTest
+}  // namespace ZoltTest

@@ -60,4 +60,4 @@ inline void onNextModal(std::function<void(QWidget*)> action, int timeoutMs = 50
     timer->start(5);
 }
 
-} // namespace ZoltTest
+}  // namespace ZoltTest

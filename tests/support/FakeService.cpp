@@ -89,4 +89,4 @@ QString testOutputDir()
     return dir;
 }
 
-} // namespace ZoltTest
+}  // namespace ZoltTest

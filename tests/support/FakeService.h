@@ -36,4 +36,4 @@ private:
 // The folder where tests leave screenshots and other artefacts for people to look at.
 QString testOutputDir();
 
-} // namespace ZoltTest
+}  // namespace ZoltTest

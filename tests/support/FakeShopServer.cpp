@@ -4,8 +4,8 @@ namespace ZoltTest {
 
 bool FakeShopServer::start(bool seeded)
 {
-    QStringList args{QStringLiteral("--mode"), QStringLiteral("shop"), QStringLiteral("--user"),
-                     QLatin1String(User), QStringLiteral("--password"), QLatin1String(Password)};
+    QStringList args{QStringLiteral("--mode"), QStringLiteral("shop"),       QStringLiteral("--user"),
+                     QLatin1String(User),      QStringLiteral("--password"), QLatin1String(Password)};
     if (seeded)
         args << QStringLiteral("--seed");
     return m_service.start(QStringLiteral("fake_sqlserver.py"), args);
@@ -18,4 +18,4 @@ QString FakeShopServer::connectionString() const
         .arg(QLatin1String(User), QLatin1String(Password));
 }
 
-} // namespace ZoltTest
+}  // namespace ZoltTest

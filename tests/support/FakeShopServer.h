@@ -28,4 +28,4 @@ private:
     FakeService m_service;
 };
 
-} // namespace ZoltTest
+}  // namespace ZoltTest

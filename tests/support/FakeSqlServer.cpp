@@ -9,7 +9,8 @@ bool FakeSqlServer::start(const QString& user, const QString& password, const QS
     m_user = user;
     m_password = password;
     if (!m_service.start(QStringLiteral("fake_sqlserver.py"),
-                         QStringList{QStringLiteral("--user"), user, QStringLiteral("--password"), password} + extraArgs)) {
+                         QStringList{QStringLiteral("--user"), user, QStringLiteral("--password"), password}
+                             + extraArgs)) {
         m_error = m_service.error();
         return false;
     }
@@ -76,8 +77,9 @@ bool FakeSqlServer::scriptResults(const QString& procedure, const QList<QJsonObj
 
 bool FakeSqlServer::scriptError(const QString& procedure, int number, const QString& message)
 {
-    return scriptProc(procedure, {{QStringLiteral("error"),
-                                   QJsonObject{{QStringLiteral("number"), number}, {QStringLiteral("message"), message}}}});
+    return scriptProc(procedure,
+                      {{QStringLiteral("error"),
+                        QJsonObject{{QStringLiteral("number"), number}, {QStringLiteral("message"), message}}}});
 }
 
 bool FakeSqlServer::setSilent(bool silent)
@@ -115,7 +117,8 @@ QJsonArray FakeSqlServer::logins()
 QStringList FakeSqlServer::tlsRefusals()
 {
     QStringList out;
-    for (const QJsonValue& v : request({{QStringLiteral("cmd"), QStringLiteral("tls")}}).value(QStringLiteral("refusals")).toArray())
+    for (const QJsonValue& v :
+         request({{QStringLiteral("cmd"), QStringLiteral("tls")}}).value(QStringLiteral("refusals")).toArray())
         out << v.toString();
     return out;
 }
@@ -142,4 +145,4 @@ QJsonObject FakeSqlServer::request(const QJsonObject& message)
     return reply;
 }
 
-} // namespace ZoltTest
+}  // namespace ZoltTest

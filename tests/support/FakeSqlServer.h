@@ -34,8 +34,8 @@ public:
 
     // Starts the fake; it accepts only this user and password. extraArgs go to
     // the fake as they are, e.g. {"--tls-cert", CERT, "--tls-key", KEY}.
-    bool start(const QString& user = QLatin1String(DefaultUser), const QString& password = QLatin1String(DefaultPassword),
-               const QStringList& extraArgs = {});
+    bool start(const QString& user = QLatin1String(DefaultUser),
+               const QString& password = QLatin1String(DefaultPassword), const QStringList& extraArgs = {});
     void stop();
     quint16 port() const { return m_service.port(0); }
     QString error() const { return m_error; }
@@ -57,7 +57,7 @@ public:
 
     QJsonArray calls();
     QJsonObject lastCall();
-    QJsonArray logins();        // {"user", "app", "language", "database", "readOnlyIntent"} of each login
+    QJsonArray logins();  // {"user", "app", "language", "database", "readOnlyIntent"} of each login
     QStringList tlsRefusals();  // TLS handshakes that the client broke off (TLS mode)
 
 private:
@@ -69,4 +69,4 @@ private:
     QString m_user, m_password, m_error;
 };
 
-} // namespace ZoltTest
+}  // namespace ZoltTest

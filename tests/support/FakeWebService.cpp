@@ -103,10 +103,11 @@ std::optional<QByteArray> FakeWebService::control(const QByteArray& verb, const 
         loop.exec();
     if (!reply->isFinished() || reply->error() != QNetworkReply::NoError) {
         m_error = QStringLiteral("control %1 %2 failed: %3")
-                      .arg(QString::fromLatin1(verb), what, reply->isFinished() ? reply->errorString() : QStringLiteral("no reply"));
+                      .arg(QString::fromLatin1(verb), what,
+                           reply->isFinished() ? reply->errorString() : QStringLiteral("no reply"));
         return std::nullopt;
     }
     return reply->readAll();
 }
 
-} // namespace ZoltTest
+}  // namespace ZoltTest

@@ -36,8 +36,8 @@ struct ScriptedReply
     std::optional<QString> charset = QStringLiteral("utf-8");  // nullopt: Content-Type names none
     QString contentType = QStringLiteral("application/json");
     int delayMs = 0;
-    QString method;     // empty: any verb
-    QString path;       // empty: any path; else compared with the path as sent
+    QString method;  // empty: any verb
+    QString path;  // empty: any path; else compared with the path as sent
     bool repeat = false;  // false: answers one request only
 };
 
@@ -66,4 +66,4 @@ private:
     QString m_error;
 };
 
-} // namespace ZoltTest
+}  // namespace ZoltTest

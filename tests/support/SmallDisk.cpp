@@ -34,11 +34,9 @@ bool SmallDisk::fill()
     if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray block(512, 'x');
-    while (filler.write(block) == block.size()) {
-    }
+    while (filler.write(block) == block.size()) {}
     // The last bytes one at a time, to the very brim.
-    while (filler.write("x", 1) == 1) {
-    }
+    while (filler.write("x", 1) == 1) {}
     return true;
 }
 
@@ -59,4 +57,4 @@ bool SmallDisk::run(const QStringList& args)
     return true;
 }
 
-} // namespace ZoltTest
+}  // namespace ZoltTest

@@ -22,8 +22,7 @@ public:
     Q_ENUM(Theme)
 
 private:
-    template <class F>
-    static QString errorOf(F&& f)
+    template<class F> static QString errorOf(F&& f)
     {
         try {
             f();
@@ -46,8 +45,8 @@ private slots:
         QTest::newRow("half up to even") << c << QVariant(0.375) << "0.38";
         QTest::newRow("zero") << c << QVariant(0.0) << "0.00";
         QTest::newRow("negative") << c << QVariant(-1.5) << "-1.50";
-        QTest::newRow("no group separator") << QLocale(QLocale::English, QLocale::UnitedStates) << QVariant(1234.567)
-                                            << "1234.57";
+        QTest::newRow("no group separator")
+            << QLocale(QLocale::English, QLocale::UnitedStates) << QVariant(1234.567) << "1234.57";
         QTest::newRow("decimal comma") << QLocale(QLocale::German, QLocale::Germany) << QVariant(1234.567) << "1234,57";
         QTest::newRow("boolean") << c << QVariant(true) << "1.00";
         QTest::newRow("integer") << c << QVariant(7) << "7.00";
@@ -94,14 +93,16 @@ private slots:
         QTest::addColumn<QString>("result");
         const QVariant dark = QVariant::fromValue(Theme::Dark);
         QTest::newRow("same member") << dark << QVariant(QStringLiteral("Dark")) << "true";
-        QTest::newRow("other member") << QVariant::fromValue(Theme::Light) << QVariant(QStringLiteral("Dark")) << "false";
+        QTest::newRow("other member") << QVariant::fromValue(Theme::Light) << QVariant(QStringLiteral("Dark"))
+                                      << "false";
         QTest::newRow("parameter not text") << dark << QVariant(1) << "parameter must be an Enum name!";
         QTest::newRow("no parameter") << dark << QVariant() << "parameter must be an Enum name!";
-        QTest::newRow("value not a member") << QVariant(42) << QVariant(QStringLiteral("Dark")) << "value must be an Enum!";
-        QTest::newRow("value not an enum") << QVariant(QStringLiteral("Dark")) << QVariant(QStringLiteral("Dark"))
-                                           << "value must be an Enum!";
-        QTest::newRow("names are case-sensitive") << dark << QVariant(QStringLiteral("dark"))
-                                                  << "Requested value 'dark' was not found.";
+        QTest::newRow("value not a member")
+            << QVariant(42) << QVariant(QStringLiteral("Dark")) << "value must be an Enum!";
+        QTest::newRow("value not an enum")
+            << QVariant(QStringLiteral("Dark")) << QVariant(QStringLiteral("Dark")) << "value must be an Enum!";
+        QTest::newRow("names are case-sensitive")
+            << dark << QVariant(QStringLiteral("dark")) << "Requested value 'dark' was not found.";
     }
     void enumMemberByName()
     {
@@ -144,11 +145,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("upper case") << "FRESH MILK" << "Fresh Milk";
-        QTest::newRow("lower case") << "fresh milk" << "Fresh Milk";
-        QTest::newRow("apostrophe, digits, hyphen") << "O'NEIL'S 2L cola-lite" << "O'neil's 2l Cola-Lite";
-        QTest::newRow("accents") << "ÉCLAIR À LA CRÈME" << "Éclair À La Crème";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("upper case") << "FRESH MILK"
+                                    << "Fresh Milk";
+        QTest::newRow("lower case") << "fresh milk"
+                                    << "Fresh Milk";
+        QTest::newRow("apostrophe, digits, hyphen") << "O'NEIL'S 2L cola-lite"
+                                                    << "O'neil's 2l Cola-Lite";
+        QTest::newRow("accents") << "ÉCLAIR À LA CRÈME"
+                                 << "Éclair À La Crème";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void printName()
     {
@@ -158,10 +164,7 @@ private slots:
         QCOMPARE(StrignExtensions::ToPrintName(text), expected);
     }
 
-    void printNameOfNoText()
-    {
-        QVERIFY_THROWS_EXCEPTION(ArgumentException, StrignExtensions::ToPrintName(QString()));
-    }
+    void printNameOfNoText() { QVERIFY_THROWS_EXCEPTION(ArgumentException, StrignExtensions::ToPrintName(QString())); }
 };
 
 QTEST_MAIN(TestConverters)

@@ -92,7 +92,8 @@ QList<QStringList> sheetRows(const QByteArray& package)
                 return {{QStringLiteral("row with r")}};
             rows.append(QStringList());
         } else if (xml.name() == QLatin1String("c")) {
-            if (xml.attributes().hasAttribute(QStringLiteral("r")) || xml.attributes().hasAttribute(QStringLiteral("s")))
+            if (xml.attributes().hasAttribute(QStringLiteral("r"))
+                || xml.attributes().hasAttribute(QStringLiteral("s")))
                 return {{QStringLiteral("cell with r or s")}};
             type = xml.attributes().value(QStringLiteral("t")).toString();
         } else if (xml.name() == QLatin1String("v")) {
@@ -126,7 +127,7 @@ bool run(const QString& program, const QStringList& args)
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-} // namespace
+}  // namespace
 
 class TestExport : public QObject
 {
@@ -157,8 +158,7 @@ void TestExport::cellsAreTypedByTheirValue_data()
 
     const QDateTime when(QDate(2024, 3, 5), QTime(14, 7, 9, 120));
     QTest::newRow("null mid-row keeps later cells in place")
-        << QVariantList{1, QVariant(), QStringLiteral("after")}
-        << QStringList{"n:1", "str:", "str:after"};
+        << QVariantList{1, QVariant(), QStringLiteral("after")} << QStringList{"n:1", "str:", "str:after"};
     QTest::newRow("64-bit and 16-bit integers exact")
         << QVariantList{QVariant::fromValue(qlonglong(-9007199254740993LL)), QVariant::fromValue(qint16(-32768))}
         << QStringList{"n:-9007199254740993", "n:-32768"};
@@ -167,21 +167,19 @@ void TestExport::cellsAreTypedByTheirValue_data()
                         QVariant::fromValue(Decimal::Parse(u"0.1234567890123456789012345678"))}
         << QStringList{"n:1234.5", "n:0.12345678901234568"};
     QTest::newRow("double, float, exponent")
-        << QVariantList{0.1, QVariant::fromValue(1.5f), 1e21}
-        << QStringList{"n:0.1", "n:1.5", "n:1E+21"};
+        << QVariantList{0.1, QVariant::fromValue(1.5f), 1e21} << QStringList{"n:0.1", "n:1.5", "n:1E+21"};
     QTest::newRow("date to the millisecond, no zone")
         << QVariantList{when, QDateTime(QDate(2024, 12, 31), QTime(0, 0), Qt::UTC)}
         << QStringList{"d:2024-03-05T14:07:09.120", "d:2024-12-31T00:00:00.000"};
-    QTest::newRow("booleans as 1 and 0")
-        << QVariantList{true, false}
-        << QStringList{"b:1", "b:0"};
+    QTest::newRow("booleans as 1 and 0") << QVariantList{true, false} << QStringList{"b:1", "b:0"};
     QTest::newRow("unsigned and 8-bit integers as text")
         << QVariantList{QVariant::fromValue(quint32(4000000000u)), QVariant::fromValue(quint8(200)),
                         QVariant::fromValue(qint8(-5)), QVariant::fromValue(quint64(18446744073709551615ULL))}
         << QStringList{"str:4000000000", "str:200", "str:-5", "str:18446744073709551615"};
     QTest::newRow("text escaped, control characters kept readable")
-        << QVariantList{QStringLiteral("<Fish & \"Chips\">"), QString(QStringLiteral("a") + QChar(1) + QStringLiteral("b\tc")),
-                        QStringLiteral("_x0041_"), QString(QChar(0xD800)), QStringLiteral("Caf\u00e9 \U0001F600")}
+        << QVariantList{QStringLiteral("<Fish & \"Chips\">"),
+                        QString(QStringLiteral("a") + QChar(1) + QStringLiteral("b\tc")), QStringLiteral("_x0041_"),
+                        QString(QChar(0xD800)), QStringLiteral("Caf\u00e9 \U0001F600")}
         << QStringList{"str:<Fish & \"Chips\">", "str:a_x0001_b\tc", "str:_x005F_x0041_", "str:_xD800_",
                        QStringLiteral("str:Caf\u00e9 \U0001F600")};
     // A spreadsheet cell holds at most 32,767 characters; a longer text
@@ -238,8 +236,9 @@ void TestExport::packageHoldsExactlyTheWorkbookParts()
     t.columns = {QStringLiteral("A")};
     t.rows = {{1}};
     const auto parts = unpack(ExportDataTableToExcel(t));
-    QCOMPARE(parts.keys(), (QStringList{"[Content_Types].xml", "_rels/.rels", "xl/_rels/workbook.xml.rels",
-                                        "xl/workbook.xml", "xl/worksheets/sheet1.xml"}));
+    QCOMPARE(parts.keys(),
+             (QStringList{"[Content_Types].xml", "_rels/.rels", "xl/_rels/workbook.xml.rels", "xl/workbook.xml",
+                          "xl/worksheets/sheet1.xml"}));
 
     // The workbook: sheets > one sheet "Sheet1", id 1, pointing at the worksheet.
     QXmlStreamReader wb(parts.value(QStringLiteral("xl/workbook.xml")));
@@ -260,8 +259,9 @@ void TestExport::packageHoldsExactlyTheWorkbookParts()
     }
     QCOMPARE(path, (QStringList{"workbook", "sheets", "sheet"}));
     QVERIFY(parts.value(QStringLiteral("xl/_rels/workbook.xml.rels"))
-                .contains(QStringLiteral("Id=\"%1\"").arg(rid).toUtf8() + " Type=\"http://schemas.openxmlformats.org/"
-                          "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\""));
+                .contains(QStringLiteral("Id=\"%1\"").arg(rid).toUtf8()
+                          + " Type=\"http://schemas.openxmlformats.org/"
+                            "officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\""));
 
     // The worksheet: sheetData and nothing else.
     QXmlStreamReader ws(parts.value(QStringLiteral("xl/worksheets/sheet1.xml")));
@@ -306,20 +306,20 @@ void TestExport::anIndependentReaderOpensTheFile()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("OrderSummary.xlsx"));
     ListTable t;
-    t.columns = {QStringLiteral("OrderId"), QStringLiteral("Name"), QStringLiteral("Total"), QStringLiteral("Visa"),
-                 QStringLiteral("Orderdate"), QStringLiteral("Note")};
+    t.columns = {QStringLiteral("OrderId"), QStringLiteral("Name"),      QStringLiteral("Total"),
+                 QStringLiteral("Visa"),    QStringLiteral("Orderdate"), QStringLiteral("Note")};
     t.rows.append({7, QStringLiteral("Rye <Bread> & Co"), QVariant::fromValue(Decimal::Parse(u"13.75")), true,
                    QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 120)), QVariant()});
     t.rows.append({QVariant::fromValue(qlonglong(1) << 40), QString(QStringLiteral("bell") + QChar(7)),
                    QVariant::fromValue(Decimal::Parse(u"-0.10")), false, QVariant(), QStringLiteral("last")});
     SaveWorkbook(t, path);
 
-    const QString script = QStringLiteral(
-        "import openpyxl, sys, json\n"
-        "wb = openpyxl.load_workbook(sys.argv[1])\n"
-        "ws = wb.active\n"
-        "print(json.dumps([wb.sheetnames] + [[None if v is None else str(v) for v in r] "
-        "for r in ws.iter_rows(values_only=True)]))\n");
+    const QString script =
+        QStringLiteral("import openpyxl, sys, json\n"
+                       "wb = openpyxl.load_workbook(sys.argv[1])\n"
+                       "ws = wb.active\n"
+                       "print(json.dumps([wb.sheetnames] + [[None if v is None else str(v) for v in r] "
+                       "for r in ws.iter_rows(values_only=True)]))\n");
     QProcess py;
     py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
     QVERIFY(py.waitForFinished(60000));
@@ -399,7 +399,12 @@ void TestExport::exportFlowCancelWritesAndShowsNothing()
 {
     FileSavePicker::SetAnswerForTesting([](const FileSavePicker&) { return QString(); });
     bool dialogShown = false;
-    ZoltTest::onNextModal([&](QWidget* w) { dialogShown = true; w->close(); }, 300);
+    ZoltTest::onNextModal(
+        [&](QWidget* w) {
+            dialogShown = true;
+            w->close();
+        },
+        300);
     QVERIFY(ExportReport(nullptr, SqlTable(), QStringLiteral("OrderSummary")).isEmpty());
     QTest::qWait(400);
     QVERIFY(!dialogShown);
@@ -448,7 +453,8 @@ void TestExport::savePickerIsARealSaveDialog()
                 if (b->isVisible() && (b->height() < Theme::CompactTarget || b->width() < Theme::CompactTarget))
                     small << b->objectName() + QStringLiteral(" %1x%2").arg(b->width()).arg(b->height());
             for (QAbstractItemView* v : d->findChildren<QAbstractItemView*>())
-                if (v->isVisible() && !qobject_cast<QHeaderView*>(v) && v->model() && v->model()->rowCount(v->rootIndex()) > 0
+                if (v->isVisible() && !qobject_cast<QHeaderView*>(v) && v->model()
+                    && v->model()->rowCount(v->rootIndex()) > 0
                     && v->visualRect(v->model()->index(0, 0, v->rootIndex())).height() < Theme::CompactTarget)
                     small << v->objectName() + QStringLiteral(" rows");
         }

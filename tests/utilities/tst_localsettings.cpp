@@ -135,7 +135,7 @@ private slots:
         const QFileInfo file(folder + QStringLiteral("/dbConnShop"));
         QVERIFY(file.exists());
         const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
-                            | QFile::WriteOther | QFile::ExeOther;
+            | QFile::WriteOther | QFile::ExeOther;
         QVERIFY(file.permissions() & QFile::ReadOwner);
         QVERIFY(!(file.permissions() & others));
         QVERIFY(!(QFileInfo(folder).permissions() & others));
@@ -149,7 +149,8 @@ private slots:
     {
         // A bus address that nothing answers on: the secret store is given up
         // on at once, and the value still ends up protected.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + QFile::encodeName(m_dir->filePath(QStringLiteral("no-bus"))));
+        qputenv("DBUS_SESSION_BUS_ADDRESS",
+                "unix:path=" + QFile::encodeName(m_dir->filePath(QStringLiteral("no-bus"))));
         {
             LocalSettings store(settingsPath());
             store.setValue(QStringLiteral("dbConnShop"), QStringLiteral("Password=Secr3t"));
@@ -157,7 +158,8 @@ private slots:
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         QVERIFY(QFile::exists(m_dir->filePath(QStringLiteral("protected/dbConnShop"))));
         QVERIFY(!settingsBytes().contains("Secr3t"));
-        QCOMPARE(LocalSettings(settingsPath()).value(QStringLiteral("dbConnShop")).toString(), QStringLiteral("Password=Secr3t"));
+        QCOMPARE(LocalSettings(settingsPath()).value(QStringLiteral("dbConnShop")).toString(),
+                 QStringLiteral("Password=Secr3t"));
     }
 
     void plainConnectionStringIsReadAsItStands()
@@ -179,7 +181,8 @@ private slots:
         const ZOLT::Win10::Helpers::LocalSettingsStoreView view(store);
         QCOMPARE(view.Text(QStringLiteral("PrintUrl")), std::nullopt);
         store.setValue(QStringLiteral("PrintUrl"), QStringLiteral("http://127.0.0.1:9100"));
-        QCOMPARE(view.Text(QStringLiteral("PrintUrl")), std::optional<QString>(QStringLiteral("http://127.0.0.1:9100")));
+        QCOMPARE(view.Text(QStringLiteral("PrintUrl")),
+                 std::optional<QString>(QStringLiteral("http://127.0.0.1:9100")));
     }
 
     void unreadableFileIsKeptAndDefaultsApply()

@@ -74,7 +74,7 @@ int storeAndDie()
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 class TestOfflineOrders : public QObject
 {
@@ -158,7 +158,7 @@ private slots:
             init();
             const QDateTime now = QDateTime::currentDateTime();
             const QString stamp = now.toString(QStringLiteral("yyyyMMddHHmmss"))
-                                  + QStringLiteral("%1").arg(now.time().msec() / 10, 2, 10, QLatin1Char('0'));
+                + QStringLiteral("%1").arg(now.time().msec() / 10, 2, 10, QLatin1Char('0'));
             const auto order = makeOrder(2);
             order->SetIdempotencyKey(QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e"));
             const QString taken = QStringLiteral("offlineorder_%1_%2.json").arg(stamp, order->IdempotencyKey());
@@ -170,7 +170,8 @@ private slots:
             const QString path = AppHelpers::StoreOfflineOrder(order);
             if (!QFileInfo(path).fileName().contains(stamp))
                 continue;
-            QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("offlineorder_%1_1_%2.json").arg(stamp, order->IdempotencyKey()));
+            QCOMPARE(QFileInfo(path).fileName(),
+                     QStringLiteral("offlineorder_%1_1_%2.json").arg(stamp, order->IdempotencyKey()));
             QCOMPARE(contentOf(taken), QByteArray("an earlier order"));
             return;
         }

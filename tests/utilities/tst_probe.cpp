@@ -3,8 +3,8 @@
 #include "utilities/AppHelpers.h"
 #include "utilities/NetworkInformation.h"
 
-#include "support/FakeService.h"
 #include "services/Http/HttpClient.h"
+#include "support/FakeService.h"
 
 #include <QTcpServer>
 #include <QTest>

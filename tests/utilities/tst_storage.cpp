@@ -7,9 +7,9 @@
 
 #include <QTemporaryDir>
 
+#include <QTest>
 #include <cerrno>
 #include <cstring>
-#include <QTest>
 
 using namespace ZOLT::Win10::Helpers;
 using ZOLT::Platform::ArgumentException;
@@ -45,8 +45,7 @@ void writeBytes(const QString& path, const QByteArray& bytes)
 }
 
 // The ArgumentException a future delivers, as "parameter: message".
-template <class T>
-QString argumentErrorOf(QFuture<T> future)
+template<class T> QString argumentErrorOf(QFuture<T> future)
 {
     try {
         future.waitForFinished();
@@ -56,7 +55,7 @@ QString argumentErrorOf(QFuture<T> future)
     return QStringLiteral("(no error)");
 }
 
-} // namespace
+}  // namespace
 
 class TestStorage : public QObject
 {
@@ -100,7 +99,8 @@ private slots:
 
         Storage::SaveAsync(settings, QStringLiteral("p"), payment(3.25)).waitForFinished();
         QCOMPARE(settings.value(QStringLiteral("p")).metaType().id(), QMetaType::QString);
-        QCOMPARE(Storage::ReadAsync<std::shared_ptr<POSPayment>>(settings, QStringLiteral("p")).result()->Total(), 3.25);
+        QCOMPARE(Storage::ReadAsync<std::shared_ptr<POSPayment>>(settings, QStringLiteral("p")).result()->Total(),
+                 3.25);
 
         settings.setValue(QStringLiteral("n"), 5);
         QVERIFY_THROWS_EXCEPTION(ZoltError, Storage::ReadAsync<int>(settings, QStringLiteral("n")).waitForFinished());
@@ -111,8 +111,10 @@ private slots:
         QTest::addColumn<std::optional<QByteArray>>("content");
         QTest::addColumn<QString>("fileName");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no content") << std::optional<QByteArray>() << "a.bin" << "content: Value cannot be null.";
-        QTest::newRow("no content first") << std::optional<QByteArray>() << "" << "content: Value cannot be null.";
+        QTest::newRow("no content") << std::optional<QByteArray>() << "a.bin"
+                                    << "content: Value cannot be null.";
+        QTest::newRow("no content first") << std::optional<QByteArray>() << ""
+                                          << "content: Value cannot be null.";
         QTest::newRow("empty name") << std::optional<QByteArray>("x") << ""
                                     << "fileName: File name is null or empty. Specify a valid file name";
         QTest::newRow("outside the folder") << std::optional<QByteArray>("x") << "../a.bin"
@@ -123,8 +125,8 @@ private slots:
         QFETCH(std::optional<QByteArray>, content);
         QFETCH(QString, fileName);
         QFETCH(QString, error);
-        QCOMPARE(argumentErrorOf(Storage::SaveFileAsync(folder(), content, fileName,
-                                                        CreationCollisionOption::ReplaceExisting)),
+        QCOMPARE(argumentErrorOf(
+                     Storage::SaveFileAsync(folder(), content, fileName, CreationCollisionOption::ReplaceExisting)),
                  error);
         QVERIFY(folder().isEmpty());
     }
@@ -132,7 +134,7 @@ private slots:
     void saveFileCollisionOptions_data()
     {
         QTest::addColumn<CreationCollisionOption>("option");
-        QTest::addColumn<QString>("created");   // empty: it fails
+        QTest::addColumn<QString>("created");  // empty: it fails
         QTest::addColumn<QByteArray>("existing");  // a.bin afterwards
         QTest::newRow("unique name") << CreationCollisionOption::GenerateUniqueName << "a (2).bin" << QByteArray("old");
         QTest::newRow("replace") << CreationCollisionOption::ReplaceExisting << "a.bin" << QByteArray("new");
@@ -159,7 +161,8 @@ private slots:
     {
         writeBytes(folder().filePath(QStringLiteral("pic.jpg")), QByteArray("\xFF\xD8\x00\x01", 4));
         QVERIFY(folder().mkdir(QStringLiteral("sub")));
-        QCOMPARE(Storage::ReadFileAsync(folder(), QStringLiteral("pic.jpg")).result(), QByteArray("\xFF\xD8\x00\x01", 4));
+        QCOMPARE(Storage::ReadFileAsync(folder(), QStringLiteral("pic.jpg")).result(),
+                 QByteArray("\xFF\xD8\x00\x01", 4));
         QCOMPARE(Storage::ReadFileAsync(folder(), QStringLiteral("sub")).result(), std::nullopt);
         QCOMPARE(Storage::ReadFileAsync(folder(), QStringLiteral("missing")).result(), std::nullopt);
     }
@@ -172,7 +175,8 @@ private slots:
         QVERIFY(bytes.has_value());
         QVERIFY(bytes->isEmpty());
         QCOMPARE(Storage::ReadBytesAsync(QString()).result(), std::nullopt);
-        QVERIFY_THROWS_EXCEPTION(FileError, Storage::ReadBytesAsync(folder().filePath(QStringLiteral("gone"))).waitForFinished());
+        QVERIFY_THROWS_EXCEPTION(FileError,
+                                 Storage::ReadBytesAsync(folder().filePath(QStringLiteral("gone"))).waitForFinished());
     }
 
     // Every step of a whole-file write is checked: a failure at any of them
@@ -211,7 +215,8 @@ private slots:
         AtomicFile::setFaultForTesting({});
         QVERIFY2(message.contains(QString::fromLocal8Bit(std::strerror(error))), qPrintable(message));
         QCOMPARE(bytesOf(path), replace ? QByteArray("old") : QByteArray("(missing)"));
-        QCOMPARE(folder().entryList(QDir::Files | QDir::Hidden), replace ? QStringList{QStringLiteral("settings.json")} : QStringList());
+        QCOMPARE(folder().entryList(QDir::Files | QDir::Hidden),
+                 replace ? QStringList{QStringLiteral("settings.json")} : QStringList());
     }
 
     void ownerOnlyFilesAreOwnerOnly()
@@ -220,7 +225,8 @@ private slots:
         AtomicFile::replace(path, "{}", AtomicFile::Access::OwnerOnly);
         QCOMPARE(QFile::permissions(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
         // Replacing keeps what the file had.
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadOther);
+        QFile::setPermissions(
+            path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadOther);
         AtomicFile::replace(path, "{ }");
         QVERIFY(QFile::permissions(path) & QFile::ReadOther);
     }

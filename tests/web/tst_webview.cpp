@@ -46,7 +46,7 @@ public slots:
     void open(const QUrl& url) { opened.append(url); }
 };
 
-} // namespace
+}  // namespace
 
 class TestWebView : public QObject
 {
@@ -136,7 +136,8 @@ bool TestWebView::waitForCompleted(int count)
 int TestWebView::control(const QString& verb, const QString& path)
 {
     QNetworkAccessManager manager;
-    std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(pageUrl(QStringLiteral("/__control/") + verb + path))));
+    std::unique_ptr<QNetworkReply> reply(
+        manager.get(QNetworkRequest(pageUrl(QStringLiteral("/__control/") + verb + path))));
     QEventLoop loop;
     connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();
@@ -174,7 +175,8 @@ void TestWebView::opensTheDefaultAddressWithoutParameter()
     QCOMPARE(requestsFor(QStringLiteral("/page/Home")), 1);
     // Chromium paints in its own process: let the first frame arrive.
     QTest::qWait(300);
-    QVERIFY(SaveScreenshot(m_frame.get(), QDir(ZoltTest::testOutputDir()).filePath(QStringLiteral("webview-loaded.png"))));
+    QVERIFY(
+        SaveScreenshot(m_frame.get(), QDir(ZoltTest::testOutputDir()).filePath(QStringLiteral("webview-loaded.png"))));
 }
 
 void TestWebView::sameSourceAgainIsNotAnnounced()
@@ -204,7 +206,8 @@ void TestWebView::failedLoadShowsThePanelAndRetryLoadsTheSameAddress()
     QVERIFY(!page->progressRing()->IsActive());
     QVERIFY(!shown(page->loadingPanel()));
     QVERIFY(shown(page->failurePanel()));
-    QVERIFY(SaveScreenshot(m_frame.get(), QDir(ZoltTest::testOutputDir()).filePath(QStringLiteral("webview-failed.png"))));
+    QVERIFY(
+        SaveScreenshot(m_frame.get(), QDir(ZoltTest::testOutputDir()).filePath(QStringLiteral("webview-failed.png"))));
 
     // The site drops the connection until it is back up.
     const QString flaky = QStringLiteral("/page/Flaky");

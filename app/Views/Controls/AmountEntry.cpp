@@ -53,7 +53,7 @@ int DecimalsIn(const QString& text, const QLocale& culture)
     return count;
 }
 
-} // namespace
+}  // namespace
 
 AmountLimits LimitsOf(AmountKind kind)
 {
@@ -115,4 +115,4 @@ void LimitBox(QLineEdit* box, AmountKind kind)
     box->setMaxLength(LimitsOf(kind).MaxLength);
 }
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

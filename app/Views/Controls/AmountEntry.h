@@ -24,11 +24,11 @@ enum class AmountKind { Quantity, Price, Weight, Cash };
 
 struct AmountLimits
 {
-    double Minimum;        // the least value allowed
+    double Minimum;  // the least value allowed
     bool MinimumIncluded;  // false: the value must be above Minimum
     double Maximum;
-    int Decimals;          // -1: any number of decimals
-    int MaxLength;         // characters a box of this kind takes
+    int Decimals;  // -1: any number of decimals
+    int MaxLength;  // characters a box of this kind takes
 };
 
 AmountLimits LimitsOf(AmountKind kind);
@@ -36,7 +36,7 @@ AmountLimits LimitsOf(AmountKind kind);
 struct AmountReading
 {
     std::optional<double> Value;  // none when refused
-    QString Message;              // why it was refused; empty when accepted
+    QString Message;  // why it was refused; empty when accepted
 };
 
 // Reads text as an amount of kind in the current culture (white space around
@@ -49,4 +49,4 @@ std::optional<int> CheckedQuantity(qint64 quantity, QString* message);
 // Caps what can be typed into box to the kind's length.
 void LimitBox(QLineEdit* box, AmountKind kind);
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

@@ -4,8 +4,8 @@
 #include "Views/Controls/CheckOut.h"
 #include "Views/Controls/ProductDialog.h"
 #include "models/Rounding.h"
-#include "services/APIService.h"
 #include "platform/Theme.h"
+#include "services/APIService.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -70,7 +70,7 @@ const char* const kTileStyle =
     "QFrame#cartTile QLabel#lblDetail { font-size: 10pt; color: #6a737d; }"
     "QFrame#cartTile QLabel#lblMessage { font-size: 11pt; color: #c62828; }";
 
-} // namespace
+}  // namespace
 
 QString CartTile::StyleSheet()
 {
@@ -354,4 +354,4 @@ void CartTile::ViewProduct()
     product->SetImageBinary(QByteArray());
 }
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

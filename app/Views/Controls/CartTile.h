@@ -86,4 +86,4 @@ private:
     QLabel* m_detail;
 };
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

@@ -26,7 +26,10 @@ CategoryTree::CategoryTree(QWidget* parent) : QTreeWidget(parent)
 
 QString CategoryTree::NodeText(const Category& category)
 {
-    return QStringLiteral("%1   (%2 / %3)").arg(category.Name()).arg(category.PublishedCount()).arg(category.TotalCount());
+    return QStringLiteral("%1   (%2 / %3)")
+        .arg(category.Name())
+        .arg(category.PublishedCount())
+        .arg(category.TotalCount());
 }
 
 QTreeWidgetItem* CategoryTree::AppendNode(QTreeWidgetItem* parent, const CategoryPtr& category, bool expanded)
@@ -104,4 +107,4 @@ void CategoryTree::dropEvent(QDropEvent* event)
         emit NodeDrop(node, event);
 }
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

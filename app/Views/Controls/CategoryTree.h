@@ -49,4 +49,4 @@ private:
     QHash<const QTreeWidgetItem*, CategoryPtr> m_content;
 };
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

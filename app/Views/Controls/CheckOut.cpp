@@ -1,7 +1,7 @@
 #include "Views/Controls/CheckOut.h"
 
-#include "Views/Controls/AmountEntry.h"
 #include "App.h"
+#include "Views/Controls/AmountEntry.h"
 #include "models/Rounding.h"
 #include "platform/Theme.h"
 
@@ -80,7 +80,7 @@ const char* const kKindStyle =
     "QRadioButton::indicator { width: 0px; height: 0px; border: none; background: transparent; image: none; }"
     "QRadioButton:checked { background: #dcebfb; border-color: #1f7ae0; font-weight: bold; }";
 
-} // namespace
+}  // namespace
 
 CheckOut::CheckOut(QWidget* parent) : CheckOut(CartTotal(), parent) {}
 
@@ -229,9 +229,9 @@ void CheckOut::ContentDialog_PrimaryButtonClick(Platform::ContentDialog*,
     if (difference < 0 && rbCash->isChecked()) {
         // Cash that does not cover the total: stay open and say what is missing.
         ShowDue(std::abs(difference));
-        txtCashMessage->setText(tr("%1 is %2 short: take more cash, or choose a card for the rest.")
-                                    .arg(FormatMoney(cash, MoneyPattern::Spaced),
-                                         FormatMoney(std::abs(difference), MoneyPattern::Spaced)));
+        txtCashMessage->setText(
+            tr("%1 is %2 short: take more cash, or choose a card for the rest.")
+                .arg(FormatMoney(cash, MoneyPattern::Spaced), FormatMoney(std::abs(difference), MoneyPattern::Spaced)));
         txtCashMessage->show();
         args.Cancel = true;
         return;
@@ -248,4 +248,4 @@ void CheckOut::ContentDialog_SecondaryButtonClick(Platform::ContentDialog*,
     m_dataContext.reset();
 }
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

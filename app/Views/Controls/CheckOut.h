@@ -70,4 +70,4 @@ private:
     std::shared_ptr<Core::Models::POSPayment> m_dataContext;
 };
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

@@ -26,4 +26,4 @@ private:
     QLabel* m_picture;
 };
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

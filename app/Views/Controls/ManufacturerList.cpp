@@ -24,7 +24,9 @@ void NameBox::focusOutEvent(QFocusEvent* event)
 }
 
 ManufacturerRow::ManufacturerRow(std::shared_ptr<Manufacturer> item, QWidget* parent)
-    : QFrame(parent), m_item(std::move(item)), m_tag(m_item ? m_item->id() : 0)
+    : QFrame(parent),
+      m_item(std::move(item)),
+      m_tag(m_item ? m_item->id() : 0)
 {
     setObjectName(QStringLiteral("MfgRow"));
     setAcceptDrops(true);
@@ -328,4 +330,4 @@ void ManufacturerList::OnRowDropped(ManufacturerRow* row, QDropEvent* event)
     emit RowDropped(row, event);
 }
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

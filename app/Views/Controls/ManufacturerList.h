@@ -34,6 +34,7 @@ public:
     int Tag = 0;
 signals:
     void LostFocus(NameBox* box);
+
 protected:
     void focusOutEvent(QFocusEvent* event) override;
 };
@@ -144,4 +145,4 @@ private:
     bool m_moving = false;
 };
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

@@ -36,8 +36,7 @@ ProductByWeightDialog::ProductByWeightDialog(QWidget* parent) : ContentDialog(pa
     // Enter adds the weight typed; a scanner's Enter never gets here.
     SetDefaultButton(Platform::ContentDialogButton::Primary);
 
-    connect(this, &ContentDialog::PrimaryButtonClick, this,
-            &ProductByWeightDialog::ContentDialog_PrimaryButtonClick);
+    connect(this, &ContentDialog::PrimaryButtonClick, this, &ProductByWeightDialog::ContentDialog_PrimaryButtonClick);
     connect(this, &ContentDialog::SecondaryButtonClick, this,
             &ProductByWeightDialog::ContentDialog_SecondaryButtonClick);
     connect(this, &TouchDialog::Loaded, txtWeight, [this] { txtWeight->setFocus(Qt::OtherFocusReason); });
@@ -107,4 +106,4 @@ void ProductByWeightDialog::ContentDialog_SecondaryButtonClick(Platform::Content
     m_weight = Decimal();
 }
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

@@ -42,4 +42,4 @@ private:
     Core::Models::Decimal m_weight;
 };
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kPictureSize = 600;
 
-} // namespace
+}  // namespace
 
 QWidget* ProductDialog::BuildPicturePage()
 {
@@ -77,16 +77,15 @@ void ProductDialog::ShowPicture(const QByteArray& bytes)
         PrdImage->setText(tr("No picture"));
         return;
     }
-    PrdImage->setPixmap(QPixmap::fromImage(
-        image.scaled(PrdImage->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    PrdImage->setPixmap(
+        QPixmap::fromImage(image.scaled(PrdImage->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void ProductDialog::BtnPickImage()
 {
     if (m_picking)
         return;
-    QFileDialog picker(this, tr("Choose a picture"),
-                       QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+    QFileDialog picker(this, tr("Choose a picture"), QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
                        tr("Pictures (*.jpg *.jpeg *.png)"));
     picker.setObjectName(QStringLiteral("picturePicker"));
     picker.setFileMode(QFileDialog::ExistingFile);
@@ -128,4 +127,4 @@ void ProductDialog::BtnSavenewPic()
     }
 }
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

@@ -66,4 +66,4 @@ double TierPriceFromTotal(double total, int qty, bool taxable, double r)
     return RoundTo((taxable ? NetOf(total, r) : total) / qty, 4);
 }
 
-} // namespace ZOLT::Win10::Views::Controls::ProductPrices
+}  // namespace ZOLT::Win10::Views::Controls::ProductPrices

@@ -41,4 +41,4 @@ double NewTierPriceFromTotal(double total, int qty, bool taxable, double r);
 // taxable, then divided by the quantity (to 4 places). 0 without a quantity.
 double TierPriceFromTotal(double total, int qty, bool taxable, double r);
 
-} // namespace ZOLT::Win10::Views::Controls::ProductPrices
+}  // namespace ZOLT::Win10::Views::Controls::ProductPrices

@@ -50,7 +50,7 @@ void placeInTierColumns(QGridLayout* grid, int row, const QList<QWidget*>& cells
     grid->setColumnStretch(5, 1);
 }
 
-} // namespace
+}  // namespace
 
 // One row of the tier list: quantity, unit price, price with tax and total
 // of one tier, with its update and delete buttons.
@@ -188,23 +188,22 @@ void ProductDialog::RebuildTierRows()
         return;
     for (qsizetype i = 0; i < m_tierList->size(); ++i)
         AddTierRow(i, m_tierList->at(i));
-    m_tierListToken = m_tierList->CollectionChanged.subscribe(
-        [this](const ObservableList<TierPrice>::Change& change) {
-            using Action = Core::Models::CollectionChangeAction;
-            switch (change.action) {
-            case Action::Add:
-                for (qsizetype i = 0; i < change.newItems.size(); ++i)
-                    AddTierRow(change.newStartingIndex + i, change.newItems[i]);
-                break;
-            case Action::Remove:
-                for (qsizetype i = 0; i < change.oldItems.size(); ++i)
-                    RemoveTierRow(change.oldStartingIndex);
-                break;
-            default:
-                RebuildTierRows();
-                break;
-            }
-        });
+    m_tierListToken = m_tierList->CollectionChanged.subscribe([this](const ObservableList<TierPrice>::Change& change) {
+        using Action = Core::Models::CollectionChangeAction;
+        switch (change.action) {
+        case Action::Add:
+            for (qsizetype i = 0; i < change.newItems.size(); ++i)
+                AddTierRow(change.newStartingIndex + i, change.newItems[i]);
+            break;
+        case Action::Remove:
+            for (qsizetype i = 0; i < change.oldItems.size(); ++i)
+                RemoveTierRow(change.oldStartingIndex);
+            break;
+        default:
+            RebuildTierRows();
+            break;
+        }
+    });
 }
 
 void ProductDialog::AddTierRow(qsizetype index, const std::shared_ptr<TierPrice>& tier)
@@ -375,8 +374,8 @@ void ProductDialog::BtnUpdateTierPrice(const std::shared_ptr<TierPrice>& tp)
         } else {
             MoveToEndOfCatalogue(prd, false);
             auto tiers = prd->TierPrices();
-            const bool held = tiers && std::any_of(tiers->begin(), tiers->end(),
-                                                   [&](const auto& t) { return t->Id() == tp->Id(); });
+            const bool held =
+                tiers && std::any_of(tiers->begin(), tiers->end(), [&](const auto& t) { return t->Id() == tp->Id(); });
             if (!held) {
                 if (!tiers) {
                     tiers = std::make_shared<ObservableList<TierPrice>>();
@@ -417,4 +416,4 @@ void ProductDialog::BtnDelTierPrice(int id)
     }
 }
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

@@ -73,8 +73,7 @@ QLineEdit* ProductDialog::box(const QString& objectName, bool numeric)
 class ProductDialog::FocusWatcher : public QObject
 {
 public:
-    FocusWatcher(QWidget* watched, std::function<void()> handler)
-        : QObject(watched), m_handler(std::move(handler))
+    FocusWatcher(QWidget* watched, std::function<void()> handler) : QObject(watched), m_handler(std::move(handler))
     {
         watched->installEventFilter(this);
     }
@@ -94,8 +93,7 @@ private:
     std::function<void()> m_handler;
 };
 
-ProductDialog::ProductDialog(QWidget* parent)
-    : ContentDialog(parent), NewTier(std::make_shared<TierPrice>())
+ProductDialog::ProductDialog(QWidget* parent) : ContentDialog(parent), NewTier(std::make_shared<TierPrice>())
 {
     taxRate = LocalSettings::current().number(Helpers::SettingKeys::TaxRate, 13) / 100.0;
     NewTier->Tax = 1.0;
@@ -151,14 +149,14 @@ void ProductDialog::BuildContent()
     // Room for the form in two columns and the tier table; fits a 1024×768 till.
     content->setMinimumSize(880, 520);
     // Row buttons are smaller than the dialog's own big buttons.
-    content->setStyleSheet(QStringLiteral(
-        "QPushButton#rowButton { min-width: 0; min-height: %1px; padding: 4px 14px; font-size: %2pt; }"
-        "QLabel#InAppMsg { color: %3; font-weight: bold; }"
-        "QLabel#InAppMsg[kind=\"success\"] { color: %4; }"
-        "QWidget#delPrompt { background: #fdecea; border: 1px solid %3; border-radius: 6px; }")
-                               .arg(Platform::Theme::CompactTarget)
-                               .arg(Platform::Theme::BodyPointSize)
-                               .arg(Platform::Theme::Danger.name(), Platform::Theme::Success.name()));
+    content->setStyleSheet(
+        QStringLiteral("QPushButton#rowButton { min-width: 0; min-height: %1px; padding: 4px 14px; font-size: %2pt; }"
+                       "QLabel#InAppMsg { color: %3; font-weight: bold; }"
+                       "QLabel#InAppMsg[kind=\"success\"] { color: %4; }"
+                       "QWidget#delPrompt { background: #fdecea; border: 1px solid %3; border-radius: 6px; }")
+            .arg(Platform::Theme::CompactTarget)
+            .arg(Platform::Theme::BodyPointSize)
+            .arg(Platform::Theme::Danger.name(), Platform::Theme::Success.name()));
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
@@ -281,10 +279,10 @@ QWidget* ProductDialog::BuildProductPage()
     QLineEdit* uom = textBox(QStringLiteral("txtSoldByWeightUoM"), QStringLiteral("SoldByWeightUoM"),
                              &P::SoldByWeightUoM, &P::SetSoldByWeightUoM);
     uom->setPlaceholderText(tr("kg, lb … (empty: sold by the piece)"));
-    QLineEdit* stock = intBox(QStringLiteral("txtStockQuantity"), QStringLiteral("StockQuantity"),
-                              &P::StockQuantity, &P::SetStockQuantity);
-    QLineEdit* minStock = intBox(QStringLiteral("txtMinStockQty"), QStringLiteral("MinStockQty"),
-                                 &P::MinStockQty, &P::SetMinStockQty);
+    QLineEdit* stock = intBox(QStringLiteral("txtStockQuantity"), QStringLiteral("StockQuantity"), &P::StockQuantity,
+                              &P::SetStockQuantity);
+    QLineEdit* minStock =
+        intBox(QStringLiteral("txtMinStockQty"), QStringLiteral("MinStockQty"), &P::MinStockQty, &P::SetMinStockQty);
 
     // The price boxes follow the product one way; their handlers write it.
     txtPrice = box(QStringLiteral("txtPrice"), true);
@@ -305,11 +303,11 @@ QWidget* ProductDialog::BuildProductPage()
 
     // Bound both ways to IsTaxable: the flag follows the switch, and then the
     // handler works the prices out.
-    swTax = checkBox(QStringLiteral("swTax"), tr("Taxable"), QStringLiteral("IsTaxable"), &P::IsTaxable,
-                     &P::SetIsTaxable);
+    swTax =
+        checkBox(QStringLiteral("swTax"), tr("Taxable"), QStringLiteral("IsTaxable"), &P::IsTaxable, &P::SetIsTaxable);
     connect(swTax, &QCheckBox::toggled, this, [this] { TaxToggle(); });
-    QCheckBox* active = checkBox(QStringLiteral("chkActive"), tr("Active"), QStringLiteral("Active"), &P::Active,
-                                 &P::SetActive);
+    QCheckBox* active =
+        checkBox(QStringLiteral("chkActive"), tr("Active"), QStringLiteral("Active"), &P::Active, &P::SetActive);
     QCheckBox* markNew = checkBox(QStringLiteral("chkMarkAsnew"), tr("Mark as new"), QStringLiteral("MarkAsnew"),
                                   &P::MarkAsnew, &P::SetMarkAsnew);
 
@@ -619,4 +617,4 @@ void ProductDialog::TaxToggle()
     }
 }
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

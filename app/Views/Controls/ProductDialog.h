@@ -49,9 +49,9 @@ public:
     ~ProductDialog() override;
 
     // ---- Result fields, read by the opener after the dialog closed ----
-    bool IsSaved = false;    // saved; false again after a delete
+    bool IsSaved = false;  // saved; false again after a delete
     bool IsDeleted = false;  // deleted; false again after a save
-    bool IsReset = false;    // closed with the reset button
+    bool IsReset = false;  // closed with the reset button
     // What the create call returned, negative codes included.
     int NewProductId = 0;
 
@@ -138,8 +138,8 @@ private:
     void BtnSavenewPic();
 
     double taxRate = 0.13;  // the tax rate as a fraction, read at construction
-    int delId = 0;          // the product whose deletion waits for its "yes"
-    QByteArray newImage;    // the picked picture, shrunk; null until a pick
+    int delId = 0;  // the product whose deletion waits for its "yes"
+    QByteArray newImage;  // the picked picture, shrunk; null until a pick
 
     std::shared_ptr<ZOLT_Product> m_product;
     Core::Models::SubscriptionToken m_productToken = 0;
@@ -154,7 +154,7 @@ private:
     QHash<QString, QList<std::function<void()>>> m_bindings;
 
     QTabWidget* m_pivot = nullptr;
-    QLabel* m_heading = nullptr;   // "TextBlock"
+    QLabel* m_heading = nullptr;  // "TextBlock"
     QLabel* InAppMsg = nullptr;
     QWidget* delPrompt = nullptr;
     QPushButton* m_btnDelete = nullptr;
@@ -172,4 +172,4 @@ private:
     QPushButton* btnSavePic = nullptr;
 };
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

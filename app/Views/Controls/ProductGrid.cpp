@@ -168,15 +168,16 @@ void ProductTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->setFont(small);
         painter->setPen(QColor(0xc6, 0x28, 0x28));
         const QString mark = tr("inactive");
-        painter->drawText(QPoint(text.right() - smallMetrics.horizontalAdvance(mark),
-                                 bottom - priceMetrics.lineSpacing()),
-                          mark);
+        painter->drawText(
+            QPoint(text.right() - smallMetrics.horizontalAdvance(mark), bottom - priceMetrics.lineSpacing()), mark);
     }
     painter->restore();
 }
 
 ProductGrid::ProductGrid(QWidget* parent)
-    : QListView(parent), m_model(new ProductListModel(this)), m_delegate(new ProductTileDelegate(this))
+    : QListView(parent),
+      m_model(new ProductListModel(this)),
+      m_delegate(new ProductTileDelegate(this))
 {
     setModel(m_model);
     setItemDelegate(m_delegate);
@@ -242,4 +243,4 @@ void ProductGrid::startDrag(Qt::DropActions)
         DragItemsCompleted();
 }
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

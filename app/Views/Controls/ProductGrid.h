@@ -101,4 +101,4 @@ private:
     ProductTileDelegate* m_delegate;
 };
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

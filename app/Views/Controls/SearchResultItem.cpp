@@ -8,14 +8,13 @@ namespace ZOLT::Win10::Views::Controls {
 
 SearchResultItem::SearchResultItem(int productId, const QString& searched, const QString& productGtin,
                                    const QString& name)
-    : ProductId(productId)
-    , TempGtin(searched)
-    , TempGtinString(QStringLiteral("Save GTIN: ") + searched)
-    , Gtin(QStringLiteral("Replace ") + productGtin + QStringLiteral(" with ") + searched)
-    , Name(name)
-    , Replace(productGtin.size() > 2)
-{
-}
+    : ProductId(productId),
+      TempGtin(searched),
+      TempGtinString(QStringLiteral("Save GTIN: ") + searched),
+      Gtin(QStringLiteral("Replace ") + productGtin + QStringLiteral(" with ") + searched),
+      Name(name),
+      Replace(productGtin.size() > 2)
+{}
 
 void SearchResultModel::setResults(QList<ProductPtr> products, const QString& searched)
 {
@@ -96,13 +95,13 @@ QFont HintFont(const QFont& base)
     return font;
 }
 
-} // namespace
+}  // namespace
 
 int SearchResultDelegate::TileHeight(const QFont& font)
 {
     // margins, two lines of name, the hint, the button
     return 6 + 8 + 2 * QFontMetrics(NameFont(font)).lineSpacing() + 4 + QFontMetrics(HintFont(font)).lineSpacing() + 8
-           + 44 + 8 + 6;
+        + 44 + 8 + 6;
 }
 
 QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
@@ -110,8 +109,7 @@ QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
     return {m_tileWidth, TileHeight(option.font)};
 }
 
-void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                 const QModelIndex& index) const
+void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -180,4 +178,4 @@ bool SearchResultDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const
     return clicked;
 }
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

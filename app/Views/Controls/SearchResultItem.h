@@ -25,11 +25,11 @@ struct SearchResultItem
     SearchResultItem(int productId, const QString& searched, const QString& productGtin, const QString& name);
 
     const int ProductId;
-    const QString TempGtin;        // the searched text
+    const QString TempGtin;  // the searched text
     const QString TempGtinString;  // "Save GTIN: " + searched text
-    const QString Gtin;            // "Replace <gtin> with <searched text>"
+    const QString Gtin;  // "Replace <gtin> with <searched text>"
     const QString Name;
-    const bool Replace;            // the product already carries a real GTIN
+    const bool Replace;  // the product already carries a real GTIN
 };
 
 class SearchResultModel : public QAbstractListModel
@@ -92,4 +92,4 @@ private:
     int m_tileWidth = TileWidth;
 };
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

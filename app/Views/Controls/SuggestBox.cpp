@@ -9,7 +9,9 @@
 namespace ZOLT::Win10::Views::Controls {
 
 SuggestBox::SuggestBox(QWidget* parent)
-    : QLineEdit(parent), m_completer(new QCompleter(this)), m_names(new QStringListModel(this))
+    : QLineEdit(parent),
+      m_completer(new QCompleter(this)),
+      m_names(new QStringListModel(this))
 {
     setClearButtonEnabled(true);
     m_completer->setModel(m_names);
@@ -17,8 +19,8 @@ SuggestBox::SuggestBox(QWidget* parent)
     m_completer->setCaseSensitivity(Qt::CaseInsensitive);
     m_completer->setMaxVisibleItems(10);
     // A suggestion is picked with a finger as often as with the arrow keys.
-    m_completer->popup()->setStyleSheet(
-        QStringLiteral("QAbstractItemView::item { min-height: %1px; padding: 0 8px; }").arg(Platform::Theme::CompactTarget));
+    m_completer->popup()->setStyleSheet(QStringLiteral("QAbstractItemView::item { min-height: %1px; padding: 0 8px; }")
+                                            .arg(Platform::Theme::CompactTarget));
     // Not QLineEdit::setCompleter: the box must not take a highlighted
     // suggestion as typed text.
     m_completer->setWidget(this);
@@ -75,4 +77,4 @@ bool SuggestBox::SuggestionsVisible() const
     return m_completer->popup()->isVisible();
 }
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

@@ -39,4 +39,4 @@ private:
     bool m_byCode = false;
 };
 
-} // namespace ZOLT::Win10::Views::Controls
+}  // namespace ZOLT::Win10::Views::Controls

@@ -13,4 +13,4 @@ public:
     explicit WhatsNewDialog(QWidget* parent = nullptr);
 };
 
-} // namespace ZOLT::Win10::Views
+}  // namespace ZOLT::Win10::Views

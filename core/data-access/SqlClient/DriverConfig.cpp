@@ -86,7 +86,8 @@ void ensureFolder(State& s)
     const QString dir = base + QStringLiteral("/database-driver");
     if (!QDir().mkpath(dir)
         || !QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
-        throw SqlException(QStringLiteral("The folder %1 for the database driver's settings could not be made.").arg(dir));
+        throw SqlException(
+            QStringLiteral("The folder %1 for the database driver's settings could not be made.").arg(dir));
     const QString file = dir + QStringLiteral("/freetds-%1.conf").arg(QCoreApplication::applicationPid());
     if (!fitsConfig(file))
         throw SqlException(QStringLiteral("The folder %1 cannot hold the database driver's settings: its name has "
@@ -104,8 +105,8 @@ void writeOwnerOnly(const QString& path, const QByteArray& content)
 {
     QSaveFile out(path);
     bool ok = out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
-        && out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        && out.write(content) == content.size() && out.commit();
+        && out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) && out.write(content) == content.size()
+        && out.commit();
     QString error = out.errorString();
     if (ok) {
         QFile back(path);
@@ -113,7 +114,8 @@ void writeOwnerOnly(const QString& path, const QByteArray& content)
         error = back.error() != QFileDevice::NoError ? back.errorString() : QStringLiteral("the disk may be full");
     }
     if (!ok)
-        throw SqlException(QStringLiteral("The database driver's settings could not be written to %1: %2").arg(path, error));
+        throw SqlException(
+            QStringLiteral("The database driver's settings could not be written to %1: %2").arg(path, error));
 }
 
 // The pinned certificate, copied into our folder (the driver wants PEM; a
@@ -131,9 +133,9 @@ QString pinnedCertificate(const State& s, const QString& path)
             pem += b64.mid(i, 64) + '\n';
         pem += "-----END CERTIFICATE-----\n";
     }
-    const QString copy = s.dir + QStringLiteral("/ca-%1.pem")
-                                     .arg(QString::fromLatin1(
-                                         QCryptographicHash::hash(pem, QCryptographicHash::Sha256).toHex().left(16)));
+    const QString copy = s.dir
+        + QStringLiteral("/ca-%1.pem")
+              .arg(QString::fromLatin1(QCryptographicHash::hash(pem, QCryptographicHash::Sha256).toHex().left(16)));
     QFile existing(copy);
     if (!existing.open(QIODevice::ReadOnly) || existing.readAll() != pem)
         writeOwnerOnly(copy, pem);
@@ -152,7 +154,7 @@ void setEnvironmentOnce(const State& s)
     done = true;
 }
 
-} // namespace
+}  // namespace
 
 QString DriverConfig::sectionText(const SqlConnectionString& settings, const QString& host, const QString& caFile)
 {
@@ -223,4 +225,4 @@ QString DriverConfig::filePath()
     return state().file;
 }
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

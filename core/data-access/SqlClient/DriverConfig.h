@@ -34,4 +34,4 @@ public:
     static QString filePath();
 };
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

@@ -67,8 +67,8 @@ void raise(const Handle& handle, const QString& fallback)
         const QString sqlState = QString::fromUtf16(reinterpret_cast<const char16_t*>(state), 5);
         if (sqlState.startsWith(u"01"))  // warnings ride along with errors; they are not the failure
             continue;
-        QString message = QString::fromUtf16(reinterpret_cast<const char16_t*>(text),
-                                             qMin<qsizetype>(length, std::size(text) - 1));
+        QString message =
+            QString::fromUtf16(reinterpret_cast<const char16_t*>(text), qMin<qsizetype>(length, std::size(text) - 1));
         message.remove(prefixes);
         if (firstState.isEmpty())
             firstState = sqlState;
@@ -80,4 +80,4 @@ void raise(const Handle& handle, const QString& fallback)
     throw SqlException(messages.isEmpty() ? fallback : messages.join(u'\n'), number, firstState);
 }
 
-} // namespace ZOLT::Win10::Core::Helpers::Odbc
+}  // namespace ZOLT::Win10::Core::Helpers::Odbc

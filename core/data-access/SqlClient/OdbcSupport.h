@@ -16,7 +16,10 @@ public:
     Handle(SQLSMALLINT type, SQLHANDLE parent);  // throws when the driver manager refuses
     Handle(const Handle&) = delete;
     Handle& operator=(const Handle&) = delete;
-    Handle(Handle&& other) noexcept : m_type(other.m_type), m_handle(other.m_handle) { other.m_handle = SQL_NULL_HANDLE; }
+    Handle(Handle&& other) noexcept : m_type(other.m_type), m_handle(other.m_handle)
+    {
+        other.m_handle = SQL_NULL_HANDLE;
+    }
     Handle& operator=(Handle&& other) noexcept;
     ~Handle() { reset(); }
 
@@ -30,7 +33,10 @@ private:
     SQLHANDLE m_handle = SQL_NULL_HANDLE;
 };
 
-inline bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+inline bool succeeded(SQLRETURN rc)
+{
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+}
 
 // Throws a SqlException from the handle's diagnostic records: the server's own
 // messages without the driver's "[vendor][component]" prefixes, the server's
@@ -49,4 +55,4 @@ inline void check(SQLRETURN rc, const Handle& handle, const char* what)
     raise(handle, QString::fromLatin1(what));
 }
 
-} // namespace ZOLT::Win10::Core::Helpers::Odbc
+}  // namespace ZOLT::Win10::Core::Helpers::Odbc

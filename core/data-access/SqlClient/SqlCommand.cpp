@@ -13,10 +13,11 @@ namespace ZOLT::Win10::Core::Helpers {
 
 namespace {
 
-constexpr int MaxValuesPerCall = 2098;  // the server takes 2100 parameters per call, two of them the text and its declarations
+constexpr int MaxValuesPerCall =
+    2098;  // the server takes 2100 parameters per call, two of them the text and its declarations
 constexpr int MaxRowsPerInsert = 1000;  // the server's limit of rows in one VALUES list
-constexpr int MaxShortText = 4000;      // longer text goes as nvarchar(max), else the driver cuts it
-constexpr int MaxShortBinary = 8000;    // likewise varbinary(max)
+constexpr int MaxShortText = 4000;  // longer text goes as nvarchar(max), else the driver cuts it
+constexpr int MaxShortBinary = 8000;  // likewise varbinary(max)
 const QString XactAbort = QStringLiteral("SET XACT_ABORT ON; ");
 
 const QRegularExpression& identifierPattern()
@@ -50,14 +51,22 @@ QString parameterName(const QString& name)
 QString declaredType(SqlType type)
 {
     switch (type) {
-    case SqlType::Int: return QStringLiteral("int");
-    case SqlType::BigInt: return QStringLiteral("bigint");
-    case SqlType::NVarChar: return QStringLiteral("nvarchar(max)");
-    case SqlType::Bit: return QStringLiteral("bit");
-    case SqlType::Float: return QStringLiteral("float");
-    case SqlType::Decimal: return QStringLiteral("decimal(38,10)");
-    case SqlType::DateTime: return QStringLiteral("datetime");
-    case SqlType::VarBinary: return QStringLiteral("varbinary(max)");
+    case SqlType::Int:
+        return QStringLiteral("int");
+    case SqlType::BigInt:
+        return QStringLiteral("bigint");
+    case SqlType::NVarChar:
+        return QStringLiteral("nvarchar(max)");
+    case SqlType::Bit:
+        return QStringLiteral("bit");
+    case SqlType::Float:
+        return QStringLiteral("float");
+    case SqlType::Decimal:
+        return QStringLiteral("decimal(38,10)");
+    case SqlType::DateTime:
+        return QStringLiteral("datetime");
+    case SqlType::VarBinary:
+        return QStringLiteral("varbinary(max)");
     }
     return {};
 }
@@ -73,8 +82,7 @@ struct Binding
     SQLLEN indicator = 0;
 };
 
-template <typename T>
-QByteArray bytesOf(const T& v)
+template<typename T> QByteArray bytesOf(const T& v)
 {
     return QByteArray(reinterpret_cast<const char*>(&v), sizeof v);
 }
@@ -125,8 +133,8 @@ Binding bind(const SqlValue& value)
                 throw SqlException(QStringLiteral("An invalid date cannot be sent to the database."));
             const QDate date = dt.date();
             const QTime time = dt.time();
-            ts = {SQLSMALLINT(date.year()), SQLUSMALLINT(date.month()), SQLUSMALLINT(date.day()),
-                  SQLUSMALLINT(time.hour()), SQLUSMALLINT(time.minute()), SQLUSMALLINT(time.second()),
+            ts = {SQLSMALLINT(date.year()),           SQLUSMALLINT(date.month()),  SQLUSMALLINT(date.day()),
+                  SQLUSMALLINT(time.hour()),          SQLUSMALLINT(time.minute()), SQLUSMALLINT(time.second()),
                   SQLUINTEGER(time.msec()) * 1000000u};
         }
         b.buffer = bytesOf(ts);
@@ -162,14 +170,22 @@ SqlValue asColumnType(const SqlValue& v, SqlType type)
     if (v.isNull())
         return SqlValue::null(type);
     switch (type) {
-    case SqlType::Int: return SqlValue(v.toInt());
-    case SqlType::BigInt: return SqlValue::bigInt(v.toInt64());
-    case SqlType::NVarChar: return SqlValue(v.toText());
-    case SqlType::Bit: return SqlValue(v.toBool());
-    case SqlType::Float: return SqlValue(v.toDouble());
-    case SqlType::Decimal: return SqlValue(v.toDecimal());
-    case SqlType::DateTime: return SqlValue(v.toDateTime());
-    case SqlType::VarBinary: return SqlValue(v.toBytes());
+    case SqlType::Int:
+        return SqlValue(v.toInt());
+    case SqlType::BigInt:
+        return SqlValue::bigInt(v.toInt64());
+    case SqlType::NVarChar:
+        return SqlValue(v.toText());
+    case SqlType::Bit:
+        return SqlValue(v.toBool());
+    case SqlType::Float:
+        return SqlValue(v.toDouble());
+    case SqlType::Decimal:
+        return SqlValue(v.toDecimal());
+    case SqlType::DateTime:
+        return SqlValue(v.toDateTime());
+    case SqlType::VarBinary:
+        return SqlValue(v.toBytes());
     }
     return v;
 }
@@ -289,8 +305,8 @@ SqlValue readCell(const Odbc::Handle& stmt, SQLUSMALLINT col, const SqlColumn& c
         Odbc::check(rc, stmt, "A value could not be read.");
         if (indicator == SQL_NULL_DATA)
             return SqlValue::null(SqlType::NVarChar);
-        const bool partial = rc == SQL_SUCCESS_WITH_INFO
-            && (indicator == SQL_NO_TOTAL || indicator > SQLLEN(sizeof first) - 2);
+        const bool partial =
+            rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator > SQLLEN(sizeof first) - 2);
         if (!partial)  // a length the driver did not tell: the text ends at its NUL
             return SqlValue(QString::fromUtf16(first, indicator >= 0 ? qsizetype(indicator / 2) : -1));
         // A longer text: what was read, then the rest piece by piece.
@@ -314,8 +330,8 @@ SqlTable readTable(const Odbc::Handle& stmt, SQLSMALLINT count)
         SQLWCHAR name[256] = {};
         SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = 0;
         SQLULEN size = 0;
-        Odbc::check(SQLDescribeColW(stmt.get(), col, name, SQLSMALLINT(std::size(name)), &nameLength, &sqlType,
-                                    &size, &digits, &nullable),
+        Odbc::check(SQLDescribeColW(stmt.get(), col, name, SQLSMALLINT(std::size(name)), &nameLength, &sqlType, &size,
+                                    &digits, &nullable),
                     stmt, "A result column could not be described.");
         SQLWCHAR typeName[64] = {};
         SQLSMALLINT typeNameBytes = 0;
@@ -323,8 +339,7 @@ SqlTable readTable(const Odbc::Handle& stmt, SQLSMALLINT count)
         SqlColumn c;
         c.name = QString::fromUtf16(reinterpret_cast<const char16_t*>(name), qMin<int>(nameLength, 255));
         c.type = typeOfColumn(sqlType);
-        c.typeName = QString::fromUtf16(reinterpret_cast<const char16_t*>(typeName),
-                                        qMin<int>(typeNameBytes / 2, 63));
+        c.typeName = QString::fromUtf16(reinterpret_cast<const char16_t*>(typeName), qMin<int>(typeNameBytes / 2, 63));
         c.size = int(qMin<SQLULEN>(size, INT32_MAX));
         c.scale = digits;
         table.columns.append(c);
@@ -343,13 +358,14 @@ SqlTable readTable(const Odbc::Handle& stmt, SQLSMALLINT count)
     return table;
 }
 
-} // namespace
+}  // namespace
 
 SqlCommand::SqlCommand(const QString& text, SqlConnection* connection, SqlCommandType type)
-    : m_text(text), m_connection(connection), m_type(type),
+    : m_text(text),
+      m_connection(connection),
+      m_type(type),
       m_timeout(connection ? connection->settings().commandTimeout : 30)
-{
-}
+{}
 
 SqlParameter& SqlCommand::addWithValue(const QString& name, const SqlValue& value)
 {
@@ -416,7 +432,8 @@ QList<SqlCommand::Batch> SqlCommand::plan() const
             const auto inserts = [&](const QString& target, int rowsPerInsert, QList<Batch>* separate) {
                 for (int start = 0; start < p.table.rowCount(); start += rowsPerInsert) {
                     const int rows = qMin(rowsPerInsert, p.table.rowCount() - start);
-                    const QString sql = QStringLiteral("INSERT INTO %1 VALUES %2;").arg(target, QStringList(rows, tuple).join(u','));
+                    const QString sql =
+                        QStringLiteral("INSERT INTO %1 VALUES %2;").arg(target, QStringList(rows, tuple).join(u','));
                     if (separate)
                         separate->append(Batch{sql, cells.mid(qsizetype(start) * columns, qsizetype(rows) * columns)});
                     else
@@ -471,7 +488,8 @@ QList<SqlCommand::Batch> SqlCommand::plan() const
     if (hasTables) {
         for (Batch& staging : batches)
             staging.text.prepend(XactAbort);
-        call.text = XactAbort + QStringLiteral("SET NOCOUNT ON; ") + head.join(u' ') + QStringLiteral(" SET NOCOUNT OFF; ");
+        call.text =
+            XactAbort + QStringLiteral("SET NOCOUNT ON; ") + head.join(u' ') + QStringLiteral(" SET NOCOUNT OFF; ");
     } else if (!head.isEmpty()) {
         call.text = head.join(u' ') + u' ';
     }
@@ -493,7 +511,8 @@ QList<SqlTable> SqlCommand::runBatch(const Batch& batch, qint64* rowsAffected) c
         bindings.push_back(bind(v));
 
     Odbc::Handle stmt(SQL_HANDLE_STMT, m_connection->nativeHandle());
-    SQLSetStmtAttr(stmt.get(), SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_timeout)), 0);
+    SQLSetStmtAttr(stmt.get(), SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(m_timeout)),
+                   0);
     for (size_t i = 0; i < bindings.size(); ++i) {
         Binding& b = bindings[i];
         Odbc::check(SQLBindParameter(stmt.get(), SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, b.cType, b.sqlType, b.size,
@@ -540,7 +559,8 @@ SqlCommand::Outcome SqlCommand::run()
         if (p.output)
             outputs.append(&p);
     if (!outputs.isEmpty()) {
-        if (out.tables.isEmpty() || out.tables.last().rowCount() != 1 || out.tables.last().columnCount() != outputs.size())
+        if (out.tables.isEmpty() || out.tables.last().rowCount() != 1
+            || out.tables.last().columnCount() != outputs.size())
             throw SqlException(QStringLiteral("The output values of the call did not arrive."));
         const SqlTable values = out.tables.takeLast();
         for (int i = 0; i < outputs.size(); ++i)
@@ -578,4 +598,4 @@ QList<SqlTable> SqlCommand::fill()
     return run().tables;
 }
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

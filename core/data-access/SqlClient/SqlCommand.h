@@ -21,11 +21,11 @@ enum class SqlCommandType { Text, StoredProcedure };
 
 struct SqlParameter
 {
-    QString name;              // with its leading '@'
-    SqlValue value;            // the SQL type follows the value
-    bool output = false;       // an output parameter; value holds the result after execution
-    QString tableTypeName;     // set for a table-valued parameter, e.g. "DRUFT.OrderItems"
-    SqlTable table;            // its rows; columns reach the table type by position
+    QString name;  // with its leading '@'
+    SqlValue value;  // the SQL type follows the value
+    bool output = false;  // an output parameter; value holds the result after execution
+    QString tableTypeName;  // set for a table-valued parameter, e.g. "DRUFT.OrderItems"
+    SqlTable table;  // its rows; columns reach the table type by position
 };
 
 class SqlCommand
@@ -50,8 +50,8 @@ public:
     const SqlParameter& parameter(const QString& name) const;
 
     // These need an open connection. Every result is read to its end before they return.
-    int executeNonQuery();                     // the rows that the command reports as affected, or -1
-    std::optional<SqlValue> executeScalar();   // first column of the first row; nullopt when there is no row
+    int executeNonQuery();  // the rows that the command reports as affected, or -1
+    std::optional<SqlValue> executeScalar();  // first column of the first row; nullopt when there is no row
 
     // Every result set as a table, in order. Opens the connection when it is
     // closed and closes it again afterwards (also when the fill fails).
@@ -85,4 +85,4 @@ private:
     QList<SqlParameter> m_parameters;
 };
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

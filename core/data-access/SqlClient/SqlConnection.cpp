@@ -47,7 +47,7 @@ SqlException connectFailure(const SqlException& e, const SqlConnectionString& s)
     return SqlException(e.message().section(u'\n', 0, 0), e.number(), e.sqlState());
 }
 
-} // namespace
+}  // namespace
 
 SqlConnection::SqlConnection(const QString& connectionString) : d(std::make_unique<Private>())
 {
@@ -70,9 +70,8 @@ void SqlConnection::open()
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(d->settings.connectTimeout)), 0);
 
     QString odbc = d->settings.toOdbc(DriverConfig::sectionFor(d->settings));
-    const SQLRETURN rc = SQLDriverConnectW(dbc.get(), nullptr,
-                                           reinterpret_cast<SQLWCHAR*>(odbc.data()), SQLSMALLINT(odbc.size()),
-                                           nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    const SQLRETURN rc = SQLDriverConnectW(dbc.get(), nullptr, reinterpret_cast<SQLWCHAR*>(odbc.data()),
+                                           SQLSMALLINT(odbc.size()), nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     odbc.fill(u'\0');  // the password does not linger in this buffer
     if (!Odbc::succeeded(rc)) {
         try {
@@ -106,4 +105,4 @@ void* SqlConnection::nativeHandle() const
     return d->dbc.get();
 }
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

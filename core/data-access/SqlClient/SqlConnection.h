@@ -18,7 +18,7 @@ public:
     SqlConnection(const SqlConnection&) = delete;
     SqlConnection& operator=(const SqlConnection&) = delete;
 
-    void open();   // throws SqlException: unreachable server, refused login, time-out
+    void open();  // throws SqlException: unreachable server, refused login, time-out
     void close();
     bool isOpen() const;
 
@@ -30,4 +30,4 @@ private:
     std::unique_ptr<Private> d;
 };
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

@@ -9,8 +9,23 @@ namespace ZOLT::Win10::Core::Helpers {
 namespace {
 
 enum class Key {
-    Server, Database, User, Password, Timeout, CommandTimeout, Encrypt, TrustCert, ServerCert, HostInCert,
-    AppName, Language, Intent, Integrated, NetworkLibrary, Authentication, Ignored
+    Server,
+    Database,
+    User,
+    Password,
+    Timeout,
+    CommandTimeout,
+    Encrypt,
+    TrustCert,
+    ServerCert,
+    HostInCert,
+    AppName,
+    Language,
+    Intent,
+    Integrated,
+    NetworkLibrary,
+    Authentication,
+    Ignored
 };
 
 const QHash<QString, Key>& keywords()
@@ -184,7 +199,7 @@ QString braced(const QString& value, const char* keyword)
     return u'{' + value + u'}';
 }
 
-} // namespace
+}  // namespace
 
 SqlConnectionString SqlConnectionString::parse(const QString& text)
 {
@@ -267,17 +282,39 @@ SqlConnectionString SqlConnectionString::parse(const QString& text)
             parseServer(value, &out);
             haveServer = !out.host.isEmpty();
             break;
-        case Key::Database: out.database = value; break;
-        case Key::User: out.userId = value; break;
-        case Key::Password: out.password = value; break;
-        case Key::Timeout: out.connectTimeout = parseSeconds(value, key); break;
-        case Key::CommandTimeout: out.commandTimeout = parseSeconds(value, key); break;
-        case Key::Encrypt: out.encrypt = parseBool(value, key, true); break;
-        case Key::TrustCert: out.trustServerCertificate = parseBool(value, key, false); break;
-        case Key::ServerCert: out.serverCertificate = value; break;
-        case Key::HostInCert: out.hostNameInCertificate = value; break;
-        case Key::AppName: out.applicationName = value; break;
-        case Key::Language: out.language = value; break;
+        case Key::Database:
+            out.database = value;
+            break;
+        case Key::User:
+            out.userId = value;
+            break;
+        case Key::Password:
+            out.password = value;
+            break;
+        case Key::Timeout:
+            out.connectTimeout = parseSeconds(value, key);
+            break;
+        case Key::CommandTimeout:
+            out.commandTimeout = parseSeconds(value, key);
+            break;
+        case Key::Encrypt:
+            out.encrypt = parseBool(value, key, true);
+            break;
+        case Key::TrustCert:
+            out.trustServerCertificate = parseBool(value, key, false);
+            break;
+        case Key::ServerCert:
+            out.serverCertificate = value;
+            break;
+        case Key::HostInCert:
+            out.hostNameInCertificate = value;
+            break;
+        case Key::AppName:
+            out.applicationName = value;
+            break;
+        case Key::Language:
+            out.language = value;
+            break;
         case Key::Intent:
             if (value.compare(u"readonly", Qt::CaseInsensitive) == 0)
                 out.readOnlyIntent = true;
@@ -288,7 +325,8 @@ SqlConnectionString SqlConnectionString::parse(const QString& text)
             break;
         case Key::Integrated:
             if (value.compare(u"sspi", Qt::CaseInsensitive) == 0 || parseBool(value, key, false))
-                throw SqlException(QStringLiteral("Integrated Security is not supported: give a User ID and a Password."));
+                throw SqlException(
+                    QStringLiteral("Integrated Security is not supported: give a User ID and a Password."));
             break;
         case Key::NetworkLibrary:
             if (value.compare(u"dbmssocn", Qt::CaseInsensitive) != 0)
@@ -299,7 +337,8 @@ SqlConnectionString SqlConnectionString::parse(const QString& text)
                 throw SqlException(QStringLiteral("Only SQL Server logins are supported (Authentication=SqlPassword): "
                                                   "give a User ID and a Password."));
             break;
-        case Key::Ignored: break;
+        case Key::Ignored:
+            break;
         }
     }
     if (!haveServer)
@@ -393,4 +432,4 @@ QList<SqlConnectionString::Span> SqlConnectionString::passwordSpans(const QStrin
     return spans;
 }
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

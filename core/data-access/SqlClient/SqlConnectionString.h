@@ -16,21 +16,21 @@ namespace ZOLT::Win10::Core::Helpers {
 
 struct SqlConnectionString
 {
-    QString host;           // "localhost" for "." and "(local)"
-    QString instance;       // from "host\instance"
-    int port = 0;           // from "host,port"; 0 = the driver's default
+    QString host;  // "localhost" for "." and "(local)"
+    QString instance;  // from "host\instance"
+    int port = 0;  // from "host,port"; 0 = the driver's default
     QString database;
     QString userId;
     QString password;
     int connectTimeout = 15;  // seconds; 0 waits for ever
     int commandTimeout = 30;  // seconds a command may run; 0 waits for ever
-    bool encrypt = false;     // true: TLS is required, else it is asked for but optional
+    bool encrypt = false;  // true: TLS is required, else it is asked for but optional
     bool trustServerCertificate = false;  // with encrypt: the certificate is not checked
-    QString serverCertificate;      // a file with the certificate (or its authority) to trust instead of the system's
+    QString serverCertificate;  // a file with the certificate (or its authority) to trust instead of the system's
     QString hostNameInCertificate;  // the name the certificate must carry, when it is not the host's
     QString applicationName;
-    QString language;               // "Current Language"
-    bool readOnlyIntent = false;    // ApplicationIntent=ReadOnly
+    QString language;  // "Current Language"
+    bool readOnlyIntent = false;  // ApplicationIntent=ReadOnly
 
     static SqlConnectionString parse(const QString& text);
 
@@ -56,4 +56,4 @@ struct SqlConnectionString
     static QList<Span> passwordSpans(const QString& text);
 };
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

@@ -12,12 +12,14 @@ class SqlException : public std::runtime_error
 {
 public:
     explicit SqlException(const QString& message, int number = 0, const QString& sqlState = {})
-        : std::runtime_error(message.toStdString()), m_message(message), m_number(number), m_sqlState(sqlState)
-    {
-    }
+        : std::runtime_error(message.toStdString()),
+          m_message(message),
+          m_number(number),
+          m_sqlState(sqlState)
+    {}
 
     QString message() const { return m_message; }
-    int number() const { return m_number; }        // the server's error number, 0 for client failures
+    int number() const { return m_number; }  // the server's error number, 0 for client failures
     QString sqlState() const { return m_sqlState; }
 
     // True when the command reached the server but the call failed on the
@@ -33,4 +35,4 @@ private:
     bool m_mayHaveTakenEffect = false;
 };
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

@@ -25,4 +25,4 @@ const SqlValue& SqlTable::value(int row, const QString& column) const
     return rows[row][index];
 }
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

@@ -13,8 +13,8 @@ struct SqlColumn
 {
     QString name;
     SqlType type = SqlType::NVarChar;
-    QString typeName;    // the server's own name of the column type, e.g. "int", "nvarchar"
-    int size = 0;        // characters or bytes; for decimals the precision
+    QString typeName;  // the server's own name of the column type, e.g. "int", "nvarchar"
+    int size = 0;  // characters or bytes; for decimals the precision
     int scale = 0;
 };
 
@@ -24,7 +24,10 @@ public:
     QList<SqlColumn> columns;
     QList<QList<SqlValue>> rows;
 
-    void addColumn(const QString& name, SqlType type) { columns.append(SqlColumn{name, type, sqlTypeName(type), 0, 0}); }
+    void addColumn(const QString& name, SqlType type)
+    {
+        columns.append(SqlColumn{name, type, sqlTypeName(type), 0, 0});
+    }
     void addRow(QList<SqlValue> row) { rows.append(std::move(row)); }
 
     int rowCount() const { return int(rows.size()); }
@@ -39,4 +42,4 @@ public:
     const SqlValue& value(int row, const QString& column) const;
 };
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

@@ -2,7 +2,6 @@
 
 #include "data-access/SqlClient/SqlException.h"
 
-
 #include <cmath>
 
 namespace ZOLT::Win10::Core::Helpers {
@@ -10,14 +9,22 @@ namespace ZOLT::Win10::Core::Helpers {
 QString sqlTypeName(SqlType type)
 {
     switch (type) {
-    case SqlType::Int: return QStringLiteral("int");
-    case SqlType::BigInt: return QStringLiteral("bigint");
-    case SqlType::NVarChar: return QStringLiteral("nvarchar");
-    case SqlType::Bit: return QStringLiteral("bit");
-    case SqlType::Float: return QStringLiteral("float");
-    case SqlType::Decimal: return QStringLiteral("decimal");
-    case SqlType::DateTime: return QStringLiteral("datetime");
-    case SqlType::VarBinary: return QStringLiteral("varbinary");
+    case SqlType::Int:
+        return QStringLiteral("int");
+    case SqlType::BigInt:
+        return QStringLiteral("bigint");
+    case SqlType::NVarChar:
+        return QStringLiteral("nvarchar");
+    case SqlType::Bit:
+        return QStringLiteral("bit");
+    case SqlType::Float:
+        return QStringLiteral("float");
+    case SqlType::Decimal:
+        return QStringLiteral("decimal");
+    case SqlType::DateTime:
+        return QStringLiteral("datetime");
+    case SqlType::VarBinary:
+        return QStringLiteral("varbinary");
     }
     return {};
 }
@@ -35,8 +42,7 @@ bool isSpace(char16_t c)
 
 // [sign] digits [. digits], at least one digit, surrounding white space
 // allowed; read by hand, since every decimal cell of a result comes here.
-template<class Char>
-bool parseDecimal(const Char* begin, const Char* end, SqlDecimal* out)
+template<class Char> bool parseDecimal(const Char* begin, const Char* end, SqlDecimal* out)
 {
     while (begin < end && isSpace(*begin))
         ++begin;
@@ -92,7 +98,7 @@ bool parseDecimal(const Char* begin, const Char* end, SqlDecimal* out)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool SqlDecimal::fromText(const QString& text, SqlDecimal* out)
 {
@@ -134,7 +140,8 @@ void SqlValue::conversionFailed(const char* target) const
 {
     if (isNull())
         throw SqlException(QStringLiteral("A database null cannot be read as %1.").arg(QLatin1String(target)));
-    throw SqlException(QStringLiteral("A %1 value cannot be read as %2.").arg(sqlTypeName(m_type), QLatin1String(target)));
+    throw SqlException(
+        QStringLiteral("A %1 value cannot be read as %2.").arg(sqlTypeName(m_type), QLatin1String(target)));
 }
 
 qint64 SqlValue::toInt64() const
@@ -265,4 +272,4 @@ QByteArray SqlValue::toBytes() const
     conversionFailed("bytes");
 }
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

@@ -12,13 +12,13 @@
 namespace ZOLT::Win10::Core::Helpers {
 
 enum class SqlType {
-    Int,        // 32-bit integer
-    BigInt,     // 64-bit integer (read only; smaller integer columns read as Int)
-    NVarChar,   // text
-    Bit,        // boolean
-    Float,      // double
-    Decimal,    // exact decimal with its own precision and scale
-    DateTime,   // date and time
+    Int,  // 32-bit integer
+    BigInt,  // 64-bit integer (read only; smaller integer columns read as Int)
+    NVarChar,  // text
+    Bit,  // boolean
+    Float,  // double
+    Decimal,  // exact decimal with its own precision and scale
+    DateTime,  // date and time
     VarBinary,  // bytes
 };
 
@@ -44,7 +44,7 @@ struct SqlDecimal
 class SqlValue
 {
 public:
-    SqlValue() = default;                               // null nvarchar
+    SqlValue() = default;  // null nvarchar
     SqlValue(qint32 v) : m_type(SqlType::Int), m_data(qint64(v)) {}
     SqlValue(const QString& v) : m_type(SqlType::NVarChar), m_data(v.isNull() ? QStringLiteral("") : v) {}
     SqlValue(const char16_t* v) : SqlValue(QString::fromUtf16(v)) {}
@@ -66,7 +66,7 @@ public:
     qint32 toInt() const;
     bool toBool() const;
     double toDouble() const;
-    QString toText() const;              // any value's text form; null gives empty text
+    QString toText() const;  // any value's text form; null gives empty text
     SqlDecimal toDecimal() const;
     QDateTime toDateTime() const;
     QByteArray toBytes() const;
@@ -80,4 +80,4 @@ private:
     [[noreturn]] void conversionFailed(const char* target) const;
 };
 
-} // namespace ZOLT::Win10::Core::Helpers
+}  // namespace ZOLT::Win10::Core::Helpers

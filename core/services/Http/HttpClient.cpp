@@ -44,7 +44,10 @@ QByteArray charsetOf(const QByteArray& contentType)
 class OneShotBody : public QIODevice
 {
 public:
-    explicit OneShotBody(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+    explicit OneShotBody(QByteArray data) : m_data(std::move(data))
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
     bool isSequential() const override { return true; }
     qint64 size() const override { return m_data.size(); }
     qint64 bytesAvailable() const override { return m_data.size() - m_read + QIODevice::bytesAvailable(); }
@@ -68,7 +71,7 @@ private:
     qint64 m_read = 0;
 };
 
-} // namespace
+}  // namespace
 
 HttpClient::HttpClient() = default;
 
@@ -111,8 +114,7 @@ QUrl HttpClient::resolve(const QString& uri) const
 {
     const QUrl reference(uri);
     if (!reference.isValid())
-        throw HttpError(HttpError::Kind::InvalidAddress,
-                        QStringLiteral("\"%1\" is not a valid address.").arg(uri));
+        throw HttpError(HttpError::Kind::InvalidAddress, QStringLiteral("\"%1\" is not a valid address.").arg(uri));
 
     QUrl target = reference;
     if (reference.isRelative()) {
@@ -204,8 +206,8 @@ QString HttpClient::send(const QByteArray& verb, const QString& uri, const std::
 
     if (!reply->isFinished()) {
         const Models::BackEndWait::Scope waiting(
-            QStringLiteral("the service at %1").arg(url.port() > 0 ? QStringLiteral("%1:%2").arg(url.host()).arg(url.port())
-                                                                  : url.host()));
+            QStringLiteral("the service at %1")
+                .arg(url.port() > 0 ? QStringLiteral("%1:%2").arg(url.host()).arg(url.port()) : url.host()));
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
         QTimer timer;
@@ -224,10 +226,9 @@ QString HttpClient::send(const QByteArray& verb, const QString& uri, const std::
     const QNetworkReply::NetworkError error = reply->error();
     // Failures that end before anything was sent leave nothing behind.
     const bool neverSent = !bodyStarted
-                           && (error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::HostNotFoundError
-                               || error == QNetworkReply::ProxyConnectionRefusedError
-                               || error == QNetworkReply::ProxyNotFoundError
-                               || error == QNetworkReply::SslHandshakeFailedError);
+        && (error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::HostNotFoundError
+            || error == QNetworkReply::ProxyConnectionRefusedError || error == QNetworkReply::ProxyNotFoundError
+            || error == QNetworkReply::SslHandshakeFailedError);
     const bool uncertain = once && !neverSent;
     const QString mayHave = uncertain ? QStringLiteral(" The service may have carried it out.") : QString();
 
@@ -262,8 +263,8 @@ QString HttpClient::send(const QByteArray& verb, const QString& uri, const std::
         // A resend refused because the body cannot be rewound: the connection
         // closed after the request went out.
         const QString reason = error == QNetworkReply::ContentReSendError
-                                   ? QStringLiteral("the connection closed before a complete reply came back")
-                                   : reply->errorString();
+            ? QStringLiteral("the connection closed before a complete reply came back")
+            : reply->errorString();
         throw HttpError(HttpError::Kind::Network, QStringLiteral("%1 failed: %2.%3").arg(what, reason, mayHave), 0,
                         uncertain);
     }
@@ -276,4 +277,4 @@ QString HttpClient::send(const QByteArray& verb, const QString& uri, const std::
     }
 }
 
-} // namespace ZOLT::Win10::Core::Services
+}  // namespace ZOLT::Win10::Core::Services

@@ -96,4 +96,4 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_manager;
 };
 
-} // namespace ZOLT::Win10::Core::Services
+}  // namespace ZOLT::Win10::Core::Services

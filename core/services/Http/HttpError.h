@@ -13,16 +13,18 @@ class HttpError : public Models::ZoltError
 public:
     enum class Kind {
         InvalidAddress,  // nothing was sent
-        Network,         // no usable reply: refused, reset, time-out, ...
-        TooLarge,        // the reply passed the size cap
-        Status,          // the service answered with a status outside 2xx
-        Decoding,        // the reply names a charset we cannot read
+        Network,  // no usable reply: refused, reset, time-out, ...
+        TooLarge,  // the reply passed the size cap
+        Status,  // the service answered with a status outside 2xx
+        Decoding,  // the reply names a charset we cannot read
     };
 
     HttpError(Kind kind, const QString& message, int status = 0, bool mayHaveTakenEffect = false)
-        : ZoltError(message), m_kind(kind), m_status(status), m_mayHaveTakenEffect(mayHaveTakenEffect)
-    {
-    }
+        : ZoltError(message),
+          m_kind(kind),
+          m_status(status),
+          m_mayHaveTakenEffect(mayHaveTakenEffect)
+    {}
 
     Kind kind() const { return m_kind; }
     int status() const { return m_status; }  // the HTTP status for Kind::Status, else 0
@@ -41,4 +43,4 @@ private:
     bool m_mayHaveTakenEffect;
 };
 
-} // namespace ZOLT::Win10::Core::Services
+}  // namespace ZOLT::Win10::Core::Services

@@ -10,8 +10,7 @@ namespace ZOLT::Win10::Core::Services {
 
 namespace {
 
-template<class... Ts>
-struct Overloaded : Ts...
+template<class... Ts> struct Overloaded : Ts...
 {
     using Ts::operator()...;
 };
@@ -39,7 +38,7 @@ QString number(double v, const QLocale& culture)
     return segment(text, QByteArrayLiteral(",+"));
 }
 
-} // namespace
+}  // namespace
 
 QString FormatPathValue(const PathValue& value, const QLocale& culture)
 {
@@ -72,4 +71,4 @@ QString FormatPath(const QString& pattern, const QList<PathValue>& values, const
     return path;
 }
 
-} // namespace ZOLT::Win10::Core::Services
+}  // namespace ZOLT::Win10::Core::Services

@@ -21,4 +21,4 @@ using PathValue = std::variant<int, double, bool, QString>;
 QString FormatPathValue(const PathValue& value, const QLocale& culture = QLocale());
 QString FormatPath(const QString& pattern, const QList<PathValue>& values, const QLocale& culture = QLocale());
 
-} // namespace ZOLT::Win10::Core::Services
+}  // namespace ZOLT::Win10::Core::Services
