@@ -152,9 +152,18 @@ private slots:
                                             "User ID and a Password.";
         QTest::newRow("unknown") << "Colour=blue"
                                  << "Keyword not supported: 'colour'.";
-        // A real keyword typo after the password is named; nothing about quoting.
+        // Right after an unquoted password an unknown keyword may be the
+        // password's own text: never repeated.
         QTest::newRow("unknown after the password") << "Password=Hunter2Secret;Conect Timeout=5"
-                                                    << "Keyword not supported: 'conect timeout'.";
+                                                    << "Keyword not supported right after the password; it is not "
+                                                       "repeated here, since it may be part of a password that "
+                                                       "holds ';', which must then be put in quotes.";
+        QTest::newRow("password holding ';' and '='") << "Password=Hunter2;Secret=x"
+                                                      << "Keyword not supported right after the password; it is not "
+                                                         "repeated here, since it may be part of a password that "
+                                                         "holds ';', which must then be put in quotes.";
+        QTest::newRow("unknown after another keyword") << "Password=Hunter2Secret;Database=d;Conect Timeout=5"
+                                                       << "Keyword not supported: 'conect timeout'.";
         QTest::newRow("unquoted ';' in the password")
             << "Password=Hunter2;Sec!ret=x"
             << "The connection string does not go on with a keyword after the "
@@ -177,6 +186,7 @@ private slots:
         }
         QTEST(result, "result");
         QVERIFY(!result.contains(u"Hunter2"));
+        QVERIFY(!result.contains(u"secret", Qt::CaseInsensitive));  // the rest of a password cut at a ";"
     }
 
     void driverForm_data()

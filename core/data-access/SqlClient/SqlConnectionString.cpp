@@ -274,6 +274,13 @@ SqlConnectionString SqlConnectionString::parse(const QString& text)
             if (afterUnquotedPassword && !looksLikeKeyword(key))
                 throw SqlException(QStringLiteral("The connection string does not go on with a keyword after the "
                                                   "password. A password that holds ';' must be put in quotes."));
+            // A keyword's look is no proof: "Pass;word=x" also looks like one.
+            // Right after an unquoted password it may be the password's own
+            // text, which a message shown on screen must not repeat.
+            if (afterUnquotedPassword)
+                throw SqlException(QStringLiteral("Keyword not supported right after the password; it is not "
+                                                  "repeated here, since it may be part of a password that holds "
+                                                  "';', which must then be put in quotes."));
             throw SqlException(QStringLiteral("Keyword not supported: '%1'.").arg(key));
         }
         afterUnquotedPassword = *found == Key::Password && !quoted;
