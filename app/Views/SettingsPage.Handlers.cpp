@@ -4,6 +4,7 @@
 #include "Views/SettingsPage.h"
 
 #include "App.h"
+#include "Views/CatalogueCache.h"
 #include "Views/Controls/WhatsNewDialog.h"
 #include "platform/MessageDialog.h"
 #include "platform/Messages.h"
@@ -47,12 +48,9 @@ namespace {
 bool IsCacheFile(const QString& name)
 {
     static const QStringList caches{
-        App::ProductCacheFile,
-        App::CartFile,
-        QStringLiteral("categories.json"),
-        QStringLiteral("ctgdict.json"),
-        QStringLiteral("manufacturers.json"),
-        QStringLiteral("mfgdictionary.json"),
+        App::ProductCacheFile,         App::CartFile,
+        CatalogueFiles::Categories,    CatalogueFiles::CategoryProducts,
+        CatalogueFiles::Manufacturers, CatalogueFiles::ManufacturerProducts,
     };
     return caches.contains(name);
 }
