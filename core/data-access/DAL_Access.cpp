@@ -11,19 +11,36 @@
 #include <thread>
 
 #include "data-access/SqlClient/SqlException.h"
-#include "services/SqlServerDataService.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace ZOLT::Win10::Core::Helpers::Dal {
 
 using Models::ObservableList;
 using Models::TierPrice;
 using Models::ZOLT_Product;
-using Services::SqlServerDataService;
+namespace {
+
+std::atomic<ConnectionStringSource> s_connectionStringSource{nullptr};
+
+QString CurrentConnectionString()
+{
+    const ConnectionStringSource source = s_connectionStringSource.load();
+    if (!source)
+        throw SqlException(QStringLiteral("No connection string is configured for the database."));
+    return source();
+}
+
+}  // namespace
+
+void SetConnectionStringSource(ConnectionStringSource source)
+{
+    s_connectionStringSource.store(source);
+}
 
 DbCall::DbCall(const QString& commandText, SqlCommandType type)
-    : m_connection(SqlServerDataService::GetConnectionString()),
+    : m_connection(CurrentConnectionString()),
       m_command(commandText, &m_connection, type)
 {}
 

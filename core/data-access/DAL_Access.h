@@ -23,6 +23,11 @@
 
 namespace ZOLT::Win10::Core::Helpers::Dal {
 
+// Where every call takes its connection string from. The services layer above
+// installs it (the connection string in use); nothing here reaches up for it.
+using ConnectionStringSource = QString (*)();
+void SetConnectionStringSource(ConnectionStringSource source);
+
 // One call: the connection and the command on it, made from the current
 // connection string. Members go in reverse order, so the command is released
 // before the connection, also when a step throws.

@@ -1,5 +1,6 @@
 #include "services/SqlServerDataService.h"
 
+#include "data-access/DAL_Access.h"
 #include "data-access/SqlClient/SqlCommand.h"
 #include "data-access/SqlClient/SqlException.h"
 
@@ -10,6 +11,14 @@ namespace ZOLT::Win10::Core::Services {
 using namespace ZOLT::Win10::Core::Helpers;
 
 QString SqlServerDataService::AppConnectionString;
+
+namespace {
+
+// The stored-procedure calls take the connection string in use from here; the
+// table is filled by whatever links this service, before main runs.
+const bool s_sourceInstalled = (Dal::SetConnectionStringSource(&SqlServerDataService::GetConnectionString), true);
+
+}  // namespace
 
 QString SqlServerDataService::GetConnectionString()
 {

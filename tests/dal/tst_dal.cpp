@@ -2,12 +2,14 @@
 // driver: what each call sends (names, order, SQL types, values) and how each
 // reply maps onto the records, with the null rules.
 
+#include "data-access/DAL_Access.h"
 #include "data-access/DAL_Categories.h"
 #include "data-access/DAL_Customers.h"
 #include "data-access/DAL_Manufacturer.h"
 #include "data-access/DAL_POS.h"
 #include "data-access/DAL_Products.h"
 #include "data-access/DAL_Reports.h"
+#include "data-access/SqlClient/SqlException.h"
 #include "models/Errors.h"
 #include "services/SqlServerDataService.h"
 
@@ -1019,6 +1021,24 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::exception, DAL_Products::DeleteProduct(1));
         // Unknown procedure.
         QVERIFY_THROWS_EXCEPTION(std::exception, DAL_Manufacturer::Manufacturers());
+    }
+
+    // Without the service that holds the connection string in use, a call
+    // fails with a message of its own before any connection is tried.
+    void callWithoutConnectionStringSourceFailsClearly()
+    {
+        const qsizetype loginsBefore = m_fake.logins().size();
+        Dal::SetConnectionStringSource(nullptr);
+        const auto restore =
+            qScopeGuard([] { Dal::SetConnectionStringSource(&SqlServerDataService::GetConnectionString); });
+        try {
+            DAL_Products::DeleteProduct(1);
+            QFAIL("the call went ahead without a connection string");
+        } catch (const SqlException& e) {
+            QCOMPARE(e.message(), u"No connection string is configured for the database."_qs);
+        }
+        QCOMPARE(m_fake.logins().size(), loginsBefore);
+        QVERIFY(m_fake.calls().isEmpty());
     }
 };
 
