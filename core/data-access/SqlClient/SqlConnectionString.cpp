@@ -185,6 +185,45 @@ void parseServer(QString value, SqlConnectionString* out)
         invalidValue(key);
 }
 
+// The keyword of the piece that starts at `from`: the text up to the first
+// '=' that is not doubled ("==" is a literal '='). Returns that '=''s index,
+// or -1 when a ';' or the end comes first.
+qsizetype scanKeyword(const QString& text, qsizetype from, QString* rawKey)
+{
+    for (qsizetype i = from; i < text.size() && text[i] != u';'; ++i) {
+        if (text[i] != u'=') {
+            *rawKey += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == u'=') {
+            *rawKey += u'=';
+            ++i;
+        } else {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// A value in the quotes that open at `open` (a doubled quote is one quote
+// inside). Returns the index after the closing quote, or -1 when it is not
+// closed; `value`, when given, receives the text between.
+qsizetype scanQuoted(const QString& text, qsizetype open, QString* value)
+{
+    const QChar quote = text[open];
+    for (qsizetype i = open + 1; i < text.size(); ++i) {
+        if (text[i] != quote) {
+            if (value)
+                *value += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == quote) {
+            if (value)
+                *value += quote;
+            ++i;
+        } else {
+            return i + 1;
+        }
+    }
+    return -1;
+}
+
 // An ODBC value in braces, so that ';' in it cannot end it early. The driver
 // ends a braced value at the first "}" that a ';' follows and takes every
 // other '}' as it stands (it knows no "}}"), so every braced value here is
@@ -214,23 +253,12 @@ SqlConnectionString SqlConnectionString::parse(const QString& text)
         if (i >= n)
             break;
 
-        // Keyword: up to the first '=' that is not doubled ("==" is a literal '=').
         const qsizetype keyStart = i;
         QString rawKey;
-        for (;; ++i) {
-            if (i >= n || text[i] == u';')
-                formatError(keyStart);
-            if (text[i] == u'=') {
-                if (i + 1 < n && text[i + 1] == u'=') {
-                    rawKey += u'=';
-                    ++i;
-                    continue;
-                }
-                break;
-            }
-            rawKey += text[i];
-        }
-        ++i;  // past '='
+        const qsizetype eq = scanKeyword(text, i, &rawKey);
+        if (eq < 0)
+            formatError(keyStart);
+        i = eq + 1;
         const QString key = normalizeKey(rawKey);
         if (key.isEmpty())
             formatError(keyStart);
@@ -241,22 +269,10 @@ SqlConnectionString SqlConnectionString::parse(const QString& text)
         QString value;
         const bool quoted = i < n && (text[i] == u'"' || text[i] == u'\'');
         if (quoted) {
-            const QChar quote = text[i];
-            const qsizetype valueStart = i++;
-            for (;; ++i) {
-                if (i >= n)
-                    formatError(valueStart);
-                if (text[i] == quote) {
-                    if (i + 1 < n && text[i + 1] == quote) {
-                        value += quote;
-                        ++i;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                value += text[i];
-            }
+            const qsizetype valueStart = i;
+            i = scanQuoted(text, valueStart, &value);
+            if (i < 0)
+                formatError(valueStart);
             while (i < n && text[i].isSpace())
                 ++i;
             if (i < n && text[i] != u';')
@@ -383,21 +399,8 @@ QList<SqlConnectionString::Span> SqlConnectionString::passwordSpans(const QStrin
         if (i >= n)
             break;
 
-        // Keyword: up to the first '=' that is not doubled.
         QString rawKey;
-        qsizetype eq = -1;
-        for (qsizetype j = i; j < n && text[j] != u';'; ++j) {
-            if (text[j] == u'=') {
-                if (j + 1 < n && text[j + 1] == u'=') {
-                    rawKey += u'=';
-                    ++j;
-                    continue;
-                }
-                eq = j;
-                break;
-            }
-            rawKey += text[j];
-        }
+        const qsizetype eq = scanKeyword(text, i, &rawKey);
 
         // Value: from the first non-blank after '=' to the ';' that ends the
         // piece (outside quotes), without trailing blanks.
@@ -406,17 +409,9 @@ QList<SqlConnectionString::Span> SqlConnectionString::passwordSpans(const QStrin
             ++start;
         qsizetype scan = start;
         if (eq >= 0 && start < n && (text[start] == u'"' || text[start] == u'\'')) {
-            const QChar quote = text[start];
-            for (scan = start + 1; scan < n; ++scan) {
-                if (text[scan] == quote) {
-                    if (scan + 1 < n && text[scan + 1] == quote) {
-                        ++scan;
-                        continue;
-                    }
-                    ++scan;
-                    break;
-                }
-            }
+            scan = scanQuoted(text, start, nullptr);
+            if (scan < 0)
+                scan = n;
         }
         qsizetype pieceEnd = scan < n ? text.indexOf(u';', scan) : n;
         if (pieceEnd < 0)
