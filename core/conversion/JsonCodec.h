@@ -68,6 +68,11 @@ template<Record T> struct MemberNames
         return a;
     }();
 
+    static bool same(std::string_view a, std::string_view b)
+    {
+        return a.size() == b.size() && JsonReader::SameBytes(a.data(), b.data(), a.size());
+    }
+
     static bool equalsIgnoreCase(std::string_view a, std::string_view b)
     {
         if (a.size() != b.size())
@@ -88,10 +93,10 @@ template<Record T> struct MemberNames
     // come in declaration order.
     static int find(std::string_view key, std::size_t hint)
     {
-        if (hint < N && names[hint] == key)
+        if (hint < N && same(names[hint], key))
             return int(hint);
         for (std::size_t i = 0; i < N; ++i) {
-            if (names[i] == key)
+            if (same(names[i], key))
                 return int(i);
         }
         for (std::size_t i = 0; i < N; ++i) {
@@ -153,8 +158,15 @@ template<Record T> struct JsonCodec<std::shared_ptr<T>>
         bool first = true;
         std::string_view key;
         std::size_t hint = 0;
-        while (r.nextMember(first, key)) {
-            const int index = MemberNames<T>::find(key, hint);
+        while (true) {
+            // Members usually come in declaration order, each name as declared.
+            int index;
+            if (hint < MemberNames<T>::N && r.nextMemberIs(first, MemberNames<T>::names[hint]))
+                index = int(hint);
+            else if (r.nextMember(first, key))
+                index = MemberNames<T>::find(key, hint);
+            else
+                break;
             if (index < 0) {
                 r.skipValue();
                 continue;

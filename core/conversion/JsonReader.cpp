@@ -3,10 +3,15 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ZOLT::Win10::Core::Helpers {
 
@@ -29,6 +34,44 @@ void appendUtf8(std::string& out, char32_t cp)
         out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(char(0x80 | (cp & 0x3F)));
     }
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The first '"' or '\\' in [p, end), or end; `ascii` turns false when a byte
+// before it is not ASCII. Sixteen bytes at a time where SSE2 is at hand.
+const char* findQuoteOrEscape(const char* p, const char* end, bool& ascii)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned stops =
+            unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash))));
+        const unsigned high = unsigned(_mm_movemask_epi8(bytes));
+        if (stops) {
+            const unsigned at = unsigned(__builtin_ctz(stops));
+            if (high & ((1u << at) - 1))
+                ascii = false;
+            return p + at;
+        }
+        if (high)
+            ascii = false;
+        p += 16;
+    }
+#endif
+    unsigned char high = 0;
+    while (p < end && *p != '"' && *p != '\\') {
+        high |= static_cast<unsigned char>(*p);
+        ++p;
+    }
+    if (high & 0x80)
+        ascii = false;
+    return p;
 }
 
 int hexValue(char c)
@@ -80,7 +123,7 @@ void JsonReader::skipWhitespace()
         ++m_p;
 }
 
-char JsonReader::peek()
+char JsonReader::peekPastWhitespace()
 {
     skipWhitespace();
     return m_p < m_end ? *m_p : '\0';
@@ -96,19 +139,9 @@ void JsonReader::expect(char c)
     ++m_p;
 }
 
-void JsonReader::expectLiteral(std::string_view literal)
+void JsonReader::failLiteral() const
 {
-    if (std::size_t(m_end - m_p) < literal.size() || std::memcmp(m_p, literal.data(), literal.size()) != 0)
-        fail(QStringLiteral("Unexpected value."));
-    m_p += literal.size();
-}
-
-bool JsonReader::tryNull()
-{
-    if (peek() != 'n')
-        return false;
-    expectLiteral("null");
-    return true;
+    fail(QStringLiteral("Unexpected value."));
 }
 
 void JsonReader::enter()
@@ -221,6 +254,27 @@ bool JsonReader::readBool()
 
 qint32 JsonReader::readInt32()
 {
+    // Up to nine digits without a sign's or a fraction's doubt fit as they
+    // stand; anything else takes the checked way below.
+    const char c = peek();
+    const char* p = m_p + (c == '-' ? 1 : 0);
+    if (p < m_end && *p >= '0' && *p <= '9') {
+        std::uint32_t value = std::uint32_t(*p++ - '0');
+        if (value != 0) {
+            const char* limit = std::min(m_end, p + 8);
+            while (p < limit && isDigit(*p))
+                value = value * 10 + std::uint32_t(*p++ - '0');
+        }
+        if (p >= m_end || !(isDigit(*p) || *p == '.' || *p == 'e' || *p == 'E')) {
+            m_p = p;
+            return c == '-' ? -qint32(value) : qint32(value);
+        }
+    }
+    return readInt32Checked();
+}
+
+qint32 JsonReader::readInt32Checked()
+{
     const char c = peek();
     if (c != '-' && (c < '0' || c > '9'))
         fail(c == 'n' ? QStringLiteral("Null is not a 32-bit integer.") : QStringLiteral("Expected a 32-bit integer."));
@@ -241,6 +295,46 @@ qint32 JsonReader::readInt32()
 }
 
 double JsonReader::readDouble()
+{
+    // A number of at most 15 digits and no exponent is m / 10^k with m and
+    // 10^k exact doubles, and one correctly rounded division gives the
+    // nearest double to it: the same value std::from_chars finds.
+    static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char c = peek();
+    const char* p = m_p + (c == '-' ? 1 : 0);
+    if (p < m_end && isDigit(*p)) {
+        std::uint64_t mantissa = 0;
+        int digits = 0;
+        int fraction = 0;
+        if (*p == '0') {
+            ++p;  // no other digit may follow a leading zero
+        } else {
+            while (p < m_end && isDigit(*p)) {
+                mantissa = mantissa * 10 + std::uint64_t(*p++ - '0');
+                ++digits;
+            }
+        }
+        if (p < m_end && *p == '.') {
+            const char* fractionStart = ++p;
+            while (p < m_end && isDigit(*p)) {
+                mantissa = mantissa * 10 + std::uint64_t(*p++ - '0');
+                ++digits;
+            }
+            fraction = int(p - fractionStart);
+            if (fraction == 0)
+                digits = 99;  // "1." is not a number: the checked way says so
+        }
+        if (digits <= 15 && (p >= m_end || (*p != 'e' && *p != 'E'))) {
+            m_p = p;
+            const double value = double(mantissa) / powersOfTen[fraction];
+            return c == '-' ? -value : value;
+        }
+    }
+    return readDoubleChecked();
+}
+
+double JsonReader::readDoubleChecked()
 {
     const char c = peek();
     if (c == '"') {
@@ -290,8 +384,8 @@ std::string_view JsonReader::readRawString(std::string& scratch)
     if (m_p >= m_end || *m_p != '"')
         fail(QStringLiteral("Expected a string."));
     const char* start = ++m_p;
-    while (m_p < m_end && *m_p != '"' && *m_p != '\\')
-        ++m_p;
+    bool ascii = true;
+    m_p = findQuoteOrEscape(m_p, m_end, ascii);
     if (m_p >= m_end)
         fail(QStringLiteral("Unterminated string."));
     if (*m_p == '"')
@@ -388,6 +482,17 @@ QString JsonReader::readString()
     }
     if (c != '"')
         fail(QStringLiteral("Expected a string."));
+    // Without escapes the text is taken as it stands; ASCII needs no decoding.
+    const char* start = m_p + 1;
+    bool ascii = true;
+    const char* end = findQuoteOrEscape(start, m_end, ascii);
+    if (end < m_end && *end == '"') {
+        m_p = end + 1;
+        const qsizetype size = end - start;
+        if (size == 0)
+            return QString(QLatin1String(""));
+        return ascii ? QString::fromLatin1(start, size) : QString::fromUtf8(start, size);
+    }
     return readStringContent();
 }
 

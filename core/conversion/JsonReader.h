@@ -9,6 +9,8 @@
 #include <QJsonValue>
 #include <QString>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -27,14 +29,45 @@ public:
     explicit JsonReader(QByteArrayView utf8);
 
     // The next value's first character, after whitespace; 0 at the end.
-    char peek();
+    char peek()
+    {
+        // Compact text has no whitespace between tokens.
+        if (m_p<m_end&& static_cast<unsigned char>(*m_p)> ' ')
+            return *m_p;
+        return peekPastWhitespace();
+    }
     // Consumes a null and returns true, or leaves anything else.
-    bool tryNull();
+    bool tryNull()
+    {
+        if (peek() != 'n')
+            return false;
+        expectLiteral("null");
+        return true;
+    }
 
     void beginObject();
     // The next member's name, or false at the closing brace. `first` starts
     // true for each object. The view lives until the next read.
     bool nextMember(bool& first, std::string_view& name);
+    // Consumes the next member's name and its colon when the name is written
+    // as exactly `name`, without escapes or whitespace, and clears `first`;
+    // otherwise leaves the text as it is for nextMember.
+    bool nextMemberIs(bool& first, std::string_view name)
+    {
+        const char* p = m_p;
+        if (!first) {
+            if (p >= m_end || *p != ',')
+                return false;
+            ++p;
+        }
+        const std::size_t n = name.size();
+        if (std::size_t(m_end - p) < n + 3 || p[0] != '"' || p[n + 1] != '"' || p[n + 2] != ':'
+            || !SameBytes(p + 1, name.data(), n))
+            return false;
+        m_p = p + n + 3;
+        first = false;
+        return true;
+    }
     void beginArray();
     // Whether another element follows, or false at the closing bracket.
     bool nextElement(bool& first);
@@ -52,22 +85,58 @@ public:
     // Only whitespace may follow the value that was read.
     void finish();
 
+    // Bytes read so far, and the whole text's length.
+    qsizetype offset() const { return m_p - m_begin; }
+    qsizetype length() const { return m_end - m_begin; }
+    // How many objects and arrays enclose the read position.
+    int depth() const { return m_depth; }
+
+    // Short byte runs compared without a library call: member names are a
+    // few bytes long and compared once per member.
+    static bool SameBytes(const char* a, const char* b, std::size_t n)
+    {
+        std::uint64_t x = 0, y = 0;
+        while (n >= 8) {
+            std::memcpy(&x, a, 8);
+            std::memcpy(&y, b, 8);
+            if (x != y)
+                return false;
+            a += 8;
+            b += 8;
+            n -= 8;
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i])
+                return false;
+        }
+        return true;
+    }
+
     // The member being read, named in error messages.
     void setMember(std::string_view name) { m_member = name; }
 
     [[noreturn]] void fail(const QString& what) const;
 
 private:
+    char peekPastWhitespace();
     void skipWhitespace();
     void expect(char c);
     std::string_view scanNumber();
+    qint32 readInt32Checked();
+    double readDoubleChecked();
     // The string's content as UTF-8 (escapes decoded into `scratch` when
     // there are any).
     std::string_view readRawString(std::string& scratch);
     QString readStringContent();
     void enter();
     void leave() { --m_depth; }
-    void expectLiteral(std::string_view literal);
+    void expectLiteral(std::string_view literal)
+    {
+        if (std::size_t(m_end - m_p) < literal.size() || !SameBytes(m_p, literal.data(), literal.size()))
+            failLiteral();
+        m_p += literal.size();
+    }
+    [[noreturn]] void failLiteral() const;
 
     const char* m_begin;
     const char* m_p;
