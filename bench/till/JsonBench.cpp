@@ -25,6 +25,7 @@ void RunJson(Table& table, const Options& options)
         ratio.target = QStringLiteral("<= 2x");
         qsizetype read = 0;
         size_t elements = 0;
+        bool faithful = false;
         for (int r = -1; r < options.runs; ++r) {  // run -1 warms up, untimed
             QElapsedTimer clock;
             clock.start();
@@ -38,12 +39,18 @@ void RunJson(Table& table, const Options& options)
             if (r >= 0)
                 records.figures.add(Ms(clock));
             read = list ? list->size() : 0;
+            if (r == options.runs - 1)  // not timed: the records hold what the text says
+                faithful = Json::StringifyUtf8(list) == text;
             list.reset();  // not timed: the till keeps its list
         }
         for (size_t i = 0; i < records.figures.samples.size(); ++i)
             ratio.figures.add(records.figures.samples[i] / dom.figures.samples[i]);
         ratio.met = ratio.figures.median() <= 2.0;
-        records.note = QStringLiteral("%1 products, %2 MB").arg(read).arg(text.size() / 1e6, 0, 'f', 1);
+        records.note = QStringLiteral("%1 products, %2 MB%3")
+                           .arg(read)
+                           .arg(text.size() / 1e6, 0, 'f', 1)
+                           .arg(faithful ? QString() : QStringLiteral(", WRITTEN BACK IT DIFFERS"));
+        records.met = faithful;
         dom.note = QStringLiteral("%1 elements").arg(elements);
         ratio.note =
             QStringLiteral("median/median %1x").arg(records.figures.median() / dom.figures.median(), 0, 'f', 2);

@@ -12,8 +12,13 @@
 
 #include <QtTest>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
 #include <ctime>
 #include <limits>
+#include <random>
+#include <string>
 
 using namespace ZOLT::Win10::Core::Models;
 using ZOLT::Win10::Core::Helpers::Json;
@@ -296,6 +301,182 @@ private slots:
             QFAIL("read succeeded");
         } catch (const JsonError& e) {
             QVERIFY(e.message().contains(QStringLiteral("Line ")));
+        }
+    }
+
+    // Strings without escapes are taken sixteen bytes at a time, and ASCII
+    // ones without UTF-8 decoding: escapes, non-ASCII bytes and the closing
+    // quote on either side of a sixteen-byte boundary, and at the text's end.
+    void stringsAcrossScanBoundaries_data()
+    {
+        QTest::addColumn<QByteArray>("content");  // between the quotes
+        QTest::addColumn<QString>("expected");
+        const QByteArray a15(15, 'a'), a16(16, 'a'), a14(14, 'a'), a13(13, 'a');
+        const QString e = QString::fromUtf8("\xC3\xA9");
+        QTest::newRow("empty") << QByteArray() << QString(QLatin1String(""));
+        for (int n : {15, 16, 17, 31, 32, 33})
+            QTest::newRow(qPrintable(QStringLiteral("ASCII %1").arg(n)))
+                << QByteArray(n, 'a') << QString(n, QLatin1Char('a'));
+        QTest::newRow("é just before the quote") << a13 + "\xC3\xA9" << QString(13, QLatin1Char('a')) + e;
+        QTest::newRow("é across the boundary") << a15 + "\xC3\xA9" << QString(15, QLatin1Char('a')) + e;
+        QTest::newRow("é ending the block, quote in the next") << a14 + "\xC3\xA9" << QString(14, QLatin1Char('a')) + e;
+        QTest::newRow("é in the second block") << a16 + "b\xC3\xA9" << QString(16, QLatin1Char('a')) + "b" + e;
+        QTest::newRow("emoji across the boundary")
+            << a14 + "\xF0\x9F\x98\x80" << QString(14, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("escape at the boundary") << a16 + "\\nb" << QString(16, QLatin1Char('a')) + "\nb";
+        QTest::newRow("escaped quote at the boundary") << a15 + "\\\"b" << QString(15, QLatin1Char('a')) + "\"b";
+        QTest::newRow("non-ASCII then escape") << QByteArray("\xC3\xA9\\t") << e + "\t";
+        QTest::newRow("surrogate pair after a block")
+            << a16 + "\\ud83d\\ude00" << QString(16, QLatin1Char('a')) + QString::fromUtf8("\xF0\x9F\x98\x80");
+        // Invalid UTF-8 reads as the decoder makes it, whatever the path.
+        QTest::newRow("invalid byte") << a16 + "\xFF" << QString::fromUtf8(a16 + "\xFF");
+        QTest::newRow("cut sequence") << QByteArray("abc\xC3") << QString::fromUtf8("abc\xC3");
+    }
+
+    void stringsAcrossScanBoundaries()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, expected);
+        // As the whole text (the quote is its last byte) and inside a
+        // record, followed by a non-ASCII member.
+        const QString whole = Json::ToObjectUtf8<QString>("\"" + content + "\"");
+        QCOMPARE(whole, expected);
+        QVERIFY(!whole.isNull());
+        const auto product =
+            Json::ToObjectUtf8<ProductPtr>("{\"Name\":\"" + content + "\",\"Sku\":\"\xC3\xA9\\u00e9\",\"Price\":1}");
+        QCOMPARE(product->Name(), expected);
+        QCOMPARE(product->Sku(), QString::fromUtf8("\xC3\xA9\xC3\xA9"));
+        QCOMPARE(product->Price(), 1.0);
+        QVERIFY_THROWS_EXCEPTION(JsonError, Json::ToObjectUtf8<QString>("\"" + content));
+    }
+
+    // Member names are first compared in place with the next declared name;
+    // anything else must still find its member as before.
+    void memberNames_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("productId");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("declared order") << QByteArray(R"({"ProductId":5,"Name":"a"})") << 5 << "a";
+        QTest::newRow("any order") << QByteArray(R"({"Name":"a","Price":2,"ProductId":5})") << 5 << "a";
+        QTest::newRow("longer name is another member")
+            << QByteArray(R"({"ProductIdX":5,"NameX":"b","ProductId":6})") << 6 << QString();
+        QTest::newRow("shorter name is another member") << QByteArray(R"({"ProductI":5,"Nam":"b"})") << 0 << QString();
+        QTest::newRow("name and a colon inside a longer name")
+            << QByteArray(R"({"ProductId":2,"Name1:":"b"})") << 2 << QString();
+        QTest::newRow("whitespace around") << QByteArray("{ \"ProductId\" :\t5 ,\n\"Name\" : \"a\" }") << 5 << "a";
+        QTest::newRow("escaped name") << QByteArray(R"({"Product\u0049d":5,"N\u0061me":"a"})") << 5 << "a";
+        QTest::newRow("duplicate: the last wins") << QByteArray(R"({"ProductId":5,"ProductId":7})") << 7 << QString();
+        QTest::newRow("any case after the exact one")
+            << QByteArray(R"({"Name":"a","name":"b","PRODUCTID":3})") << 3 << "b";
+    }
+
+    void memberNames()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, productId);
+        QFETCH(QString, name);
+        const auto product = Json::ToObjectUtf8<ProductPtr>(text);
+        QCOMPARE(product->ProductId(), productId);
+        QCOMPARE(product->Name(), name);
+        // Cut anywhere, the text fails to read.
+        for (qsizetype cut = 1; cut < text.size(); ++cut)
+            QVERIFY_THROWS_EXCEPTION(JsonError, Json::ToObjectUtf8<ProductPtr>(text.left(cut)));
+    }
+
+    // Short integers and decimals are read without the library; the result
+    // must be what the checked way gives, and misfits must still fail.
+    void numbers_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("isInt");
+        QTest::addColumn<double>("expected");  // NaN: the read fails
+        const double fails = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("int 0") << QByteArray("0") << true << 0.0;
+        QTest::newRow("int -0") << QByteArray("-0") << true << 0.0;
+        QTest::newRow("int 9 digits") << QByteArray("999999999") << true << 999999999.0;
+        QTest::newRow("int -9 digits") << QByteArray("-123456789") << true << -123456789.0;
+        QTest::newRow("int 10 digits") << QByteArray("1000000000") << true << 1000000000.0;
+        QTest::newRow("int max") << QByteArray("2147483647") << true << 2147483647.0;
+        QTest::newRow("int min") << QByteArray("-2147483648") << true << -2147483648.0;
+        QTest::newRow("int over max") << QByteArray("2147483648") << true << fails;
+        QTest::newRow("int under min") << QByteArray("-2147483649") << true << fails;
+        QTest::newRow("int leading zero") << QByteArray("01") << true << fails;
+        QTest::newRow("int fraction") << QByteArray("1.0") << true << fails;
+        QTest::newRow("int exponent") << QByteArray("1e2") << true << fails;
+        QTest::newRow("int sign only") << QByteArray("-") << true << fails;
+        QTest::newRow("double 0") << QByteArray("0") << false << 0.0;
+        QTest::newRow("double -0.0") << QByteArray("-0.0") << false << -0.0;
+        QTest::newRow("double 0.1") << QByteArray("0.1") << false << 0.1;
+        QTest::newRow("double 1.13") << QByteArray("1.13") << false << 1.13;
+        QTest::newRow("double 15 digits") << QByteArray("999999999999999") << false << 999999999999999.0;
+        QTest::newRow("double 15 digits small") << QByteArray("0.000000000000001") << false << 0.000000000000001;
+        QTest::newRow("double 16 digits") << QByteArray("0.1234567890123456") << false << 0.1234567890123456;
+        QTest::newRow("double 2^53 + 1") << QByteArray("9007199254740993") << false << 9007199254740993.0;
+        QTest::newRow("double 17 digits") << QByteArray("0.30000000000000004") << false << 0.30000000000000004;
+        QTest::newRow("double max") << QByteArray("1.7976931348623157E+308") << false
+                                    << std::numeric_limits<double>::max();
+        QTest::newRow("double smallest normal")
+            << QByteArray("2.2250738585072014E-308") << false << std::numeric_limits<double>::min();
+        QTest::newRow("double smallest") << QByteArray("4.9406564584124654E-324") << false
+                                         << std::numeric_limits<double>::denorm_min();
+        QTest::newRow("double out of range") << QByteArray("1e400") << false << fails;
+        QTest::newRow("double bare point") << QByteArray("1.") << false << fails;
+        QTest::newRow("double leading zero") << QByteArray("00.5") << false << fails;
+        QTest::newRow("double bare exponent") << QByteArray("1e") << false << fails;
+        QTest::newRow("double plus") << QByteArray("+1") << false << fails;
+    }
+
+    void numbers()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, isInt);
+        QFETCH(double, expected);
+        // As the whole text (the number runs to its end) and as a member.
+        const QByteArray member = "{\"" + QByteArray(isInt ? "Qty" : "Price") + "\":" + text + ",\"Id\":1}";
+        if (std::isnan(expected)) {
+            QVERIFY_THROWS_EXCEPTION(JsonError,
+                                     isInt ? Json::ToObjectUtf8<int>(text) : Json::ToObjectUtf8<double>(text));
+            QVERIFY_THROWS_EXCEPTION(JsonError, Json::ToObjectUtf8<std::shared_ptr<TierPrice>>(member));
+            return;
+        }
+        const double whole = isInt ? Json::ToObjectUtf8<int>(text) : Json::ToObjectUtf8<double>(text);
+        QCOMPARE(whole, expected);
+        QCOMPARE(std::signbit(whole), std::signbit(expected));
+        const auto tier = Json::ToObjectUtf8<std::shared_ptr<TierPrice>>(member);
+        QCOMPARE(isInt ? tier->Qty() : tier->Price(), expected);
+        QCOMPARE(tier->Id(), 1);
+    }
+
+    // Decimals as prices are written (up to 15 digits) read as the library
+    // reads them, and any double written reads back to itself.
+    void doublesReadAsTheLibraryReadsThem()
+    {
+        std::mt19937_64 rng(20261217);
+        for (int i = 0; i < 100000; ++i) {
+            const quint64 mantissa = rng() % 1000000000000000ULL;  // up to 15 digits
+            const int point = int(rng() % 16);
+            std::string text = std::to_string(mantissa);
+            if (point > 0) {
+                text.insert(0, std::size_t(std::max(0, point + 1 - int(text.size()))), '0');
+                text.insert(text.size() - std::size_t(point), ".");
+            }
+            if (rng() % 2)
+                text.insert(0, "-");
+            double expected = 0;
+            std::from_chars(text.data(), text.data() + text.size(), expected);
+            const double read = Json::ToObjectUtf8<double>(QByteArrayView(text.data(), qsizetype(text.size())));
+            if (std::memcmp(&read, &expected, sizeof read) != 0)
+                QFAIL(text.c_str());
+
+            double any = 0;
+            const quint64 bits = rng();
+            std::memcpy(&any, &bits, sizeof any);
+            if (std::isnan(any))
+                continue;
+            const double back = Json::ToObjectUtf8<double>(Json::StringifyUtf8(any));
+            if (std::memcmp(&back, &any, sizeof back) != 0)
+                QFAIL(Json::StringifyUtf8(any).constData());
         }
     }
 
