@@ -2,6 +2,10 @@
 
 #include <QLocale>
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include <algorithm>
 #include <atomic>
 
@@ -12,95 +16,291 @@ using Core::Models::SubscriptionToken;
 
 namespace {
 
-// Lower-cases in the current culture. Plain ASCII text lowers the same in
-// every culture except the Turkic ones (I to dotless i), so it skips the
-// culture's own conversion, which costs a call into the locale library.
+using Core::Models::PackedText;
+
+// Lower-cases in the current culture, into UTF-8. Plain ASCII text lowers
+// the same in every culture except the Turkic ones (I to dotless i), so it
+// skips the culture's own conversion, which costs a call into the locale
+// library. A substring of the lower-cased UTF-8 is a substring of the
+// lower-cased text, so the search compares bytes.
 class Lowering
 {
 public:
     Lowering() : m_turkic(IsTurkic(m_culture.language())) {}
 
-    void Append(QString& out, const QString& text) const
+    void Append(std::string& out, const PackedText& text) const
     {
-        const qsizetype at = out.size();
-        const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
-        const qsizetype n = text.size();
-        bool ascii = !m_turkic;
-        for (qsizetype i = 0; ascii && i < n; ++i)
-            ascii = p[i] < 0x80;
-        if (!ascii) {
-            out += m_culture.toLower(text);
+        if (text.isNull())
+            return;
+        if (m_turkic || !text.isAscii()) {
+            out += m_culture.toLower(text.toString()).toStdString();
             return;
         }
-        out.resize(at + n);
-        char16_t* q = reinterpret_cast<char16_t*>(out.data()) + at;
-        for (qsizetype i = 0; i < n; ++i)
-            q[i] = (p[i] >= u'A' && p[i] <= u'Z') ? char16_t(p[i] + 32) : p[i];
+        const qsizetype at = qsizetype(out.size());
+        out.resize(size_t(at + text.size()));
+        char* q = out.data() + at;
+        if (text.isWide()) {
+            const QStringView from = text.utf16();
+            for (qsizetype i = 0; i < from.size(); ++i)
+                q[i] = AsciiLower(char(from.at(i).unicode()));
+        } else {
+            const char* from = text.latin1().data();
+            for (qsizetype i = 0; i < text.size(); ++i)
+                q[i] = AsciiLower(from[i]);
+        }
     }
 
-    QString Lower(const QString& text) const
+    std::string Lower(const QString& text) const
     {
-        QString out;
-        Append(out, text);
-        return out;
+        return (m_turkic ? m_culture.toLower(text) : LowerAsciiOrCulture(text)).toStdString();
     }
 
 private:
     static bool IsTurkic(QLocale::Language l) { return l == QLocale::Turkish || l == QLocale::Azerbaijani; }
+    static char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+    QString LowerAsciiOrCulture(const QString& text) const
+    {
+        for (const QChar c : text) {
+            if (c.unicode() >= 0x80)
+                return m_culture.toLower(text);
+        }
+        return text.toLower();
+    }
 
     QLocale m_culture;
     bool m_turkic;
 };
 
-// The lower-cased texts of one field of every product, one after the other
-// in list order in one buffer, each followed by a NUL, with where each starts.
-// A search is one pass over the buffer instead of one per product.
+// The lower-cased texts of one field of every product, as UTF-8 one after
+// the other in list order in one buffer, each followed by a NUL, with where
+// each starts. A search is one pass over the buffer instead of one per
+// product.
 struct TextColumn
 {
-    QString text;
-    std::vector<qsizetype> starts;  // one per product, and the end
+    std::string text;
+    std::vector<quint32> starts;  // one per product, and the end
 
-    void Build(const ProductSearch::ProductList& list, QString (ProductSearch::Product::*field)() const,
+    void Build(const ProductSearch::ProductList& list, PackedText (ProductSearch::Product::*field)() const,
                const Lowering& lowering)
     {
         text.clear();
         starts.clear();
         starts.reserve(size_t(list.size()) + 1);
-        qsizetype chars = 0;
+        size_t bytes = 0;
         for (const auto& product : list)
-            chars += (product ? (product.get()->*field)().size() : 0) + 1;
-        text.reserve(chars);
+            bytes += size_t(product ? (product.get()->*field)().size() : 0) + 1;
+        text.reserve(bytes);  // exact for ASCII texts
         for (const auto& product : list) {
-            starts.push_back(text.size());
+            starts.push_back(quint32(text.size()));
             if (product)
                 lowering.Append(text, (product.get()->*field)());
-            text += QChar(u'\0');
+            text += '\0';
         }
-        starts.push_back(text.size());
+        starts.push_back(quint32(text.size()));
+        text.shrink_to_fit();
     }
 
     // Marks the products whose text contains needle.
-    void Match(const QString& needle, std::vector<char>& hits) const
+    void Match(std::string_view needle, std::vector<char>& hits) const
     {
-        const QStringView all(text);
-        const qsizetype n = qsizetype(starts.size()) - 1;
-        qsizetype entry = 0;
-        qsizetype from = 0;
+        const std::string_view all(text);
+        const size_t n = starts.size() - 1;
+        size_t entry = 0;
+        size_t from = 0;
         for (;;) {
-            const qsizetype at = all.indexOf(needle, from);
-            if (at < 0)
+            const size_t at = all.find(needle, from);
+            if (at == std::string_view::npos)
                 return;
-            while (entry + 1 < n && starts[size_t(entry) + 1] <= at)
+            while (entry + 1 < n && starts[entry + 1] <= at)
                 ++entry;
-            const qsizetype end = starts[size_t(entry) + 1] - 1;  // the NUL after the entry
+            const size_t end = starts[entry + 1] - 1;  // the NUL after the entry
             if (at + needle.size() <= end) {
-                hits[size_t(entry)] = 1;
+                hits[entry] = 1;
                 from = end + 1;  // the next product
             } else {
                 from = at + 1;  // the match runs into the next product's text
             }
         }
     }
+};
+
+// GTIN -> the index of the first product in list order that carries it: an
+// open-addressed table of indexes whose keys are the products' own codes,
+// so no code is copied. Every entry names a product of the list that
+// carries its code; the callers keep it so across a change of the list.
+class CodeIndex
+{
+public:
+    void Clear()
+    {
+        m_slots = {};
+        m_used = 0;
+    }
+
+    void Build(const ProductSearch::ProductList& list)
+    {
+        Clear();
+        Reserve(size_t(list.size()));
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const ProductSearch::ProductPtr& product = list.at(i);
+            if (!product)
+                continue;
+            const PackedText code = product->GtinText();
+            if (code.size() == 0)
+                continue;
+            const quint32 hash = Hash(code);
+            size_t slot = hash & Mask();
+            for (;; slot = (slot + 1) & Mask()) {
+                if (!m_slots[slot].index1) {
+                    m_slots[slot] = {hash, quint32(i) + 1};
+                    ++m_used;
+                    break;
+                }
+                if (m_slots[slot].hash == hash && CodeAt(list, m_slots[slot].index1 - 1).sameChars(code))
+                    break;  // an earlier product has it
+            }
+        }
+    }
+
+    // The first index of code; -1 when no product carries it.
+    qsizetype Find(const ProductSearch::ProductList& list, QStringView code) const
+    {
+        const qsizetype slot = SlotOf(list, code);
+        return slot < 0 ? -1 : qsizetype(m_slots[size_t(slot)].index1) - 1;
+    }
+
+    void Assign(const ProductSearch::ProductList& list, QStringView code, qsizetype index)
+    {
+        if (const qsizetype slot = SlotOf(list, code); slot >= 0) {
+            m_slots[size_t(slot)].index1 = quint32(index) + 1;
+            return;
+        }
+        Reserve(m_used + 1);
+        const quint32 hash = Hash(code);
+        size_t slot = hash & Mask();
+        while (m_slots[slot].index1)
+            slot = (slot + 1) & Mask();
+        m_slots[slot] = {hash, quint32(index) + 1};
+        ++m_used;
+    }
+
+    void Erase(const ProductSearch::ProductList& list, QStringView code)
+    {
+        if (const qsizetype slot = SlotOf(list, code); slot >= 0)
+            EraseSlot(size_t(slot));
+    }
+
+    // Drops the entry of the product that was at index with this code (it is
+    // no longer there, so its code cannot be read from the list).
+    void EraseAt(QStringView code, qsizetype index)
+    {
+        if (m_slots.empty() || code.isEmpty())
+            return;
+        const quint32 hash = Hash(code);
+        for (size_t slot = hash & Mask(); m_slots[slot].index1; slot = (slot + 1) & Mask()) {
+            if (m_slots[slot].hash == hash && m_slots[slot].index1 == quint32(index) + 1) {
+                EraseSlot(slot);
+                return;
+            }
+        }
+    }
+
+    // Indexes at or after from move by `by` (an insertion or a removal).
+    void Shift(qsizetype from, qsizetype by)
+    {
+        for (Slot& s : m_slots) {
+            if (s.index1 && qsizetype(s.index1) - 1 >= from)
+                s.index1 = quint32(qsizetype(s.index1) + by);
+        }
+    }
+
+private:
+    struct Slot
+    {
+        quint32 hash = 0;
+        quint32 index1 = 0;  // the index + 1; 0 for a free slot
+    };
+
+    // FNV-1a over the UTF-16 units, the same for Latin-1 and UTF-16 texts.
+    template<class Units> static quint32 HashUnits(const Units& units, qsizetype n)
+    {
+        quint32 h = 2166136261u;
+        for (qsizetype i = 0; i < n; ++i)
+            h = (h ^ quint32(units(i))) * 16777619u;
+        return h;
+    }
+    static quint32 Hash(QStringView code)
+    {
+        return HashUnits([&](qsizetype i) { return code.at(i).unicode(); }, code.size());
+    }
+    static quint32 Hash(const PackedText& code)
+    {
+        if (code.isWide())
+            return Hash(code.utf16());
+        const char* p = code.latin1().data();
+        return HashUnits([&](qsizetype i) { return static_cast<unsigned char>(p[i]); }, code.size());
+    }
+
+    static PackedText CodeAt(const ProductSearch::ProductList& list, qsizetype index)
+    {
+        const ProductSearch::ProductPtr& product = list.at(index);
+        return product ? product->GtinText() : PackedText();
+    }
+
+    size_t Mask() const { return m_slots.size() - 1; }
+
+    qsizetype SlotOf(const ProductSearch::ProductList& list, QStringView code) const
+    {
+        if (m_slots.empty() || code.isEmpty())
+            return -1;
+        const quint32 hash = Hash(code);
+        for (size_t slot = hash & Mask(); m_slots[slot].index1; slot = (slot + 1) & Mask()) {
+            const Slot& s = m_slots[slot];
+            if (s.hash == hash && qsizetype(s.index1) <= list.size() && CodeAt(list, s.index1 - 1).sameChars(code))
+                return qsizetype(slot);
+        }
+        return -1;
+    }
+
+    // Up to three quarters full.
+    void Reserve(size_t entries)
+    {
+        size_t size = 16;
+        while (size * 3 < entries * 4)
+            size *= 2;
+        if (size <= m_slots.size())
+            return;
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(size));
+        for (const Slot& s : old) {
+            if (!s.index1)
+                continue;
+            size_t slot = s.hash & Mask();
+            while (m_slots[slot].index1)
+                slot = (slot + 1) & Mask();
+            m_slots[slot] = s;
+        }
+    }
+
+    // Linear probing: the entries after a freed slot move back into it where
+    // their probe passes it.
+    void EraseSlot(size_t hole)
+    {
+        m_slots[hole] = {};
+        --m_used;
+        for (size_t next = (hole + 1) & Mask(); m_slots[next].index1; next = (next + 1) & Mask()) {
+            const size_t home = m_slots[next].hash & Mask();
+            const bool passesHole = (next > hole) ? (home <= hole || home > next) : (home <= hole && home > next);
+            if (passesHole) {
+                m_slots[hole] = m_slots[next];
+                m_slots[next] = {};
+                hole = next;
+            }
+        }
+    }
+
+    std::vector<Slot> m_slots;
+    size_t m_used = 0;
 };
 
 }  // namespace
@@ -118,10 +318,10 @@ struct ProductSearch::State
     std::atomic<bool> gtinDirty{true};
     std::atomic<bool> textDirty{true};
 
-    QHash<QString, qsizetype> firstByGtin;  // code -> first index in list order
+    CodeIndex firstByGtin;  // code -> first index in list order
     TextColumn names;
     TextColumn descriptions;
-    std::vector<qsizetype> nameLengths;  // of the names as they are, for the order
+    std::vector<quint32> nameLengths;  // of the names as they are, for the order
 
     // The first index of code in list order, found again by a scan.
     void RefreshCode(const ProductList& list, const QString& code)
@@ -130,21 +330,12 @@ struct ProductSearch::State
             return;
         for (qsizetype i = 0; i < list.size(); ++i) {
             const ProductPtr& product = list.at(i);
-            if (product && product->Gtin() == code) {
-                firstByGtin.insert(code, i);
+            if (product && product->GtinText().sameChars(code)) {
+                firstByGtin.Assign(list, code, i);
                 return;
             }
         }
-        firstByGtin.remove(code);
-    }
-
-    // Indexes at or after `from` move by `by` (an insertion or a removal).
-    void ShiftCodes(qsizetype from, qsizetype by)
-    {
-        for (auto it = firstByGtin.begin(); it != firstByGtin.end(); ++it) {
-            if (*it >= from)
-                *it += by;
-        }
+        firstByGtin.Erase(list, code);
     }
 
     static QString CodeOf(const ProductPtr& product) { return product ? product->Gtin() : QString(); }
@@ -166,13 +357,13 @@ struct ProductSearch::State
             textDirty = true;
             if (!gtinDirty) {
                 if (at != list.size() - 1)
-                    ShiftCodes(at, +1);
+                    firstByGtin.Shift(at, +1);
                 // Earlier products keep their code: only a product in front of
                 // the known one, or a new code, changes the answer.
                 const QString code = CodeOf(product);
-                const auto known = firstByGtin.constFind(code);
-                if (!code.isEmpty() && (known == firstByGtin.cend() || *known > at))
-                    firstByGtin.insert(code, at);
+                const qsizetype known = firstByGtin.Find(list, code);
+                if (!code.isEmpty() && (known < 0 || known > at))
+                    firstByGtin.Assign(list, code, at);
             }
             return;
         }
@@ -182,8 +373,12 @@ struct ProductSearch::State
             const qsizetype at = change.oldStartingIndex;
             textDirty = true;
             if (!gtinDirty) {
-                ShiftCodes(at + 1, -1);
-                RefreshCode(list, CodeOf(change.oldItems.first()));
+                // The entry of the product that left goes before the others
+                // move, so every entry names a product carrying its code.
+                const QString code = CodeOf(change.oldItems.first());
+                firstByGtin.EraseAt(code, at);
+                firstByGtin.Shift(at + 1, -1);
+                RefreshCode(list, code);
             }
             return;
         }
@@ -192,7 +387,9 @@ struct ProductSearch::State
                 product->SetIndexed(true);
             textDirty = true;
             if (!gtinDirty) {
-                RefreshCode(list, CodeOf(change.oldItems.first()));
+                const QString code = CodeOf(change.oldItems.first());
+                firstByGtin.EraseAt(code, change.oldStartingIndex);
+                RefreshCode(list, code);
                 RefreshCode(list, CodeOf(change.newItems.first()));
             }
             return;
@@ -234,7 +431,7 @@ void ProductSearch::Detach()
     s.listToken = 0;
     s.membershipDirty = true;
     s.gtinDirty = s.textDirty = true;
-    s.firstByGtin.clear();
+    s.firstByGtin.Clear();
     s.names = {};
     s.descriptions = {};
     s.nameLengths = {};
@@ -272,14 +469,7 @@ void ProductSearch::BuildGtins(const ProductList& products)
 {
     State& s = *m_state;
     s.gtinDirty = false;  // before the pass: a change during it marks it again
-    s.firstByGtin.clear();
-    s.firstByGtin.reserve(products.size());
-    // Walking backwards lets the earliest product of a code win.
-    for (qsizetype i = products.size() - 1; i >= 0; --i) {
-        const ProductPtr& product = products.at(i);
-        if (product && !product->Gtin().isEmpty())
-            s.firstByGtin.insert(product->Gtin(), i);
-    }
+    s.firstByGtin.Build(products);
 }
 
 void ProductSearch::BuildTexts(const ProductList& products)
@@ -287,12 +477,12 @@ void ProductSearch::BuildTexts(const ProductList& products)
     State& s = *m_state;
     s.textDirty = false;
     const Lowering lowering;
-    s.names.Build(products, &Product::Name, lowering);
-    s.descriptions.Build(products, &Product::ShortDescription, lowering);
+    s.names.Build(products, &Product::NameText, lowering);
+    s.descriptions.Build(products, &Product::ShortDescriptionText, lowering);
     s.nameLengths.resize(size_t(products.size()));
     for (qsizetype i = 0; i < products.size(); ++i) {
         const ProductPtr& product = products.at(i);
-        s.nameLengths[size_t(i)] = product ? product->Name().size() : 0;
+        s.nameLengths[size_t(i)] = product ? quint32(product->NameText().size()) : 0;
     }
 }
 
@@ -316,8 +506,8 @@ ProductSearch::ProductPtr ProductSearch::FindByGtin(const ProductListPtr& produc
     State& s = *m_state;
     if (s.gtinDirty)
         BuildGtins(*products);
-    const auto it = s.firstByGtin.constFind(code);
-    return it == s.firstByGtin.cend() ? nullptr : products->at(*it);
+    const qsizetype at = s.firstByGtin.Find(*products, code);
+    return at < 0 ? nullptr : products->at(at);
 }
 
 QList<ProductSearch::ProductPtr> ProductSearch::FindByText(const ProductListPtr& products, const QString& text,
@@ -332,7 +522,7 @@ QList<ProductSearch::ProductPtr> ProductSearch::FindByText(const ProductListPtr&
         BuildTexts(*products);
 
     const qsizetype n = products->size();
-    const QString needle = Lowering().Lower(text);
+    const std::string needle = Lowering().Lower(text);
     std::vector<char> hits(size_t(n), 0);
     s.names.Match(needle, hits);
     s.descriptions.Match(needle, hits);
@@ -340,7 +530,7 @@ QList<ProductSearch::ProductPtr> ProductSearch::FindByText(const ProductListPtr&
     // Longest name first, equal lengths in list order: a counting sort by
     // name length, stable by construction.
     std::vector<qsizetype> order;
-    qsizetype longest = 0;
+    size_t longest = 0;
     for (qsizetype i = 0; i < n; ++i) {
         if (!hits[size_t(i)])
             continue;
@@ -348,16 +538,16 @@ QList<ProductSearch::ProductPtr> ProductSearch::FindByText(const ProductListPtr&
         if (!product || (activeOnly && !product->Active()))
             continue;
         order.push_back(i);
-        longest = std::max(longest, s.nameLengths[size_t(i)]);
+        longest = std::max<size_t>(longest, s.nameLengths[size_t(i)]);
     }
-    std::vector<qsizetype> firstOfLength(size_t(longest) + 2, 0);
+    std::vector<qsizetype> firstOfLength(longest + 2, 0);
     for (const qsizetype i : order)
-        ++firstOfLength[size_t(longest - s.nameLengths[size_t(i)]) + 1];
+        ++firstOfLength[longest - s.nameLengths[size_t(i)] + 1];
     for (size_t l = 1; l < firstOfLength.size(); ++l)
         firstOfLength[l] += firstOfLength[l - 1];
     found.resize(qsizetype(order.size()));
     for (const qsizetype i : order)
-        found[firstOfLength[size_t(longest - s.nameLengths[size_t(i)])]++] = products->at(i);
+        found[firstOfLength[longest - s.nameLengths[size_t(i)]]++] = products->at(i);
     return found;
 }
 

@@ -13,7 +13,6 @@
 #include "models/ObservableList.h"
 #include "models/ZOLT_Product.h"
 
-#include <QHash>
 #include <QList>
 #include <QString>
 

@@ -138,7 +138,16 @@ template<Record T> struct JsonCodec<std::shared_ptr<T>>
             if (m.has(Models::NotInJson))
                 return;
             w.key(m.name);
-            JsonCodec<V>::write(w, m.get(obj));
+            if constexpr (Models::MadeOnDemand<std::remove_cvref_t<decltype(m)>>) {
+                if (m.isMade(obj)) {
+                    JsonCodec<V>::write(w, m.get(obj));
+                } else {  // the empty list it would be
+                    w.beginArray();
+                    w.endArray();
+                }
+            } else {
+                JsonCodec<V>::write(w, m.get(obj));
+            }
         });
         w.endObject();
     }
@@ -183,7 +192,32 @@ template<Record T> struct JsonCodec<std::shared_ptr<T>>
             r.skipValue();  // computed members are never set from the text
         } else {
             r.setMember(m.name);
-            if constexpr (FillableMember<V>) {
+            if constexpr (FillableMember<V> && Models::MadeOnDemand<M>) {
+                if (r.tryNull())
+                    return m.set(obj, V());
+                // An empty array leaves the list to be made when asked for.
+                r.beginArray();
+                bool first = true;
+                if (!r.nextElement(first))
+                    return;
+                using List = typename V::element_type;
+                typename List::Items items;
+                do
+                    items.append(JsonCodec<typename List::Item>::read(r));
+                while (r.nextElement(first));
+                items.squeeze();  // many records hold one: no room to grow
+                V list = m.get(obj);
+                if (!list) {
+                    list = std::make_shared<List>();
+                    m.set(obj, list);
+                }
+                if (list->isEmpty() && !list->CollectionChanged.hasSubscribers()) {
+                    list->reset(std::move(items));
+                } else {
+                    for (auto& item : items)
+                        list->append(std::move(item));
+                }
+            } else if constexpr (FillableMember<V>) {
                 if (r.tryNull())
                     return m.set(obj, V());
                 if (V existing = m.get(obj)) {

@@ -22,34 +22,41 @@ inline SubscriptionToken nextSubscriptionToken()
 // A notification that its Owner raises and anyone may subscribe to. Subscribing
 // and unsubscribing swap in a new subscriber list with a compare-and-swap loop,
 // so both are safe from any thread; raising calls a snapshot of the list
-// synchronously on the raising thread.
+// synchronously on the raising thread. Every record carries one and most are
+// never subscribed to, so an Event is one pointer until the first subscriber
+// comes; that state is made once (compare-and-swap) and kept.
 template<class Owner, class... Args> class Event
 {
 public:
     using Handler = std::function<void(Args...)>;
 
     Event() = default;
+    ~Event() { delete m_state.load(std::memory_order_acquire); }
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
 
     SubscriptionToken subscribe(Handler handler)
     {
         const SubscriptionToken token = detail::nextSubscriptionToken();
-        m_count.fetch_add(1);  // before the swap: never below the list's size
-        auto current = m_subscribers.load();
+        State& state = MadeState();
+        state.count.fetch_add(1);  // before the swap: never below the list's size
+        auto current = state.subscribers.load();
         for (;;) {
             auto next = std::make_shared<std::vector<Subscriber>>();
             if (current)
                 *next = *current;
             next->push_back({token, handler});
-            if (m_subscribers.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next))))
+            if (state.subscribers.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next))))
                 return token;
         }
     }
 
     void unsubscribe(SubscriptionToken token)
     {
-        auto current = m_subscribers.load();
+        State* state = m_state.load(std::memory_order_acquire);
+        if (!state)
+            return;
+        auto current = state->subscribers.load();
         for (;;) {
             if (!current)
                 return;
@@ -63,14 +70,18 @@ public:
             std::shared_ptr<const List> replacement;
             if (!next->empty())
                 replacement = std::move(next);
-            if (m_subscribers.compare_exchange_weak(current, replacement)) {
-                m_count.fetch_sub(1);
+            if (state->subscribers.compare_exchange_weak(current, replacement)) {
+                state->count.fetch_sub(1);
                 return;
             }
         }
     }
 
-    bool hasSubscribers() const { return m_count.load(std::memory_order_acquire) != 0; }
+    bool hasSubscribers() const
+    {
+        const State* state = m_state.load(std::memory_order_acquire);
+        return state && state->count.load(std::memory_order_acquire) != 0;
+    }
 
 private:
     friend Owner;
@@ -86,17 +97,34 @@ private:
     {
         if (!hasSubscribers())
             return;
-        const auto snapshot = m_subscribers.load();
+        const auto snapshot = m_state.load(std::memory_order_acquire)->subscribers.load();
         if (!snapshot)
             return;
         for (const Subscriber& s : *snapshot)
             s.handler(args...);
     }
 
-    // Null when nobody listens. The count lets a raise with nobody listening
-    // (every record while it is being read) skip the shared pointer's lock.
-    std::atomic<std::shared_ptr<const List>> m_subscribers;
-    std::atomic<std::size_t> m_count{0};
+    struct State
+    {
+        // Null when nobody listens. The count lets a raise with nobody
+        // listening skip the shared pointer's lock.
+        std::atomic<std::shared_ptr<const List>> subscribers;
+        std::atomic<std::size_t> count{0};
+    };
+
+    State& MadeState()
+    {
+        State* state = m_state.load(std::memory_order_acquire);
+        if (state)
+            return *state;
+        auto made = std::make_unique<State>();
+        if (m_state.compare_exchange_strong(state, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+            return *made.release();
+        return *state;  // another thread made it first
+    }
+
+    // Null until the first subscription.
+    std::atomic<State*> m_state{nullptr};
 };
 
 }  // namespace ZOLT::Win10::Core::Models

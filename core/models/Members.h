@@ -80,6 +80,30 @@ constexpr auto Field(std::string_view name, V Owner::*field, unsigned flags = No
     return MemberInfo<Owner, V, V Owner::*, std::nullptr_t>{name, field, nullptr, flags | PublicField};
 }
 
+// A list member that the record makes when it is first asked for: `made`
+// tells whether it was made (or set) without making it, so that reading and
+// writing the JSON form leave a list nobody asked for unmade.
+template<class Base> struct OnDemandMemberInfo : Base
+{
+    bool (Base::OwnerType::*made)() const;
+
+    bool isMade(const typename Base::OwnerType& owner) const { return (owner.*made)(); }
+};
+
+template<class Owner, class R, class Arg>
+constexpr auto OnDemand(std::string_view name, R (Owner::*getter)() const, void (Owner::*setter)(Arg),
+                        bool (Owner::*made)() const)
+{
+    using Base = decltype(Property(name, getter, setter));
+    return OnDemandMemberInfo<Base>{Property(name, getter, setter), made};
+}
+
+template<class M>
+concept MadeOnDemand = requires(const M& m)
+{
+    m.made;
+};
+
 // A record is any class with a member table.
 template<class T>
 concept Record = requires

@@ -41,7 +41,7 @@ double TierPrice::PriceWithTax() const
 
 // ---- ZOLT_Product
 
-ZOLT_Product::ZOLT_Product() : m_TierPrices(std::make_shared<ObservableList<TierPrice>>()) {}
+ZOLT_Product::ZOLT_Product() = default;
 
 ZOLT_Product::SearchedTextEvent& ZOLT_Product::SearchedTextChanged()
 {
@@ -49,25 +49,59 @@ ZOLT_Product::SearchedTextEvent& ZOLT_Product::SearchedTextChanged()
     return event;
 }
 
-void ZOLT_Product::SetSearchedText(QString& store, const QString& value, const QString& propertyName)
+void ZOLT_Product::SetText(Text text, const QString& value, const QString& propertyName)
 {
-    if (SetProperty(store, value, propertyName) && m_indexed)
+    if (m_texts.at(text) == value)
+        return;
+    m_texts.set(text, value);
+    OnPropertyChanged(propertyName);
+    if (m_indexed && text != TextSku && text != TextUoM)
         SearchedTextChanged().raise(this, propertyName);
 }
 
 void ZOLT_Product::SetName(const QString& value)
 {
-    SetSearchedText(m_Name, value, QStringLiteral("Name"));
+    SetText(TextName, value, QStringLiteral("Name"));
+}
+
+void ZOLT_Product::SetActive(bool value)
+{
+    SetProperty(m_Active, value, QStringLiteral("Active"));
+}
+
+void ZOLT_Product::SetSku(const QString& value)
+{
+    SetText(TextSku, value, QStringLiteral("Sku"));
 }
 
 void ZOLT_Product::SetGtin(const QString& value)
 {
-    SetSearchedText(m_Gtin, value, QStringLiteral("Gtin"));
+    SetText(TextGtin, value, QStringLiteral("Gtin"));
 }
 
 void ZOLT_Product::SetShortDescription(const QString& value)
 {
-    SetSearchedText(m_ShortDescription, value, QStringLiteral("ShortDescription"));
+    SetText(TextDescription, value, QStringLiteral("ShortDescription"));
+}
+
+void ZOLT_Product::SetStockQuantity(int value)
+{
+    SetProperty(m_StockQuantity, value, QStringLiteral("StockQuantity"));
+}
+
+void ZOLT_Product::SetMinStockQty(int value)
+{
+    SetProperty(m_MinStockQty, value, QStringLiteral("MinStockQty"));
+}
+
+void ZOLT_Product::SetMarkAsnew(bool value)
+{
+    SetProperty(m_MarkAsnew, value, QStringLiteral("MarkAsnew"));
+}
+
+void ZOLT_Product::SetHasTierPrices(bool value)
+{
+    SetProperty(m_HasTierPrices, value, QStringLiteral("HasTierPrices"));
 }
 
 void ZOLT_Product::NotifyChange(const QString& propertyName)
@@ -93,8 +127,42 @@ void ZOLT_Product::SetOldPrice(double value)
 
 void ZOLT_Product::SetSoldByWeightUoM(const QString& value)
 {
-    SetProperty(m_SoldByWeightUoM, value, QStringLiteral("SoldByWeightUoM"));
+    SetText(TextUoM, value, QStringLiteral("SoldByWeightUoM"));
     OnPropertyChanged(QStringLiteral("SoldByWeightUoM"));
+}
+
+void ZOLT_Product::SetIsTaxable(bool value)
+{
+    SetProperty(m_IsTaxable, value, QStringLiteral("IsTaxable"));
+}
+
+ObservableListPtr<TierPrice> ZOLT_Product::TierPrices() const
+{
+    if (!m_tierListMade) {
+        m_TierPrices = std::make_shared<ObservableList<TierPrice>>();
+        m_tierListMade = true;
+    }
+    return m_TierPrices;
+}
+
+void ZOLT_Product::SetTierPrices(const ObservableListPtr<TierPrice>& value)
+{
+    // A list not made yet would be a new object: any value differs from it.
+    if (m_tierListMade && SameValue(m_TierPrices, value))
+        return;
+    m_TierPrices = value;
+    m_tierListMade = true;
+    OnPropertyChanged(QStringLiteral("TierPrices"));
+}
+
+void ZOLT_Product::SetImageBinary(const QByteArray& value)
+{
+    if (value.isNull())
+        m_ImageBinary.reset();
+    else if (m_ImageBinary)
+        *m_ImageBinary = value;
+    else
+        m_ImageBinary = std::make_unique<QByteArray>(value);
 }
 
 // ---- CartItem

@@ -3,10 +3,13 @@
 #include "models/BaseModel.h"
 #include "models/Members.h"
 #include "models/ObservableList.h"
+#include "models/PackedTexts.h"
 #include "models/TierPrice.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <memory>
 
 namespace ZOLT::Win10::Core::Models {
 
@@ -16,21 +19,28 @@ class ZOLT_Product : public BaseModel
 public:
     ZOLT_Product();
 
-    ZOLT_STORED(int, ProductId)
-    QString Name() const { return m_Name; }
+    int ProductId() const { return m_ProductId; }
+    void SetProductId(int value) { m_ProductId = value; }
+    QString Name() const { return m_texts.text(TextName); }
     void SetName(const QString& value);
-    ZOLT_NOTIFIED(bool, Active)
-    ZOLT_NOTIFIED(QString, Sku)
+    bool Active() const { return m_Active; }
+    void SetActive(bool value);
+    QString Sku() const { return m_texts.text(TextSku); }
+    void SetSku(const QString& value);
     // The bar code.
-    QString Gtin() const { return m_Gtin; }
+    QString Gtin() const { return m_texts.text(TextGtin); }
     void SetGtin(const QString& value);
-    QString ShortDescription() const { return m_ShortDescription; }
+    QString ShortDescription() const { return m_texts.text(TextDescription); }
     void SetShortDescription(const QString& value);
-    ZOLT_NOTIFIED(int, StockQuantity)
-    ZOLT_NOTIFIED(int, MinStockQty)
-    ZOLT_NOTIFIED(bool, MarkAsnew)
+    int StockQuantity() const { return m_StockQuantity; }
+    void SetStockQuantity(int value);
+    int MinStockQty() const { return m_MinStockQty; }
+    void SetMinStockQty(int value);
+    bool MarkAsnew() const { return m_MarkAsnew; }
+    void SetMarkAsnew(bool value);
     // A stored flag of its own, never derived from TierPrices.
-    ZOLT_NOTIFIED(bool, HasTierPrices)
+    bool HasTierPrices() const { return m_HasTierPrices; }
+    void SetHasTierPrices(bool value);
 
     // The unit price without tax.
     double Price() const { return m_Price; }
@@ -39,16 +49,29 @@ public:
     void SetOldPrice(double value);
 
     // The unit of weight of a product sold by weight.
-    QString SoldByWeightUoM() const { return m_SoldByWeightUoM; }
+    QString SoldByWeightUoM() const { return m_texts.text(TextUoM); }
     void SetSoldByWeightUoM(const QString& value);
 
     // OldPrice strictly above Price (false when either is NaN).
     bool Discounted() const { return m_OldPrice > m_Price; }
 
-    ZOLT_NOTIFIED(bool, IsTaxable)
-    ZOLT_NOTIFIED(ObservableListPtr<TierPrice>, TierPrices)
+    bool IsTaxable() const { return m_IsTaxable; }
+    void SetIsTaxable(bool value);
+    // A new product's empty list is made when first asked for, and is the
+    // same list object on every later call.
+    ObservableListPtr<TierPrice> TierPrices() const;
+    void SetTierPrices(const ObservableListPtr<TierPrice>& value);
+    // Whether the list was made or set (the JSON form leaves it unmade).
+    bool TierPricesMade() const { return m_tierListMade; }
     // The picture; null when there is none.
-    ZOLT_STORED(QByteArray, ImageBinary)
+    QByteArray ImageBinary() const { return m_ImageBinary ? *m_ImageBinary : QByteArray(); }
+    void SetImageBinary(const QByteArray& value);
+
+    // The searched texts read in place, without a copy (the sale screen's
+    // index).
+    PackedText NameText() const { return m_texts.at(TextName); }
+    PackedText ShortDescriptionText() const { return m_texts.at(TextDescription); }
+    PackedText GtinText() const { return m_texts.at(TextGtin); }
 
     // Announces a change that the setters do not (a new picture, say).
     void NotifyChange(const QString& propertyName);
@@ -79,21 +102,31 @@ public:
             ZOLT_MEMBER(ZOLT_Product, SoldByWeightUoM),
             ReadOnly("Discounted", &ZOLT_Product::Discounted),
             ZOLT_MEMBER(ZOLT_Product, IsTaxable),
-            ZOLT_MEMBER(ZOLT_Product, TierPrices),
+            OnDemand("TierPrices", &ZOLT_Product::TierPrices, &ZOLT_Product::SetTierPrices,
+                     &ZOLT_Product::TierPricesMade),
             ZOLT_MEMBER(ZOLT_Product, ImageBinary),
         };
     }
 
 private:
-    void SetSearchedText(QString& store, const QString& value, const QString& propertyName);
+    enum Text { TextName, TextSku, TextGtin, TextDescription, TextUoM, TextCount };
+    void SetText(Text text, const QString& value, const QString& propertyName);
 
-    QString m_Name;
-    QString m_Gtin;
-    QString m_ShortDescription;
-    bool m_indexed = false;
+    // Laid out for size: a catalogue holds many thousand of these.
+    PackedTexts<TextCount> m_texts;
+    mutable ObservableListPtr<TierPrice> m_TierPrices;
+    std::unique_ptr<QByteArray> m_ImageBinary;  // null for a null picture
     double m_Price = 0.0;
     double m_OldPrice = 0.0;
-    QString m_SoldByWeightUoM;
+    int m_ProductId = 0;
+    int m_StockQuantity = 0;
+    int m_MinStockQty = 0;
+    bool m_Active = false;
+    bool m_MarkAsnew = false;
+    bool m_HasTierPrices = false;
+    bool m_IsTaxable = false;
+    bool m_indexed = false;
+    mutable bool m_tierListMade = false;  // the list of a new product not yet made
 };
 
 }  // namespace ZOLT::Win10::Core::Models
