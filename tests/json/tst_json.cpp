@@ -228,6 +228,37 @@ private slots:
         QVERIFY(back->ImageBinary().isNull());
     }
 
+    // A product's tier list is made only when asked for; reading and writing
+    // the JSON form leave it so, and the form is the same either way.
+    void tierListInTheJsonForm_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("tiers");  // -1: no list
+        QTest::addColumn<QString>("written");
+        QTest::newRow("empty array") << R"({"TierPrices":[]})" << 0 << R"("TierPrices":[])";
+        QTest::newRow("absent") << R"({})" << 0 << R"("TierPrices":[])";
+        QTest::newRow("null") << R"({"TierPrices":null})" << -1 << R"("TierPrices":null)";
+        QTest::newRow("two tiers") << R"({"TierPrices":[{"Qty":2},{"Qty":6}]})" << 2
+                                   << R"("TierPrices":[{"Tax":1.0,"Id":0,"Qty":2,)";
+        QTest::newRow("empty then tiers")
+            << R"({"TierPrices":[],"tierprices":[{"Qty":3}]})" << 1 << R"("TierPrices":[{"Tax":1.0,"Id":0,"Qty":3,)";
+    }
+
+    void tierListInTheJsonForm()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, tiers);
+        QFETCH(QString, written);
+        const auto product = Json::ToObject<ProductPtr>(text);
+        const QString before = Json::Stringify(product);  // the list not asked for yet
+        QVERIFY2(before.contains(written), qPrintable(before));
+        const auto list = product->TierPrices();
+        QCOMPARE(list ? int(list->size()) : -1, tiers);
+        QCOMPARE(product->TierPrices(), list);
+        QCOMPARE(Json::Stringify(product), before);
+        QCOMPARE(Json::Stringify(Json::ToObject<ProductPtr>(before)), before);
+    }
+
     void productRoundTrip()
     {
         const auto product = sampleProduct();

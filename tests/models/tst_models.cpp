@@ -12,6 +12,7 @@
 
 #include <QtTest>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -311,6 +312,95 @@ private slots:
         QVERIFY(!BaseModel::SameValue(a, sameBytes));
         QVERIFY(BaseModel::SameValue(QByteArray(), QByteArray()));
         QVERIFY(!BaseModel::SameValue(QByteArray(), QByteArray("")));
+    }
+
+    // A product keeps its five texts together, one byte per character while
+    // every text allows it: each text reads back exactly as set (null apart
+    // from empty) whatever the others hold, also when one text forces the
+    // others into two bytes per character and back.
+    void productTexts_data()
+    {
+        QTest::addColumn<QStringList>("texts");  // Name, Sku, Gtin, ShortDescription, SoldByWeightUoM
+        const QString longText = QString(300, QLatin1Char('x'));
+        const QString wide = QString::fromUtf8("Čaj 😀 \xe2\x82\xac");
+        QTest::newRow("plain") << QStringList{"Milk", "SKU-1", "4000000000001", "Fresh", "kg"};
+        QTest::newRow("nulls and empties")
+            << QStringList{QString(), QStringLiteral(""), QString(), QStringLiteral(""), QString()};
+        QTest::newRow("latin-1 accents") << QStringList{QString::fromUtf8("Äpfel ß"), "a", QString(), "é", ""};
+        QTest::newRow("one wide text") << QStringList{"Tea", wide, "123", QString(), "kg"};
+        QTest::newRow("long texts") << QStringList{longText, "s", longText + wide, QString(), ""};
+        QTest::newRow("lone surrogate") << QStringList{QString(QChar(0xd800)), "", "x", "y", "z"};
+    }
+
+    void productTexts()
+    {
+        QFETCH(QStringList, texts);
+        using Getter = QString (ZOLT_Product::*)() const;
+        using Setter = void (ZOLT_Product::*)(const QString&);
+        const std::array<std::pair<Getter, Setter>, 5> members{{
+            {&ZOLT_Product::Name, &ZOLT_Product::SetName},
+            {&ZOLT_Product::Sku, &ZOLT_Product::SetSku},
+            {&ZOLT_Product::Gtin, &ZOLT_Product::SetGtin},
+            {&ZOLT_Product::ShortDescription, &ZOLT_Product::SetShortDescription},
+            {&ZOLT_Product::SoldByWeightUoM, &ZOLT_Product::SetSoldByWeightUoM},
+        }};
+        auto same = [](const QString& a, const QString& b) { return a.isNull() == b.isNull() && a == b; };
+        auto check = [&](const ZOLT_Product& p, const QStringList& expected) {
+            for (size_t i = 0; i < members.size(); ++i) {
+                const QString got = (p.*members[i].first)();
+                QVERIFY2(same(got, expected[qsizetype(i)]), qPrintable(QStringLiteral("text %1").arg(i)));
+            }
+        };
+        ZOLT_Product product;
+        for (size_t i = 0; i < members.size(); ++i)
+            (product.*members[i].second)(texts[qsizetype(i)]);
+        check(product, texts);
+
+        // Each text in turn becomes wide, then Latin-1 again, then null.
+        const QString wide = QString::fromUtf8("Ωmega");
+        for (size_t i = 0; i < members.size(); ++i) {
+            QStringList expected = texts;
+            expected[qsizetype(i)] = wide;
+            (product.*members[i].second)(wide);
+            check(product, expected);
+            expected[qsizetype(i)] = QStringLiteral("plain");
+            (product.*members[i].second)(expected[qsizetype(i)]);
+            check(product, expected);
+            expected[qsizetype(i)] = QString();
+            (product.*members[i].second)(QString());
+            check(product, expected);
+            (product.*members[i].second)(texts[qsizetype(i)]);
+            check(product, texts);
+        }
+
+        // Setting what a text already holds announces nothing; null to empty does.
+        QStringList names;
+        product.PropertyChanged.subscribe([&](BaseModel*, const QString& n) { names << n; });
+        product.SetName(texts[0]);
+        QCOMPARE(names, QStringList{});
+        product.SetName(QString());
+        product.SetName(QStringLiteral(""));
+        QCOMPARE(names, (QStringList{QStringLiteral("Name"), QStringLiteral("Name")}).mid(texts[0].isNull() ? 1 : 0));
+    }
+
+    // A new product's tier list is made when first asked for: the same list
+    // object on every later call, and one list per product.
+    void tierListMadeOnDemand()
+    {
+        ZOLT_Product product, other;
+        const auto list = product.TierPrices();
+        QVERIFY(list && list->isEmpty());
+        QCOMPARE(product.TierPrices(), list);
+        QVERIFY(other.TierPrices() != list);
+
+        // Setting a list, or none, is a change even before the list was made.
+        QStringList names;
+        ZOLT_Product fresh;
+        fresh.PropertyChanged.subscribe([&](BaseModel*, const QString& n) { names << n; });
+        fresh.SetTierPrices(nullptr);
+        QVERIFY(!fresh.TierPrices());
+        fresh.SetTierPrices(nullptr);
+        QCOMPARE(names, QStringList{QStringLiteral("TierPrices")});
     }
 
     void newRecords()

@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <random>
+
 using namespace ZOLT::Win10;
 using namespace ZOLT::Win10::Core::Models;
 using namespace ZOLT::Win10::Views;
@@ -180,6 +182,129 @@ private slots:
         QCOMPARE(Names(search.FindByText(list, QStringLiteral("ÄPF"), false)), QStringList{"Äpfel"});
         QCOMPARE(Names(search.FindByText(list, QStringLiteral("a"), false)),
                  (QStringList{"Lager", "Taco"}));  // "Äpfel" has no plain a
+    }
+
+    // The index keeps the lower-cased texts as UTF-8 bytes, whichever way a
+    // product holds them (one byte per character, or two once any of its
+    // texts needs it); a match is still a match of whole characters.
+    void textSearchBeyondAscii_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("latin-1 capital") << QString::fromUtf8("ÄPFEL") << QStringList{"Äpfel"};
+        QTest::newRow("wide name") << QString::fromUtf8("čaj") << QStringList{QString::fromUtf8("Čaj zelený")};
+        QTest::newRow("wide capital") << QString::fromUtf8("ΩMEGA") << QStringList{QString::fromUtf8("Ωmega 3")};
+        QTest::newRow("ascii name, wide sku") << "cola" << QStringList{"Cola"};
+        QTest::newRow("emoji description") << QString::fromUtf8("😀") << QStringList{"Cola"};
+        QTest::newRow("shares a first byte only") << QString::fromUtf8("ã") << QStringList{};
+        QTest::newRow("e is not é") << "e"
+                                    << QStringList{QString::fromUtf8("Čaj zelený"), QString::fromUtf8("Ωmega 3"),
+                                                   "Äpfel"};
+    }
+
+    void textSearchBeyondAscii()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, expected);
+        ProductSearch search;
+        auto list = std::make_shared<App::ProductList>();
+        list->append(MakeProduct(1, QString::fromUtf8("Äpfel"), QStringLiteral("1")));
+        list->append(MakeProduct(2, QString::fromUtf8("Čaj zelený"), QStringLiteral("2")));
+        list->append(MakeProduct(3, QString::fromUtf8("Ωmega 3"), QStringLiteral("3")));
+        auto cola = MakeProduct(4, QStringLiteral("Cola"), QStringLiteral("4"), true, QString::fromUtf8("Fun 😀"));
+        cola->SetSku(QString::fromUtf8("Ж-1"));
+        list->append(cola);
+        list->append(MakeProduct(5, QString::fromUtf8("Café"), QStringLiteral("5")));
+        QCOMPARE(Names(search.FindByText(list, text, false)), expected);
+    }
+
+    // A text changed after the index was built is found under its new form
+    // only, also when the change moves it between one and two bytes per
+    // character.
+    void textSearchFollowsChangesBeyondAscii_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("oldNeedle");
+        QTest::addColumn<QString>("newNeedle");
+        QTest::newRow("ascii to wide") << "Green tea" << QString::fromUtf8("Zelený čaj") << "tea"
+                                       << QString::fromUtf8("ČAJ");
+        QTest::newRow("wide to ascii") << QString::fromUtf8("Zelený čaj") << "Green tea" << QString::fromUtf8("čaj")
+                                       << "TEA";
+        QTest::newRow("latin-1 to latin-1") << QString::fromUtf8("Äpfel") << QString::fromUtf8("Birnen süß")
+                                            << QString::fromUtf8("äpf") << QString::fromUtf8("SÜß");
+    }
+
+    void textSearchFollowsChangesBeyondAscii()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, oldNeedle);
+        QFETCH(QString, newNeedle);
+        for (const bool inDescription : {false, true}) {
+            ProductSearch search;
+            auto list = std::make_shared<App::ProductList>();
+            auto p = MakeProduct(1, inDescription ? QStringLiteral("X") : before, QStringLiteral("1"), true,
+                                 inDescription ? before : QString());
+            list->append(p);
+            QCOMPARE(search.FindByText(list, oldNeedle, false).size(), 1);
+            if (inDescription)
+                p->SetShortDescription(after);
+            else
+                p->SetName(after);
+            QCOMPARE(search.FindByText(list, oldNeedle, false).size(), 0);
+            QCOMPARE(search.FindByText(list, newNeedle, false).size(), 1);
+        }
+    }
+
+    // The GTIN index against a plain scan through a long run of changes of
+    // the list and of codes, with many products sharing codes: the table
+    // grows, entries leave and come back, and indexes shift.
+    void gtinIndexAgreesWithAScan()
+    {
+        ProductSearch search;
+        auto list = std::make_shared<App::ProductList>();
+        std::mt19937 rng(7);
+        auto code = [&] { return QString::number(int(rng() % 40)) + (rng() % 4 ? QString() : QStringLiteral("Ж")); };
+        int id = 0;
+        for (int i = 0; i < 60; ++i)
+            list->append(MakeProduct(++id, QStringLiteral("p"), code()));
+        for (int step = 0; step < 600; ++step) {
+            const qsizetype n = list->size();
+            switch (rng() % 5) {
+            case 0:
+                list->insert(qsizetype(rng() % quint32(n + 1)), MakeProduct(++id, QStringLiteral("p"), code()));
+                break;
+            case 1:
+                if (n)
+                    list->removeAt(qsizetype(rng() % quint32(n)));
+                break;
+            case 2:
+                if (n)
+                    list->replace(qsizetype(rng() % quint32(n)), MakeProduct(++id, QStringLiteral("p"), code()));
+                break;
+            case 3:
+                if (n)
+                    list->at(qsizetype(rng() % quint32(n)))->SetGtin(code());
+                break;
+            default:
+                list->append(MakeProduct(++id, QStringLiteral("p"), code()));
+                break;
+            }
+            for (int c = 0; c < 40; ++c) {
+                for (const QString& wanted : {QString::number(c), QString::number(c) + QStringLiteral("Ж")}) {
+                    std::shared_ptr<ZOLT_Product> first;
+                    for (const auto& p : *list) {
+                        if (p->Gtin() == wanted) {
+                            first = p;
+                            break;
+                        }
+                    }
+                    QVERIFY2(search.FindByGtin(list, wanted) == first,
+                             qPrintable(QStringLiteral("step %1, code %2").arg(step).arg(wanted)));
+                }
+            }
+        }
     }
 
     // Lower-casing follows the culture: in Turkish a capital I is a dotless ı.
