@@ -157,7 +157,22 @@ template<Record T> struct JsonCodec<std::shared_ptr<T>>
         if (r.tryNull())
             return nullptr;
         auto obj = std::make_shared<T>();
-        readObject(r, *obj);
+        if constexpr (requires(T & t) {
+                          t.BeginFill();
+                          t.EndFill();
+                      }) {
+            // A record that gathers its members while it is filled.
+            obj->BeginFill();
+            try {
+                readObject(r, *obj);
+            } catch (...) {
+                obj->EndFill();
+                throw;
+            }
+            obj->EndFill();
+        } else {
+            readObject(r, *obj);
+        }
         return obj;
     }
 

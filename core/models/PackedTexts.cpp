@@ -15,16 +15,105 @@ namespace {
 
 constexpr unsigned char Wide = 1;
 constexpr unsigned char LongLength = 255;
-constexpr int MaxTexts = 16;
+constexpr int MaxTexts = 8;
+
+// Without an early exit, so that the compiler can do it many units at once.
+bool FitsLatin1(const char16_t* p, qsizetype n)
+{
+    char16_t high = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        high |= p[i] & 0xFF00;
+    return high == 0;
+}
 
 bool FitsLatin1(QStringView text)
 {
-    for (const QChar c : text) {
-        if (c.unicode() > 0xFF)
-            return false;
-    }
-    return true;
+    return FitsLatin1(text.utf16(), text.size());
 }
+
+void Narrow(unsigned char* to, const char16_t* from, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        to[i] = static_cast<unsigned char>(from[i]);
+}
+
+void Widen(char16_t* to, const unsigned char* from, qsizetype n)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        to[i] = from[i];
+}
+
+qsizetype CodeSize(bool present, qsizetype length)
+{
+    return (present && length + 1 >= LongLength) ? 1 + qsizetype(sizeof(quint32)) : 1;
+}
+
+unsigned char* WriteCode(unsigned char* code, bool present, qsizetype length)
+{
+    if (!present) {
+        *code++ = 0;
+    } else if (length + 1 >= LongLength) {
+        *code++ = LongLength;
+        const auto n = quint32(length);
+        std::memcpy(code, &n, sizeof n);
+        code += sizeof n;
+    } else {
+        *code++ = static_cast<unsigned char>(length + 1);
+    }
+    return code;
+}
+
+// Where each text of a block is. Only the first `count` entries are set.
+struct Layout
+{
+    std::array<qsizetype, MaxTexts> offset;  // in characters
+    std::array<qsizetype, MaxTexts> length;
+    std::array<bool, MaxTexts> present;
+    qsizetype header = 0;  // bytes before the characters
+    qsizetype chars = 0;
+    bool wide = false;
+
+    Layout(const unsigned char* block, int count)
+    {
+        if (!block) {
+            for (int i = 0; i < count; ++i) {
+                offset[i] = length[i] = 0;
+                present[i] = false;
+            }
+            header = 1 + count;
+            return;
+        }
+        const unsigned char* code = block + 1;
+        for (int i = 0; i < count; ++i) {
+            present[i] = *code != 0;
+            if (*code == LongLength) {
+                quint32 n = 0;
+                std::memcpy(&n, code + 1, sizeof n);
+                length[i] = n;
+                code += 1 + sizeof n;
+            } else {
+                length[i] = present[i] ? *code - 1 : 0;
+                ++code;
+            }
+            offset[i] = chars;
+            chars += length[i];
+        }
+        wide = (block[0] & Wide) != 0;
+        header = code - block;
+        if (wide && header % 2)
+            ++header;
+    }
+
+    const void* data(const unsigned char* block, int i) const { return block + header + offset[i] * (wide ? 2 : 1); }
+
+    bool same(const unsigned char* block, int i, const QString& value) const
+    {
+        if (present[i] == value.isNull() || length[i] != value.size())
+            return false;
+        return wide ? QStringView(static_cast<const char16_t*>(data(block, i)), length[i]) == value
+                    : QLatin1String(static_cast<const char*>(data(block, i)), length[i]) == value;
+    }
+};
 
 }  // namespace
 
@@ -46,18 +135,16 @@ bool PackedText::isAscii() const
 {
     if (m_wide) {
         const auto* p = static_cast<const char16_t*>(m_data);
-        for (qsizetype i = 0; i < m_size; ++i) {
-            if (p[i] >= 0x80)
-                return false;
-        }
-        return true;
+        char16_t high = 0;
+        for (qsizetype i = 0; i < m_size; ++i)
+            high |= p[i] & 0xFF80;
+        return high == 0;
     }
     const auto* p = static_cast<const unsigned char*>(m_data);
-    for (qsizetype i = 0; i < m_size; ++i) {
-        if (p[i] >= 0x80)
-            return false;
-    }
-    return true;
+    unsigned char high = 0;
+    for (qsizetype i = 0; i < m_size; ++i)
+        high |= p[i] & 0x80;
+    return high == 0;
 }
 
 PackedTextsBlock::~PackedTextsBlock()
@@ -72,120 +159,153 @@ PackedText PackedTextsBlock::at(int index, int count) const
         return found;
     const unsigned char* code = m_block + 1;
     qsizetype offset = 0;  // in characters, before `index`
-    qsizetype size = 0;
-    bool present = false;
     for (int i = 0; i < count; ++i) {
         qsizetype length = 0;
-        const bool isPresent = *code != 0;
         if (*code == LongLength) {
             quint32 n = 0;
             std::memcpy(&n, code + 1, sizeof n);
             length = n;
-            code += 1 + sizeof n;
-        } else {
-            length = isPresent ? *code - 1 : 0;
-            ++code;
+        } else if (*code) {
+            length = *code - 1;
         }
-        if (i < index) {
+        if (i == index) {
+            if (!*code)
+                return found;
+            found.m_size = length;
+        } else if (i < index) {
             offset += length;
-        } else if (i == index) {
-            size = length;
-            present = isPresent;
         }
+        code += *code == LongLength ? 1 + sizeof(quint32) : 1;
     }
-    if (!present)
-        return found;
-    const bool wide = (m_block[0] & Wide) != 0;
+    found.m_wide = (m_block[0] & Wide) != 0;
     qsizetype header = code - m_block;
-    if (wide && header % 2)
+    if (found.m_wide && header % 2)
         ++header;
-    found.m_wide = wide;
-    found.m_size = size;
-    found.m_data = m_block + header + offset * (wide ? 2 : 1);
+    found.m_data = m_block + header + offset * (found.m_wide ? 2 : 1);
     return found;
 }
 
-void PackedTextsBlock::set(int index, int count, const QString& value)
+bool PackedTextsBlock::set(int index, int count, const QString& value)
 {
     Q_ASSERT(count <= MaxTexts && index < count);
-    // Every text as it will be: the old ones in place, the new one at index.
-    std::array<QStringView, MaxTexts> views{};
-    std::array<QLatin1String, MaxTexts> narrow{};
-    std::array<bool, MaxTexts> present{};
-    std::array<bool, MaxTexts> isWide{};
-    bool wide = false;
-    bool any = false;
-    qsizetype chars = 0;
-    qsizetype header = 1;
-    for (int i = 0; i < count; ++i) {
-        if (i == index) {
-            present[i] = !value.isNull();
-            views[i] = value;
-            isWide[i] = true;
-            wide = wide || (present[i] && !FitsLatin1(value));
-        } else {
-            const PackedText old = at(i, count);
-            present[i] = !old.isNull();
-            isWide[i] = old.isWide();
-            if (old.isWide()) {
-                views[i] = old.utf16();
-                wide = wide || (present[i] && !FitsLatin1(old.utf16()));
-            } else {
-                narrow[i] = old.latin1();
-            }
+    const Layout old(m_block, count);
+    if (old.same(m_block, index, value))
+        return false;
+    const bool present = !value.isNull();
+    const qsizetype length = value.size();
+
+    bool wide = present && !FitsLatin1(value);
+    if (old.wide && !wide) {  // two bytes only while some other text needs them
+        for (int i = 0; i < count && !wide; ++i) {
+            if (i != index && old.present[i])
+                wide = !FitsLatin1(static_cast<const char16_t*>(old.data(m_block, i)), old.length[i]);
         }
-        const qsizetype length = isWide[i] ? views[i].size() : narrow[i].size();
-        any = any || present[i];
-        chars += length;
-        header += (present[i] && length + 1 >= LongLength) ? 1 + qsizetype(sizeof(quint32)) : 1;
+    }
+    bool any = present;
+    qsizetype header = 1;
+    qsizetype chars = 0;
+    for (int i = 0; i < count; ++i) {
+        const bool isPresent = i == index ? present : old.present[i];
+        const qsizetype n = i == index ? length : old.length[i];
+        any = any || isPresent;
+        header += CodeSize(isPresent, n);
+        chars += n;
     }
     if (!any) {
         std::free(m_block);
         m_block = nullptr;
-        return;
+        return true;
     }
     if (wide && header % 2)
         ++header;
-    auto* block = static_cast<unsigned char*>(std::malloc(size_t(header + chars * (wide ? 2 : 1))));
+    const size_t bytes = size_t(header + chars * (wide ? 2 : 1));
+
+    // The texts are mostly set one after the other into a new record: the
+    // new text then only extends the block.
+    const bool appending =
+        m_block && !wide && !old.wide && header == old.header && old.offset[index] + old.length[index] == old.chars;
+    if (appending) {
+        auto* grown = static_cast<unsigned char*>(std::realloc(m_block, bytes));
+        if (!grown)
+            throw std::bad_alloc();
+        m_block = grown;
+        unsigned char* code = m_block + 1;
+        for (int i = 0; i < index; ++i)
+            code += CodeSize(old.present[i], old.length[i]);
+        WriteCode(code, present, length);
+        Narrow(m_block + header + old.offset[index], QStringView(value).utf16(), length);
+        return true;
+    }
+
+    auto* block = static_cast<unsigned char*>(std::malloc(bytes));
     if (!block)
         throw std::bad_alloc();
     block[0] = wide ? Wide : 0;
     unsigned char* code = block + 1;
     unsigned char* out = block + header;
     for (int i = 0; i < count; ++i) {
-        const qsizetype length = isWide[i] ? views[i].size() : narrow[i].size();
-        if (!present[i]) {
-            *code++ = 0;
-        } else if (length + 1 >= LongLength) {
-            *code++ = LongLength;
-            const auto n = quint32(length);
-            std::memcpy(code, &n, sizeof n);
-            code += sizeof n;
+        const bool fresh = i == index;
+        const qsizetype n = fresh ? length : old.length[i];
+        code = WriteCode(code, fresh ? present : old.present[i], n);
+        if (n == 0)
+            continue;
+        if (fresh) {
+            if (wide)
+                std::memcpy(out, QStringView(value).utf16(), size_t(n) * 2);
+            else
+                Narrow(out, QStringView(value).utf16(), n);
+        } else if (wide == old.wide) {
+            std::memcpy(out, old.data(m_block, i), size_t(n) * (wide ? 2 : 1));
+        } else if (wide) {
+            Widen(reinterpret_cast<char16_t*>(out), static_cast<const unsigned char*>(old.data(m_block, i)), n);
         } else {
-            *code++ = static_cast<unsigned char>(length + 1);
+            Narrow(out, static_cast<const char16_t*>(old.data(m_block, i)), n);
         }
-        if (wide) {
-            auto* to = reinterpret_cast<char16_t*>(out);
-            if (isWide[i]) {
-                std::memcpy(to, views[i].utf16(), size_t(length) * 2);
-            } else {
-                for (qsizetype k = 0; k < length; ++k)
-                    to[k] = static_cast<unsigned char>(narrow[i].data()[k]);
-            }
-            out += length * 2;
-        } else {
-            if (isWide[i]) {
-                const char16_t* from = views[i].utf16();
-                for (qsizetype k = 0; k < length; ++k)
-                    out[k] = static_cast<unsigned char>(from[k]);
-            } else if (length) {
-                std::memcpy(out, narrow[i].data(), size_t(length));
-            }
-            out += length;
-        }
+        out += n * (wide ? 2 : 1);
     }
     if (wide && (code - block) % 2)
         *code = 0;  // the padding byte
+    std::free(m_block);
+    m_block = block;
+    return true;
+}
+
+void PackedTextsBlock::assign(const QString* values, int count)
+{
+    Q_ASSERT(count <= MaxTexts);
+    bool any = false;
+    bool wide = false;
+    qsizetype header = 1;
+    qsizetype chars = 0;
+    for (int i = 0; i < count; ++i) {
+        const QString& value = values[i];
+        any = any || !value.isNull();
+        wide = wide || !FitsLatin1(value);
+        header += CodeSize(!value.isNull(), value.size());
+        chars += value.size();
+    }
+    unsigned char* block = nullptr;
+    if (any) {
+        if (wide && header % 2)
+            ++header;
+        block = static_cast<unsigned char*>(std::malloc(size_t(header + chars * (wide ? 2 : 1))));
+        if (!block)
+            throw std::bad_alloc();
+        block[0] = wide ? Wide : 0;
+        unsigned char* code = block + 1;
+        unsigned char* out = block + header;
+        for (int i = 0; i < count; ++i) {
+            const QStringView value(values[i]);
+            code = WriteCode(code, !values[i].isNull(), value.size());
+            if (wide)
+                std::memcpy(out, value.utf16(), size_t(value.size()) * 2);
+            else
+                Narrow(out, value.utf16(), value.size());
+            out += value.size() * (wide ? 2 : 1);
+        }
+        if (wide && (code - block) % 2)
+            *code = 0;  // the padding byte
+    }
     std::free(m_block);
     m_block = block;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringView>
 
+#include <array>
 #include <cstdint>
 
 namespace ZOLT::Win10::Core::Models {
@@ -54,7 +55,10 @@ public:
 
 protected:
     PackedText at(int index, int count) const;
-    void set(int index, int count, const QString& value);
+    // False when the text already holds value (same characters and nullness).
+    bool set(int index, int count, const QString& value);
+    // Every text at once, into one new block.
+    void assign(const QString* values, int count);
 
 private:
     unsigned char* m_block = nullptr;
@@ -62,10 +66,13 @@ private:
 
 template<int Count> class PackedTexts : public PackedTextsBlock
 {
+    static_assert(Count <= 8);
+
 public:
     PackedText at(int index) const { return PackedTextsBlock::at(index, Count); }
     QString text(int index) const { return at(index).toString(); }
-    void set(int index, const QString& value) { PackedTextsBlock::set(index, Count, value); }
+    bool set(int index, const QString& value) { return PackedTextsBlock::set(index, Count, value); }
+    void assign(const std::array<QString, Count>& values) { PackedTextsBlock::assign(values.data(), Count); }
 };
 
 }  // namespace ZOLT::Win10::Core::Models

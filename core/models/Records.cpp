@@ -5,6 +5,7 @@
 #include "models/ZOLT_Customer.h"
 #include "models/ZOLT_Product.h"
 
+#include <array>
 #include <cmath>
 
 namespace ZOLT::Win10::Core::Models {
@@ -49,11 +50,55 @@ ZOLT_Product::SearchedTextEvent& ZOLT_Product::SearchedTextChanged()
     return event;
 }
 
+namespace {
+
+// The texts of the product being filled on this thread.
+struct ProductFill
+{
+    const ZOLT_Product* owner = nullptr;
+    std::array<QString, 5> texts;
+};
+thread_local ProductFill t_fill;
+
+}  // namespace
+
+void ZOLT_Product::BeginFill()
+{
+    if (t_fill.owner || m_filling)
+        return;  // another product is being filled here: this one sets each text at once
+    static_assert(TextCount == std::tuple_size_v<decltype(t_fill.texts)>);
+    t_fill.owner = this;
+    for (int i = 0; i < TextCount; ++i)
+        t_fill.texts[size_t(i)] = m_texts.text(i);  // null texts for a new product
+    m_filling = true;
+}
+
+void ZOLT_Product::EndFill()
+{
+    if (!m_filling)
+        return;
+    m_filling = false;
+    t_fill.owner = nullptr;
+    m_texts.assign(t_fill.texts);
+    for (QString& text : t_fill.texts)
+        text = QString();
+}
+
+QString ZOLT_Product::FillingText(Text text) const
+{
+    return t_fill.texts[size_t(text)];
+}
+
 void ZOLT_Product::SetText(Text text, const QString& value, const QString& propertyName)
 {
-    if (m_texts.at(text) == value)
+    if (m_filling) {
+        QString& staged = t_fill.texts[size_t(text)];
+        if (SameValue(staged, value))
+            return;
+        staged = value;
+    } else if (!m_texts.set(text, value)) {
         return;
-    m_texts.set(text, value);
+    }
     OnPropertyChanged(propertyName);
     if (m_indexed && text != TextSku && text != TextUoM)
         SearchedTextChanged().raise(this, propertyName);
@@ -62,11 +107,6 @@ void ZOLT_Product::SetText(Text text, const QString& value, const QString& prope
 void ZOLT_Product::SetName(const QString& value)
 {
     SetText(TextName, value, QStringLiteral("Name"));
-}
-
-void ZOLT_Product::SetActive(bool value)
-{
-    SetProperty(m_Active, value, QStringLiteral("Active"));
 }
 
 void ZOLT_Product::SetSku(const QString& value)
@@ -82,26 +122,6 @@ void ZOLT_Product::SetGtin(const QString& value)
 void ZOLT_Product::SetShortDescription(const QString& value)
 {
     SetText(TextDescription, value, QStringLiteral("ShortDescription"));
-}
-
-void ZOLT_Product::SetStockQuantity(int value)
-{
-    SetProperty(m_StockQuantity, value, QStringLiteral("StockQuantity"));
-}
-
-void ZOLT_Product::SetMinStockQty(int value)
-{
-    SetProperty(m_MinStockQty, value, QStringLiteral("MinStockQty"));
-}
-
-void ZOLT_Product::SetMarkAsnew(bool value)
-{
-    SetProperty(m_MarkAsnew, value, QStringLiteral("MarkAsnew"));
-}
-
-void ZOLT_Product::SetHasTierPrices(bool value)
-{
-    SetProperty(m_HasTierPrices, value, QStringLiteral("HasTierPrices"));
 }
 
 void ZOLT_Product::NotifyChange(const QString& propertyName)
@@ -129,11 +149,6 @@ void ZOLT_Product::SetSoldByWeightUoM(const QString& value)
 {
     SetText(TextUoM, value, QStringLiteral("SoldByWeightUoM"));
     OnPropertyChanged(QStringLiteral("SoldByWeightUoM"));
-}
-
-void ZOLT_Product::SetIsTaxable(bool value)
-{
-    SetProperty(m_IsTaxable, value, QStringLiteral("IsTaxable"));
 }
 
 ObservableListPtr<TierPrice> ZOLT_Product::TierPrices() const

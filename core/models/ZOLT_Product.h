@@ -19,28 +19,24 @@ class ZOLT_Product : public BaseModel
 public:
     ZOLT_Product();
 
-    int ProductId() const { return m_ProductId; }
-    void SetProductId(int value) { m_ProductId = value; }
-    QString Name() const { return m_texts.text(TextName); }
+    // The stored members come first, in an order that leaves no gaps: a
+    // catalogue holds many thousand products.
+    ZOLT_STORED(int, ProductId)
+    QString Name() const { return TextOf(TextName); }
     void SetName(const QString& value);
-    bool Active() const { return m_Active; }
-    void SetActive(bool value);
-    QString Sku() const { return m_texts.text(TextSku); }
+    ZOLT_NOTIFIED(bool, Active)
+    QString Sku() const { return TextOf(TextSku); }
     void SetSku(const QString& value);
     // The bar code.
-    QString Gtin() const { return m_texts.text(TextGtin); }
+    QString Gtin() const { return TextOf(TextGtin); }
     void SetGtin(const QString& value);
-    QString ShortDescription() const { return m_texts.text(TextDescription); }
+    QString ShortDescription() const { return TextOf(TextDescription); }
     void SetShortDescription(const QString& value);
-    int StockQuantity() const { return m_StockQuantity; }
-    void SetStockQuantity(int value);
-    int MinStockQty() const { return m_MinStockQty; }
-    void SetMinStockQty(int value);
-    bool MarkAsnew() const { return m_MarkAsnew; }
-    void SetMarkAsnew(bool value);
+    ZOLT_NOTIFIED(int, StockQuantity)
+    ZOLT_NOTIFIED(int, MinStockQty)
+    ZOLT_NOTIFIED(bool, MarkAsnew)
     // A stored flag of its own, never derived from TierPrices.
-    bool HasTierPrices() const { return m_HasTierPrices; }
-    void SetHasTierPrices(bool value);
+    ZOLT_NOTIFIED(bool, HasTierPrices)
 
     // The unit price without tax.
     double Price() const { return m_Price; }
@@ -49,14 +45,13 @@ public:
     void SetOldPrice(double value);
 
     // The unit of weight of a product sold by weight.
-    QString SoldByWeightUoM() const { return m_texts.text(TextUoM); }
+    QString SoldByWeightUoM() const { return TextOf(TextUoM); }
     void SetSoldByWeightUoM(const QString& value);
 
     // OldPrice strictly above Price (false when either is NaN).
     bool Discounted() const { return m_OldPrice > m_Price; }
 
-    bool IsTaxable() const { return m_IsTaxable; }
-    void SetIsTaxable(bool value);
+    ZOLT_NOTIFIED(bool, IsTaxable)
     // A new product's empty list is made when first asked for, and is the
     // same list object on every later call.
     ObservableListPtr<TierPrice> TierPrices() const;
@@ -67,8 +62,15 @@ public:
     QByteArray ImageBinary() const { return m_ImageBinary ? *m_ImageBinary : QByteArray(); }
     void SetImageBinary(const QByteArray& value);
 
+    // While a product is filled member by member (read from its JSON form)
+    // its texts wait beside it and go into their block once, at the end,
+    // instead of a new block per text. Getters and setters behave as ever.
+    // One product at a time per thread; EndFill must follow BeginFill.
+    void BeginFill();
+    void EndFill();
+
     // The searched texts read in place, without a copy (the sale screen's
-    // index).
+    // index); not while the product is being filled.
     PackedText NameText() const { return m_texts.at(TextName); }
     PackedText ShortDescriptionText() const { return m_texts.at(TextDescription); }
     PackedText GtinText() const { return m_texts.at(TextGtin); }
@@ -111,22 +113,17 @@ public:
 private:
     enum Text { TextName, TextSku, TextGtin, TextDescription, TextUoM, TextCount };
     void SetText(Text text, const QString& value, const QString& propertyName);
+    QString TextOf(Text text) const { return m_filling ? FillingText(text) : m_texts.text(text); }
+    QString FillingText(Text text) const;
 
-    // Laid out for size: a catalogue holds many thousand of these.
+    bool m_indexed = false;
+    mutable bool m_tierListMade = false;  // the list of a new product not yet made
+    bool m_filling = false;
     PackedTexts<TextCount> m_texts;
     mutable ObservableListPtr<TierPrice> m_TierPrices;
     std::unique_ptr<QByteArray> m_ImageBinary;  // null for a null picture
     double m_Price = 0.0;
     double m_OldPrice = 0.0;
-    int m_ProductId = 0;
-    int m_StockQuantity = 0;
-    int m_MinStockQty = 0;
-    bool m_Active = false;
-    bool m_MarkAsnew = false;
-    bool m_HasTierPrices = false;
-    bool m_IsTaxable = false;
-    bool m_indexed = false;
-    mutable bool m_tierListMade = false;  // the list of a new product not yet made
 };
 
 }  // namespace ZOLT::Win10::Core::Models

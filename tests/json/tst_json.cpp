@@ -259,6 +259,20 @@ private slots:
         QCOMPARE(Json::Stringify(Json::ToObject<ProductPtr>(before)), before);
     }
 
+    // A product whose text breaks off mid-way fails the read; the next read
+    // on the same thread still fills its products whole.
+    void readAfterAFailedProduct()
+    {
+        QVERIFY_THROWS_EXCEPTION(JsonError,
+                                 Json::ToObject<ProductPtr>(QStringLiteral(R"({"Name":"Milk","Sku":"S","Price":x})")));
+        const auto product =
+            Json::ToObject<ProductPtr>(QStringLiteral(R"({"Name":"Tea","Gtin":"1","ShortDescription":""})"));
+        QCOMPARE(product->Name(), QStringLiteral("Tea"));
+        QVERIFY(product->Sku().isNull());
+        QCOMPARE(product->Gtin(), QStringLiteral("1"));
+        QVERIFY(!product->ShortDescription().isNull() && product->ShortDescription().isEmpty());
+    }
+
     void productRoundTrip()
     {
         const auto product = sampleProduct();

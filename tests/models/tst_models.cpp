@@ -383,6 +383,33 @@ private slots:
         QCOMPARE(names, (QStringList{QStringLiteral("Name"), QStringLiteral("Name")}).mid(texts[0].isNull() ? 1 : 0));
     }
 
+    // Filled member by member (as the JSON form is read), a product's texts
+    // read and announce as ever and land in its block at the end; a second
+    // product filled meanwhile on the same thread sets its texts at once.
+    void productFilledMemberByMember()
+    {
+        ZOLT_Product product;
+        product.SetSku(QStringLiteral("old"));
+        QStringList names;
+        product.PropertyChanged.subscribe([&](BaseModel*, const QString& n) { names << n; });
+        product.BeginFill();
+        product.SetName(QStringLiteral("Milk"));
+        product.SetName(QStringLiteral("Milk"));
+        QCOMPARE(product.Name(), QStringLiteral("Milk"));
+        QCOMPARE(product.Sku(), QStringLiteral("old"));
+        ZOLT_Product other;
+        other.BeginFill();
+        other.SetGtin(QString::fromUtf8("Ж1"));
+        QCOMPARE(other.Gtin(), QString::fromUtf8("Ж1"));
+        other.EndFill();
+        product.SetSku(QString());
+        product.EndFill();
+        QCOMPARE(product.Name(), QStringLiteral("Milk"));
+        QVERIFY(product.Sku().isNull());
+        QCOMPARE(other.Gtin(), QString::fromUtf8("Ж1"));
+        QCOMPARE(names, (QStringList{QStringLiteral("Name"), QStringLiteral("Sku")}));
+    }
+
     // A new product's tier list is made when first asked for: the same list
     // object on every later call, and one list per product.
     void tierListMadeOnDemand()
