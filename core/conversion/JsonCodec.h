@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QVarLengthArray>
 
 #include <array>
 #include <charconv>
@@ -215,12 +216,17 @@ template<Record T> struct JsonCodec<std::shared_ptr<T>>
                 bool first = true;
                 if (!r.nextElement(first))
                     return;
+                // Gathered first, so that the list holds exactly its items:
+                // many records hold one or two.
                 using List = typename V::element_type;
-                typename List::Items items;
+                QVarLengthArray<typename List::Item, 8> read;
                 do
-                    items.append(JsonCodec<typename List::Item>::read(r));
+                    read.append(JsonCodec<typename List::Item>::read(r));
                 while (r.nextElement(first));
-                items.squeeze();  // many records hold one: no room to grow
+                typename List::Items items;
+                items.reserve(read.size());
+                for (auto& item : read)
+                    items.append(std::move(item));
                 V list = m.get(obj);
                 if (!list) {
                     list = std::make_shared<List>();
@@ -242,6 +248,21 @@ template<Record T> struct JsonCodec<std::shared_ptr<T>>
                 auto fresh = std::make_shared<typename V::element_type>();
                 JsonCodec<V>::fill(r, *fresh);
                 m.set(obj, std::move(fresh));
+            } else if constexpr (std::is_same_v<V, QString> && requires(T & t, std::string_view s) {
+                                     t.FillText(s, s, true);
+                                 }) {
+                // A record being filled takes its texts as UTF-8.
+                std::string scratch;
+                std::string_view utf8;
+                const bool present = r.readUtf8(utf8, scratch);
+                if (obj.FillText(m.name, utf8, present))
+                    return;
+                if (!present)
+                    m.set(obj, QString());
+                else if (utf8.empty())
+                    m.set(obj, QString(QLatin1String("")));  // empty, not null
+                else
+                    m.set(obj, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
             } else {
                 m.set(obj, JsonCodec<V>::read(r));
             }

@@ -496,6 +496,19 @@ QString JsonReader::readString()
     return readStringContent();
 }
 
+bool JsonReader::readUtf8(std::string_view& text, std::string& scratch)
+{
+    const char c = peek();
+    if (c == 'n') {
+        expectLiteral("null");
+        return false;
+    }
+    if (c != '"')
+        fail(QStringLiteral("Expected a string."));
+    text = readRawString(scratch);
+    return true;
+}
+
 QByteArray JsonReader::readBytes()
 {
     const char c = peek();

@@ -77,6 +77,10 @@ public:
     double readDouble();
     Models::Decimal readDecimal();
     QString readString();  // null for a JSON null
+    // The next string as UTF-8, in place when it holds no escapes (else
+    // decoded into `scratch`); false for a JSON null. The view lives until
+    // the next read.
+    bool readUtf8(std::string_view& text, std::string& scratch);
     QByteArray readBytes();  // Base64; null for a JSON null
     QDateTime readDateTime();
     QJsonValue readJsonValue();

@@ -270,7 +270,7 @@ bool PackedTextsBlock::set(int index, int count, const QString& value)
     return true;
 }
 
-void PackedTextsBlock::assign(const QString* values, int count)
+void PackedTextsBlock::assign(const PackedText* values, int count)
 {
     Q_ASSERT(count <= MaxTexts);
     bool any = false;
@@ -278,9 +278,9 @@ void PackedTextsBlock::assign(const QString* values, int count)
     qsizetype header = 1;
     qsizetype chars = 0;
     for (int i = 0; i < count; ++i) {
-        const QString& value = values[i];
+        const PackedText& value = values[i];
         any = any || !value.isNull();
-        wide = wide || !FitsLatin1(value);
+        wide = wide || (value.isWide() && !FitsLatin1(value.utf16()));
         header += CodeSize(!value.isNull(), value.size());
         chars += value.size();
     }
@@ -295,13 +295,18 @@ void PackedTextsBlock::assign(const QString* values, int count)
         unsigned char* code = block + 1;
         unsigned char* out = block + header;
         for (int i = 0; i < count; ++i) {
-            const QStringView value(values[i]);
-            code = WriteCode(code, !values[i].isNull(), value.size());
-            if (wide)
-                std::memcpy(out, value.utf16(), size_t(value.size()) * 2);
+            const PackedText& value = values[i];
+            const qsizetype n = value.size();
+            code = WriteCode(code, !value.isNull(), n);
+            if (n == 0)
+                continue;
+            if (value.isWide() == wide)
+                std::memcpy(out, value.m_data, size_t(n) * (wide ? 2 : 1));
+            else if (wide)
+                Widen(reinterpret_cast<char16_t*>(out), static_cast<const unsigned char*>(value.m_data), n);
             else
-                Narrow(out, value.utf16(), value.size());
-            out += value.size() * (wide ? 2 : 1);
+                Narrow(out, value.utf16().utf16(), n);
+            out += n * (wide ? 2 : 1);
         }
         if (wide && (code - block) % 2)
             *code = 0;  // the padding byte

@@ -13,6 +13,16 @@ namespace ZOLT::Win10::Core::Models {
 class PackedText
 {
 public:
+    PackedText() = default;
+    // A view of text (null stays null).
+    explicit PackedText(const QString& text)
+        : m_data(text.isNull() ? nullptr : text.utf16()),
+          m_size(text.size()),
+          m_wide(true)
+    {}
+    // A view of Latin-1 bytes (ASCII is Latin-1 too); data null for a null text.
+    PackedText(const char* data, qsizetype size) : m_data(data), m_size(size) {}
+
     bool isNull() const { return m_data == nullptr; }
     bool isWide() const { return m_wide; }
     qsizetype size() const { return m_size; }
@@ -58,7 +68,7 @@ protected:
     // False when the text already holds value (same characters and nullness).
     bool set(int index, int count, const QString& value);
     // Every text at once, into one new block.
-    void assign(const QString* values, int count);
+    void assign(const PackedText* values, int count);
 
 private:
     unsigned char* m_block = nullptr;
@@ -72,7 +82,7 @@ public:
     PackedText at(int index) const { return PackedTextsBlock::at(index, Count); }
     QString text(int index) const { return at(index).toString(); }
     bool set(int index, const QString& value) { return PackedTextsBlock::set(index, Count, value); }
-    void assign(const std::array<QString, Count>& values) { PackedTextsBlock::assign(values.data(), Count); }
+    void assign(const std::array<PackedText, Count>& values) { PackedTextsBlock::assign(values.data(), Count); }
 };
 
 }  // namespace ZOLT::Win10::Core::Models

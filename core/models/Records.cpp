@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 namespace ZOLT::Win10::Core::Models {
 
@@ -52,24 +54,59 @@ ZOLT_Product::SearchedTextEvent& ZOLT_Product::SearchedTextChanged()
 
 namespace {
 
-// The texts of the product being filled on this thread.
+// The texts of the product being filled on this thread: each either a
+// QString or UTF-8 bytes as the JSON form holds them (kept in `bytes`).
 struct ProductFill
 {
     const ZOLT_Product* owner = nullptr;
     std::array<QString, 5> texts;
+    std::array<bool, 5> utf8{};  // the text is bytes[from, from + size), or null when !present
+    std::array<bool, 5> present{};
+    std::array<qsizetype, 5> from{};
+    std::array<qsizetype, 5> size{};
+    std::string bytes;
+
+    std::string_view Utf8(size_t i) const { return std::string_view(bytes).substr(size_t(from[i]), size_t(size[i])); }
+    QString Text(size_t i) const
+    {
+        if (!utf8[i])
+            return texts[i];
+        if (!present[i])
+            return {};
+        return size[i] ? QString::fromUtf8(Utf8(i).data(), size[i]) : QString(QLatin1String(""));
+    }
 };
 thread_local ProductFill t_fill;
+
+bool IsAscii(std::string_view text)
+{
+    unsigned char high = 0;
+    for (const char c : text)
+        high |= static_cast<unsigned char>(c) & 0x80;
+    return high == 0;
+}
+
+const QString& PropertyOfText(int text)
+{
+    static const std::array<QString, 5> names{QStringLiteral("Name"), QStringLiteral("Sku"), QStringLiteral("Gtin"),
+                                              QStringLiteral("ShortDescription"), QStringLiteral("SoldByWeightUoM")};
+    return names[size_t(text)];
+}
 
 }  // namespace
 
 void ZOLT_Product::BeginFill()
 {
-    if (t_fill.owner || m_filling)
+    ProductFill& fill = t_fill;
+    if (fill.owner || m_filling)
         return;  // another product is being filled here: this one sets each text at once
-    static_assert(TextCount == std::tuple_size_v<decltype(t_fill.texts)>);
-    t_fill.owner = this;
-    for (int i = 0; i < TextCount; ++i)
-        t_fill.texts[size_t(i)] = m_texts.text(i);  // null texts for a new product
+    static_assert(TextCount == std::tuple_size_v<decltype(fill.texts)>);
+    fill.owner = this;
+    for (size_t i = 0; i < size_t(TextCount); ++i) {
+        fill.texts[i] = m_texts.text(int(i));  // null texts for a new product
+        fill.utf8[i] = false;
+    }
+    fill.bytes.clear();
     m_filling = true;
 }
 
@@ -77,25 +114,87 @@ void ZOLT_Product::EndFill()
 {
     if (!m_filling)
         return;
+    ProductFill& fill = t_fill;
     m_filling = false;
-    t_fill.owner = nullptr;
-    m_texts.assign(t_fill.texts);
-    for (QString& text : t_fill.texts)
-        text = QString();
+    fill.owner = nullptr;
+    std::array<PackedText, TextCount> texts;
+    for (size_t i = 0; i < size_t(TextCount); ++i) {
+        if (!fill.utf8[i]) {
+            texts[i] = PackedText(fill.texts[i]);
+        } else if (!fill.present[i]) {
+            texts[i] = PackedText();
+        } else if (IsAscii(fill.Utf8(i))) {
+            texts[i] = PackedText(fill.bytes.data() + fill.from[i], fill.size[i]);  // ASCII is Latin-1
+        } else {
+            fill.texts[i] = fill.Text(i);
+            texts[i] = PackedText(fill.texts[i]);
+        }
+    }
+    m_texts.assign(texts);
+    for (size_t i = 0; i < size_t(TextCount); ++i) {
+        if (!fill.texts[i].isNull())
+            fill.texts[i] = QString();
+    }
 }
 
 QString ZOLT_Product::FillingText(Text text) const
 {
-    return t_fill.texts[size_t(text)];
+    return t_fill.Text(size_t(text));
+}
+
+bool ZOLT_Product::FillText(std::string_view member, std::string_view utf8, bool present)
+{
+    if (!m_filling)
+        return false;
+    Text text;
+    if (member == "Name")
+        text = TextName;
+    else if (member == "Gtin")
+        text = TextGtin;
+    else if (member == "Sku")
+        text = TextSku;
+    else if (member == "ShortDescription")
+        text = TextDescription;
+    else if (member == "SoldByWeightUoM")
+        text = TextUoM;
+    else
+        return false;
+    ProductFill& fill = t_fill;
+    const auto i = size_t(text);
+    // Announced only when it differs from what the text holds.
+    bool same;
+    if (fill.utf8[i])
+        same = fill.present[i] == present && fill.Utf8(i) == utf8;
+    else if (fill.texts[i].isNull() || !present)
+        same = fill.texts[i].isNull() && !present;
+    else
+        same = fill.texts[i] == QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    if (same)
+        return true;
+    fill.utf8[i] = true;
+    fill.present[i] = present;
+    fill.from[i] = qsizetype(fill.bytes.size());
+    fill.size[i] = present ? qsizetype(utf8.size()) : 0;
+    if (present)
+        fill.bytes.append(utf8);
+    if (!fill.texts[i].isNull())
+        fill.texts[i] = QString();
+    if (PropertyChanged.hasSubscribers())
+        OnPropertyChanged(PropertyOfText(text));
+    if (m_indexed && text != TextSku && text != TextUoM)
+        SearchedTextChanged().raise(this, PropertyOfText(text));
+    return true;
 }
 
 void ZOLT_Product::SetText(Text text, const QString& value, const QString& propertyName)
 {
     if (m_filling) {
-        QString& staged = t_fill.texts[size_t(text)];
-        if (SameValue(staged, value))
+        ProductFill& fill = t_fill;
+        const auto i = size_t(text);
+        if (SameValue(fill.Text(i), value))
             return;
-        staged = value;
+        fill.texts[i] = value;
+        fill.utf8[i] = false;
     } else if (!m_texts.set(text, value)) {
         return;
     }

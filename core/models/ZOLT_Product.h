@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <string_view>
 
 namespace ZOLT::Win10::Core::Models {
 
@@ -68,6 +69,10 @@ public:
     // One product at a time per thread; EndFill must follow BeginFill.
     void BeginFill();
     void EndFill();
+    // While filling: a text member's value as the JSON form holds it (UTF-8,
+    // `present` false for null), without a QString in between. False when
+    // `member` names none of the texts or the product is not being filled.
+    bool FillText(std::string_view member, std::string_view utf8, bool present);
 
     // The searched texts read in place, without a copy (the sale screen's
     // index); not while the product is being filled.

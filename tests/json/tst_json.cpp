@@ -259,6 +259,49 @@ private slots:
         QCOMPARE(Json::Stringify(Json::ToObject<ProductPtr>(before)), before);
     }
 
+    // A product read from its JSON form takes its texts straight from the
+    // UTF-8: each must equal what the text reader makes of the same string.
+    void productTextsAsTheTextReaderReadsThem_data()
+    {
+        QTest::addColumn<QString>("literal");
+        QTest::newRow("ascii") << R"("Milk 2%")";
+        QTest::newRow("empty") << R"("")";
+        QTest::newRow("null") << "null";
+        QTest::newRow("latin-1") << QString::fromUtf8(R"("Äpfel süß")");
+        QTest::newRow("wide") << QString::fromUtf8(R"("Ж-1 😀 €")");
+        QTest::newRow("escapes") << "\"a\\\"b\\\\c\\u00e9\\ud83d\\ude00\\/\\n\"";
+        QTest::newRow("lone surrogate") << R"("\ud800x")";
+        QTest::newRow("escaped nul") << R"("\u0000")";
+    }
+
+    void productTextsAsTheTextReaderReadsThem()
+    {
+        QFETCH(QString, literal);
+        const QString expected = Json::ToObject<QString>(literal);
+        using Getter = QString (ZOLT_Product::*)() const;
+        const std::pair<const char*, Getter> members[] = {
+            {"Name", &ZOLT_Product::Name},
+            {"Sku", &ZOLT_Product::Sku},
+            {"Gtin", &ZOLT_Product::Gtin},
+            {"ShortDescription", &ZOLT_Product::ShortDescription},
+            {"SoldByWeightUoM", &ZOLT_Product::SoldByWeightUoM},
+        };
+        QString all;
+        for (const auto& [name, getter] : members) {
+            const QString member = QLatin1String("\"") + QLatin1String(name) + QLatin1String("\":") + literal;
+            all += (all.isEmpty() ? QString() : QStringLiteral(",")) + member;
+            const auto one = Json::ToObject<ProductPtr>(QLatin1Char('{') + member + QLatin1Char('}'));
+            const QString got = ((*one).*getter)();
+            QVERIFY2(got.isNull() == expected.isNull() && got == expected, name);
+        }
+        const auto product = Json::ToObject<ProductPtr>(QLatin1Char('{') + all + QLatin1Char('}'));
+        for (const auto& [name, getter] : members) {
+            const QString got = ((*product).*getter)();
+            QVERIFY2(got.isNull() == expected.isNull() && got == expected, name);
+        }
+        QCOMPARE(Json::Stringify(Json::ToObject<ProductPtr>(Json::Stringify(product))), Json::Stringify(product));
+    }
+
     // A product whose text breaks off mid-way fails the read; the next read
     // on the same thread still fills its products whole.
     void readAfterAFailedProduct()
