@@ -194,38 +194,13 @@ bool PackedTextsBlock::set(int index, int count, const QString& value)
     const bool present = !value.isNull();
     const qsizetype length = value.size();
 
-    bool wide = present && !FitsLatin1(value);
-    if (old.wide && !wide) {  // two bytes only while some other text needs them
-        for (int i = 0; i < count && !wide; ++i) {
-            if (i != index && old.present[i])
-                wide = !FitsLatin1(static_cast<const char16_t*>(old.data(m_block, i)), old.length[i]);
-        }
-    }
-    bool any = present;
-    qsizetype header = 1;
-    qsizetype chars = 0;
-    for (int i = 0; i < count; ++i) {
-        const bool isPresent = i == index ? present : old.present[i];
-        const qsizetype n = i == index ? length : old.length[i];
-        any = any || isPresent;
-        header += CodeSize(isPresent, n);
-        chars += n;
-    }
-    if (!any) {
-        std::free(m_block);
-        m_block = nullptr;
-        return true;
-    }
-    if (wide && header % 2)
-        ++header;
-    const size_t bytes = size_t(header + chars * (wide ? 2 : 1));
-
-    // The texts are mostly set one after the other into a new record: the
-    // new text then only extends the block.
-    const bool appending =
-        m_block && !wide && !old.wide && header == old.header && old.offset[index] + old.length[index] == old.chars;
+    // The texts are mostly set one after the other into a new record: a
+    // one-byte text after which all are empty only extends the block.
+    const bool appending = m_block && present && !old.wide && old.offset[index] + old.length[index] == old.chars
+        && CodeSize(old.present[index], old.length[index]) == CodeSize(present, length) && FitsLatin1(value);
     if (appending) {
-        auto* grown = static_cast<unsigned char*>(std::realloc(m_block, bytes));
+        auto* grown =
+            static_cast<unsigned char*>(std::realloc(m_block, size_t(old.header + old.offset[index] + length)));
         if (!grown)
             throw std::bad_alloc();
         m_block = grown;
@@ -233,40 +208,22 @@ bool PackedTextsBlock::set(int index, int count, const QString& value)
         for (int i = 0; i < index; ++i)
             code += CodeSize(old.present[i], old.length[i]);
         WriteCode(code, present, length);
-        Narrow(m_block + header + old.offset[index], QStringView(value).utf16(), length);
+        Narrow(m_block + old.header + old.offset[index], QStringView(value).utf16(), length);
         return true;
     }
 
-    auto* block = static_cast<unsigned char*>(std::malloc(bytes));
-    if (!block)
-        throw std::bad_alloc();
-    block[0] = wide ? Wide : 0;
-    unsigned char* code = block + 1;
-    unsigned char* out = block + header;
+    // Anything else: the block built anew around the new text.
+    std::array<PackedText, MaxTexts> texts;
     for (int i = 0; i < count; ++i) {
-        const bool fresh = i == index;
-        const qsizetype n = fresh ? length : old.length[i];
-        code = WriteCode(code, fresh ? present : old.present[i], n);
-        if (n == 0)
-            continue;
-        if (fresh) {
-            if (wide)
-                std::memcpy(out, QStringView(value).utf16(), size_t(n) * 2);
-            else
-                Narrow(out, QStringView(value).utf16(), n);
-        } else if (wide == old.wide) {
-            std::memcpy(out, old.data(m_block, i), size_t(n) * (wide ? 2 : 1));
-        } else if (wide) {
-            Widen(reinterpret_cast<char16_t*>(out), static_cast<const unsigned char*>(old.data(m_block, i)), n);
-        } else {
-            Narrow(out, static_cast<const char16_t*>(old.data(m_block, i)), n);
+        if (i == index) {
+            texts[size_t(i)] = PackedText(value);
+        } else if (old.present[i]) {
+            texts[size_t(i)].m_data = old.data(m_block, i);
+            texts[size_t(i)].m_size = old.length[i];
+            texts[size_t(i)].m_wide = old.wide;
         }
-        out += n * (wide ? 2 : 1);
     }
-    if (wide && (code - block) % 2)
-        *code = 0;  // the padding byte
-    std::free(m_block);
-    m_block = block;
+    assign(texts.data(), count);
     return true;
 }
 
