@@ -2,6 +2,7 @@
 
 #include "App.h"
 #include "Views/Controls/AmountEntry.h"
+#include "Views/Controls/CartList.h"
 #include "Views/Controls/CartTile.h"
 #include "Views/Controls/CheckOut.h"
 #include "Views/Controls/ProductByWeightDialog.h"
@@ -38,6 +39,7 @@ namespace ZOLT::Win10::Views {
 using namespace Core::Models;
 using Controls::AmountKind;
 using Controls::AmountLimits;
+using Controls::CartList;
 using Controls::CartTile;
 using Controls::CheckedQuantity;
 using Controls::FormatMoney;
@@ -117,29 +119,29 @@ const char* const kPageStyle =
 
 }  // namespace
 
-MainPage::MainPage(QWidget* parent) : Page(parent)
+MainPage::MainPage(QWidget* parent) : Page(parent), m_spareTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("MainPage"));
     BuildLayout();
+    m_spareTimer->setSingleShot(true);
+    m_spareTimer->setInterval(50);
+    connect(m_spareTimer, &QTimer::timeout, this, &MainPage::MakeSpareTile);
 
     // The cart list is the same object for the whole run: subscribe once.
     m_cartToken = App::Cart()->CollectionChanged.subscribe([this](const App::CartList::Change& change) {
         switch (change.action) {
         case CollectionChangeAction::Add:
             if (change.newItems.size() == 1 && change.newStartingIndex >= 0
-                && change.newStartingIndex <= m_tiles.size()) {
-                CartTile* tile = MakeTile(change.newItems.first());
-                m_tiles.insert(change.newStartingIndex, tile);
-                m_cartLayout->insertWidget(int(change.newStartingIndex), tile);
-                tile->show();
+                && change.newStartingIndex <= lstCart->Tiles().size()) {
+                lstCart->Insert(change.newStartingIndex, MakeTile(change.newItems.first()));
                 break;
             }
             SyncCartTiles();
             break;
         case CollectionChangeAction::Remove:
-            if (change.oldStartingIndex >= 0 && change.oldStartingIndex < m_tiles.size()
-                && m_tiles.at(change.oldStartingIndex)->DataContext() == change.oldItems.value(0)) {
-                DropTile(m_tiles.takeAt(change.oldStartingIndex));
+            if (change.oldStartingIndex >= 0 && change.oldStartingIndex < lstCart->Tiles().size()
+                && lstCart->Tiles().at(change.oldStartingIndex)->DataContext() == change.oldItems.value(0)) {
+                DropTile(lstCart->TakeAt(change.oldStartingIndex));
                 break;
             }
             SyncCartTiles();
@@ -261,20 +263,8 @@ void MainPage::BuildLayout()
     heading->addWidget(m_cartCount);
     cartLayout->addLayout(heading);
 
-    lstCart = new QScrollArea;
-    lstCart->setObjectName(QStringLiteral("lstCart"));
-    lstCart->setWidgetResizable(true);
-    lstCart->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* cartItems = new QWidget;
-    cartItems->setObjectName(QStringLiteral("cartItems"));
-    cartItems->setStyleSheet(QStringLiteral("#cartItems { background: transparent; }") + CartTile::StyleSheet());
-    m_cartItems = cartItems;
-    m_cartLayout = new QVBoxLayout(cartItems);
-    m_cartLayout->setContentsMargins(0, 0, 4, 0);
-    m_cartLayout->setSpacing(8);
-    m_cartLayout->addStretch(1);
-    lstCart->setWidget(cartItems);
-    QScroller::grabGesture(lstCart->viewport(), QScroller::TouchGesture);
+    lstCart = new CartList;
+    lstCart->Sheet()->setStyleSheet(CartTile::StyleSheet());
     cartLayout->addWidget(lstCart, 1);
 
     auto* totalRow = new QHBoxLayout;
@@ -379,7 +369,7 @@ void MainPage::MainPage_Loaded()
     }
     FocusSearch();
     PrepareSearch();
-    QTimer::singleShot(0, this, &MainPage::MakeSpareTile);
+    m_spareTimer->start();
 }
 
 void MainPage::MainPage_Unloaded()
@@ -601,6 +591,11 @@ void MainPage::FlyoutAddtoCart(int productId)
 
 // ---------------------------------------------------------------- cart
 
+const QList<CartTile*>& MainPage::CartTiles() const
+{
+    return lstCart->Tiles();
+}
+
 QString MainPage::CartTotalText()
 {
     double total = 0.0;
@@ -687,7 +682,7 @@ void MainPage::AddToCart(const ProductPtr& prd, int qty)
     CartTotal->setText(CartTotalText());
     txtSearch->clear();
     FocusSearch();
-    for (CartTile* tile : std::as_const(m_tiles)) {
+    for (CartTile* tile : lstCart->Tiles()) {
         if (tile->DataContext() == line) {
             lstCart->ensureWidgetVisible(tile);
             break;
@@ -711,7 +706,7 @@ CartTile* MainPage::MakeTile(const std::shared_ptr<CartItem>& line)
     else
         tile = NewTile(line);
     // The next new line finds its tile made: after this one is painted.
-    QTimer::singleShot(0, this, &MainPage::MakeSpareTile);
+    m_spareTimer->start();
     return tile;
 }
 
@@ -723,7 +718,7 @@ void MainPage::MakeSpareTile()
     // the layout until a line takes it.
     m_spareTile = NewTile(nullptr);
     m_spareTile->hide();
-    m_spareTile->setParent(m_cartItems);
+    m_spareTile->setParent(lstCart->Sheet());
     m_spareTile->ensurePolished();
 }
 
@@ -743,9 +738,17 @@ CartTile* MainPage::NewTile(const std::shared_ptr<CartItem>& line)
 
 void MainPage::DropTile(CartTile* tile)
 {
-    // The tile may be the sender of the click that removed its line.
-    m_cartLayout->removeWidget(tile);
+    // The focus would wander to the next tile's box: it goes back to the search box.
+    if (tile->isAncestorOf(QApplication::focusWidget()))
+        FocusSearch();
     tile->hide();
+    // The tile may be the sender of the click that removed its line: it
+    // keeps no line, and what its handlers do after this finds none.
+    tile->SetDataContext(nullptr);
+    if (!m_spareTile) {
+        m_spareTile = tile;
+        return;
+    }
     tile->deleteLater();
 }
 
@@ -754,7 +757,7 @@ void MainPage::SyncCartTiles()
     const auto& cart = *App::Cart();
     QList<CartTile*> tiles;
     tiles.reserve(cart.size());
-    QList<CartTile*> spare = m_tiles;
+    QList<CartTile*> spare = lstCart->Tiles();
     for (const auto& line : cart) {
         CartTile* tile = nullptr;
         for (qsizetype i = 0; i < spare.size(); ++i) {
@@ -765,15 +768,9 @@ void MainPage::SyncCartTiles()
         }
         tiles.append(tile ? tile : MakeTile(line));
     }
+    lstCart->SetTiles(tiles);
     for (CartTile* tile : std::as_const(spare))
         DropTile(tile);
-    for (CartTile* tile : std::as_const(tiles))
-        m_cartLayout->removeWidget(tile);
-    for (qsizetype i = 0; i < tiles.size(); ++i) {
-        m_cartLayout->insertWidget(int(i), tiles.at(i));
-        tiles.at(i)->show();
-    }
-    m_tiles = tiles;
 }
 
 void MainPage::HandleChanged(CartTile*)
@@ -787,7 +784,7 @@ void MainPage::HandleCartRemove(CartTile* sender, const Helpers::DeletedEventArg
 {
     const std::shared_ptr<CartItem> line = sender->DataContext();
     App::Cart()->remove(line);
-    if (e && e->Removed) {
+    if (line && e && e->Removed) {
         const auto& products = App::PosProducts();
         for (qsizetype i = 0; i < products->size(); ++i) {
             if (products->at(i) && products->at(i)->ProductId() == line->ProductId()) {

@@ -30,11 +30,12 @@ class QListView;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
+class QTimer;
 
 namespace ZOLT::Win10::Views {
 
 namespace Controls {
+class CartList;
 class CartTile;
 class SearchResultDelegate;
 class SearchResultModel;
@@ -61,7 +62,7 @@ public:
     // ---- Controls ----
     QWidget* contentGrid;
     QListView* grdProducts;  // the search result tiles
-    QScrollArea* lstCart;  // one CartTile per line of App.Cart
+    Controls::CartList* lstCart;  // one CartTile per line of App.Cart
     QLabel* CartTotal;
     QPushButton* BtnClearCart;
     QPushButton* btnCash;
@@ -75,7 +76,7 @@ public:
     // The colour of errBorder's border; none when it has no brush.
     std::optional<QColor> ErrBorderBrush() const { return m_errBrush; }
     // The cart tiles, in cart order.
-    const QList<Controls::CartTile*>& CartTiles() const { return m_tiles; }
+    const QList<Controls::CartTile*>& CartTiles() const;
     Controls::SearchResultModel* SearchResults() const { return m_results; }
 
     // ---- Search and capture ----
@@ -136,16 +137,18 @@ private:
     Controls::CartTile* MakeTile(const std::shared_ptr<Core::Models::CartItem>& line);
     Controls::CartTile* NewTile(const std::shared_ptr<Core::Models::CartItem>& line);
     void MakeSpareTile();
+    // Hides the tile of a line that left the cart; it becomes the spare tile
+    // when there is none, else it goes.
     void DropTile(Controls::CartTile* tile);
 
     QStackedWidget* m_resultsStack;
-    QVBoxLayout* m_cartLayout;
     QLabel* m_cartCount;
     Controls::SearchResultModel* m_results;
     Controls::SearchResultDelegate* m_resultDelegate;
-    QList<Controls::CartTile*> m_tiles;
-    QWidget* m_cartItems = nullptr;
-    Controls::CartTile* m_spareTile = nullptr;  // made ahead for the next new line
+    // Made ahead for the next new line, a moment after a line is shown (never
+    // between a scan and its paint), or a tile whose line left the cart.
+    Controls::CartTile* m_spareTile = nullptr;
+    QTimer* m_spareTimer;
     std::optional<QColor> m_errBrush;
     Core::Models::SubscriptionToken m_cartToken = 0;
     bool m_capturing = false;

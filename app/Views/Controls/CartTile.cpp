@@ -168,6 +168,8 @@ void CartTile::SetDataContext(std::shared_ptr<CartItem> line)
         m_line->PropertyChanged.unsubscribe(m_token);
     m_line = std::move(line);
     m_token = 0;
+    // A refusal belongs to the line it was about.
+    lblMessage->hide();
     if (!m_line)
         return;
     // Refresh on what changes what the tile shows: every change of quantity,
@@ -243,6 +245,8 @@ bool CartTile::TrySetQty(qint64 qty)
 
 void CartTile::PriceChange()
 {
+    if (!m_line)
+        return;
     const QString shown = NumberCulture().toString(m_line->Price(), 'g', QLocale::FloatingPointShortest);
     if (txtPrice->text().trimmed() == shown) {
         // Left as it was: a catalogue price with more decimals than a cashier
@@ -261,6 +265,8 @@ void CartTile::PriceChange()
 
 void CartTile::QtyChanged()
 {
+    if (!m_line)
+        return;
     CartItem& line = *m_line;
     if (line.Weight() > 0) {
         txtQty->setText(QString::number(line.Qty()));
@@ -281,6 +287,8 @@ void CartTile::QtyChanged()
 
 void CartTile::AddOne()
 {
+    if (!m_line)
+        return;
     if (!(m_line->Weight() > 0) && !TrySetQty(qint64(m_line->Qty()) + 1))
         return;
     RaiseChanged();
@@ -288,6 +296,8 @@ void CartTile::AddOne()
 
 void CartTile::RemoveOne()
 {
+    if (!m_line)
+        return;
     if (!(m_line->Weight() > 0))
         m_line->SetQty(m_line->Qty() - 1);
     RaiseChanged();
@@ -297,6 +307,8 @@ void CartTile::RemoveOne()
 
 void CartTile::AddCarton(int cartonSize)
 {
+    if (!m_line)
+        return;
     const qint64 qty = m_line->Qty();
     if (!TrySetQty(qty < cartonSize ? qint64(cartonSize) : qty + cartonSize))
         return;
@@ -305,6 +317,8 @@ void CartTile::AddCarton(int cartonSize)
 
 void CartTile::RemoveCarton(int cartonSize)
 {
+    if (!m_line)
+        return;
     m_line->SetQty(m_line->Qty() - cartonSize);
     if (m_line->Qty() <= 0)
         RaiseDeleted();
@@ -314,14 +328,15 @@ void CartTile::RemoveCarton(int cartonSize)
 
 void CartTile::RemoveItem()
 {
-    RaiseDeleted();
+    if (m_line)
+        RaiseDeleted();
 }
 
 void CartTile::ViewProduct()
 {
     // Hold the line and the tile: the editor may remove both while it is open.
     const std::shared_ptr<CartItem> line = m_line;
-    const std::shared_ptr<Core::Models::ZOLT_Product> product = line->PrdView();
+    const std::shared_ptr<Core::Models::ZOLT_Product> product = line ? line->PrdView() : nullptr;
     if (!product)
         return;
     QPointer<CartTile> self(this);
@@ -340,14 +355,17 @@ void CartTile::ViewProduct()
     editor.IsSaved = false;
     editor.ShowAndWait();
 
+    // The tile may have left the cart with its line meanwhile, and may show
+    // another line by now: its events speak of this line only.
+    const bool stillShown = self && self->m_line == line;
     if (editor.IsSaved) {
         line->SetPrice(product->Price());
         line->SetIsTaxable(product->IsTaxable());
         line->SetTierPrices(product->TierPrices());
         line->SetName(product->Name());
-        if (self)
+        if (stillShown)
             emit self->Saved(self);
-    } else if (editor.IsDeleted && self) {
+    } else if (editor.IsDeleted && stillShown) {
         const Helpers::DeletedEventArgs removed{true};
         self->RaiseDeleted(&removed);
     }

@@ -29,8 +29,9 @@ public:
     ~CartTile() override;
 
     const std::shared_ptr<Core::Models::CartItem>& DataContext() const { return m_line; }
-    // Shows another line (none: the tile shows nothing until it gets one).
-    // The sale screen keeps a tile made ahead for the next new line.
+    // Shows another line (none: the tile shows nothing until it gets one, and
+    // its buttons and boxes do nothing). The sale screen keeps a tile made
+    // ahead, or left by a line that went, for the next new line.
     void SetDataContext(std::shared_ptr<Core::Models::CartItem> line);
 
     // The tiles' look, set once on the widget that holds them: a sheet per
