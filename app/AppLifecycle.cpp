@@ -182,15 +182,23 @@ void WriteCartFile(const QString& path)
 }
 
 // Keeps "cart.json" the mirror of the cart: after every change of a line or
-// of the list (at the end of the event that made it), so a crash or a power
-// cut restores exactly the cart of that moment and a cart that was sold or
-// cleared never comes back.
+// of the list, so a crash or a power cut restores exactly the cart of that
+// moment and a cart that was sold or cleared never comes back. The file is
+// written as soon as the window has shown the change (a timer, which runs
+// after the events that paint): the cashier never waits for the disk between
+// a scan and its line on screen.
 class CartMirror : public QObject
 {
 public:
     explicit CartMirror(QObject* parent) : QObject(parent)
     {
         setObjectName(QStringLiteral("cartMirror"));
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(0);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (m_pending)
+                Flush();
+        });
         m_listToken = App::Cart()->CollectionChanged.subscribe([this](const App::CartList::Change&) {
             FollowLines();
             Schedule();
@@ -225,13 +233,7 @@ private:
         if (m_pending)
             return;
         m_pending = true;
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_pending)
-                    Flush();
-            },
-            Qt::QueuedConnection);
+        m_timer.start();
     }
     void FollowLines()
     {
@@ -253,6 +255,7 @@ private:
     QList<std::pair<std::shared_ptr<Core::Models::CartItem>, Core::Models::SubscriptionToken>> m_lines;
     bool m_pending = false;
     bool m_failing = false;
+    QTimer m_timer;
 };
 
 }  // namespace
