@@ -4,6 +4,7 @@
 // service stand-ins, online and offline.
 
 #include "App.h"
+#include "Views/Controls/CartList.h"
 #include "Views/Controls/CartTile.h"
 #include "Views/Controls/CheckOut.h"
 #include "Views/Controls/ProductByWeightDialog.h"
@@ -26,6 +27,7 @@
 #include "utilities/NetworkInformation.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -38,9 +40,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 using namespace ZOLT::Win10;
 using namespace ZOLT::Win10::Core::Models;
@@ -125,6 +131,80 @@ class TestSalePage : public QObject
         box->selectAll();
         QTest::keyClicks(box, text);
         page->btnNewProduct->setFocus();
+    }
+    // Products for a long cart: every other one taxable (a line of detail more),
+    // every seventh with a name that wraps (a taller tile).
+    QList<std::shared_ptr<ZOLT_Product>> MoreProducts(int count)
+    {
+        QList<std::shared_ptr<ZOLT_Product>> made;
+        for (int i = 0; i < count; ++i) {
+            const QString name = i % 7 == 3
+                ? QStringLiteral("Organic whole milk %1 l in a returnable glass bottle from the farm").arg(i)
+                : QStringLiteral("Item %1").arg(i);
+            made.append(Product(1000 + i, name, QStringLiteral("9%1").arg(i, 12, 10, QChar(u'0')), 1.0 + i, i % 2));
+            App::PosProducts()->append(made.last());
+        }
+        return made;
+    }
+    // The tiles stand one under the other in cart order, each showing its line.
+    void CheckTilesFollowTheCart()
+    {
+        const auto& tiles = page->CartTiles();
+        QCOMPARE(tiles.size(), App::Cart()->size());
+        int y = 0;
+        for (int i = 0; i < tiles.size(); ++i) {
+            QCOMPARE(tiles.at(i)->DataContext(), Line(i));
+            QCOMPARE(tiles.at(i)->lblName->text(), Line(i)->Name());
+            QVERIFY(tiles.at(i)->isVisible());
+            QCOMPARE(tiles.at(i)->y(), y);
+            y += tiles.at(i)->height() + CartList::Spacing;
+        }
+    }
+    // Whether two pictures look the same: an antialiased edge painted in two
+    // strips may differ from one painted at once by a level of a colour.
+    static bool LookTheSame(const QImage& a, const QImage& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        for (int y = 0; y < a.height(); ++y) {
+            const auto* left = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+            const auto* right = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+            for (int x = 0; x < a.width(); ++x) {
+                if (qAbs(qRed(left[x]) - qRed(right[x])) > 2 || qAbs(qGreen(left[x]) - qGreen(right[x])) > 2
+                    || qAbs(qBlue(left[x]) - qBlue(right[x])) > 2)
+                    return false;
+            }
+        }
+        return true;
+    }
+    // Whether the window shows the cart as a full paint of it looks: tiles
+    // that moved by copying the window's pixels show what painting them shows.
+    // The two pictures are kept in the test output when they differ.
+    bool CartOnScreenIsPainted(const QString& name)
+    {
+        const QRect area(page->lstCart->mapTo(page.get(), QPoint()), page->lstCart->size());
+        QImage shown;
+        QImage painted;
+        const QDeadlineTimer deadline(2000);
+        do {
+            QTest::qWait(10);  // the paints that are due
+            shown =
+                page->screen()->grabWindow(page->winId()).toImage().copy(area).convertToFormat(QImage::Format_RGB32);
+            painted = page->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+            if (LookTheSame(shown, painted))
+                return true;
+        } while (!deadline.hasExpired());
+        shown.save(ZoltTest::testOutputDir() + QStringLiteral("/cart-shown-%1.png").arg(name));
+        painted.save(ZoltTest::testOutputDir() + QStringLiteral("/cart-painted-%1.png").arg(name));
+        return false;
+    }
+    // Clicks at pos of widget through the window, as a finger would: the
+    // window finds what is under it.
+    void Tap(QWidget* widget)
+    {
+        const QPoint at = widget->mapTo(page.get(), widget->rect().center());
+        QCOMPARE(page->childAt(at), widget);
+        QTest::mouseClick(page->windowHandle(), Qt::LeftButton, {}, at);
     }
 
 private slots:
@@ -645,6 +725,148 @@ private slots:
         QCOMPARE(page->CartTotal->text(), QStringLiteral("$12898.71"));  // 9999 x 1.29
     }
 
+    // A new line on top moves the tiles below it by copying the window's
+    // pixels: what the window shows is what painting the cart afresh shows.
+    void cartOnScreenIsWhatAFullPaintShows_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("scrolled");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<bool>("wrapping");
+        QTest::newRow("on one line") << 1 << false << -1 << false;
+        QTest::newRow("more lines than the view") << 12 << false << -1 << false;
+        QTest::newRow("scrolled halfway") << 12 << true << -1 << false;
+        QTest::newRow("after a line left the middle") << 12 << false << 5 << false;
+        QTest::newRow("a new name that wraps") << 12 << false << -1 << true;
+    }
+    void cartOnScreenIsWhatAFullPaintShows()
+    {
+        QFETCH(int, lines);
+        QFETCH(bool, scrolled);
+        QFETCH(int, removed);
+        QFETCH(bool, wrapping);
+        const auto more = MoreProducts(lines + 12);
+        for (int i = 0; i < lines; ++i)
+            page->AddToCart(more.at(i), 1);
+        QScrollBar* bar = page->lstCart->verticalScrollBar();
+        if (scrolled) {
+            QTRY_VERIFY(bar->maximum() > 0);
+            bar->setValue(bar->maximum() / 2);
+        }
+        if (removed >= 0)
+            page->CartTiles().at(removed)->btnRemoveItem->click();
+        QTest::qWait(20);
+        const int before = bar->value();
+
+        int next = lines + 1;
+        while (wrapping && next % 7 != 3)  // a name that wraps (MoreProducts)
+            ++next;
+        const auto scanned = more.at(next);
+        QVERIFY(wrapping == (scanned->Name().size() > 40));
+        Scan(scanned->Gtin());
+        QCOMPARE(Line(0)->PrdView(), scanned);
+        CheckTilesFollowTheCart();
+        QCOMPARE(bar->value(), before);  // the view stays where the cashier left it
+        QVERIFY(CartOnScreenIsPainted(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
+
+        // And again once the spare tile is made, and on top of that line.
+        QTest::qWait(100);
+        Scan(more.at(next + 1)->Gtin());
+        CheckTilesFollowTheCart();
+        QVERIFY(CartOnScreenIsPainted(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
+    }
+
+    // The tile of a line that left the cart shows the next new line: no
+    // refusal of the old line stays on it, and every button acts on its own line.
+    void tilesFollowTheirLinesAfterARemoval()
+    {
+        const auto more = MoreProducts(7);
+        for (int i = 0; i < 5; ++i)
+            page->AddToCart(more.at(i), 1);
+        CartTile* refused = page->CartTiles().at(2);
+        Retype(refused->txtQty, QStringLiteral("2147483647"));
+        QVERIFY(refused->lblMessage->isVisible());
+        const auto gone = Line(2);
+        refused->btnRemoveItem->click();
+        QVERIFY(!App::Cart()->contains(gone));
+        QCOMPARE(QApplication::focusWidget(), page->txtSearch);
+        CheckTilesFollowTheCart();
+
+        Scan(more.at(5)->Gtin());
+        Scan(more.at(6)->Gtin());
+        CheckTilesFollowTheCart();
+        for (CartTile* tile : page->CartTiles())
+            QVERIFY(tile->lblMessage->isHidden());
+        for (int i = 0; i < App::Cart()->size(); ++i) {
+            page->CartTiles().at(i)->btnAddOne->click();
+            QCOMPARE(Line(i)->Qty(), 2);
+        }
+        QCOMPARE(page->CartTotal->text(), MainPage::CartTotalText());
+        QVERIFY(CartOnScreenIsPainted(QStringLiteral("after-removal")));
+    }
+
+    // A line far down a long cart, scrolled into view, takes taps and typing.
+    void changesOnAScrolledLine()
+    {
+        const auto more = MoreProducts(30);
+        for (const auto& product : more)
+            page->AddToCart(product, 1);
+        QScrollBar* bar = page->lstCart->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        QTest::qWait(20);
+        CartTile* last = page->CartTiles().last();
+        QCOMPARE(last->DataContext(), Line(29));
+        QVERIFY(page->lstCart->viewport()->rect().contains(
+            QRect(last->mapTo(page->lstCart->viewport(), QPoint()), last->size())));
+
+        Tap(last->btnAddOne);
+        QCOMPARE(Line(29)->Qty(), 2);
+        QCOMPARE(last->txtQty->text(), QStringLiteral("2"));
+        Retype(last->txtQty, QStringLiteral("7"));
+        QCOMPARE(Line(29)->Qty(), 7);
+        QCOMPARE(page->CartTotal->text(), MainPage::CartTotalText());
+        for (int i = 0; i < 29; ++i)
+            QCOMPARE(Line(i)->Qty(), 1);
+        QVERIFY(CartOnScreenIsPainted(QStringLiteral("scrolled-line")));
+    }
+
+    // A finger drags a cart of a hundred lines up: it scrolls, and the tile
+    // under the finger afterwards belongs to a line further down.
+    void fingerScrollsALongCart()
+    {
+        const auto more = MoreProducts(100);
+        for (const auto& product : more)
+            page->AddToCart(product, 1);
+        CheckTilesFollowTheCart();
+        QWidget* view = page->lstCart->viewport();
+        QScrollBar* bar = page->lstCart->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        QCOMPARE(bar->maximum(), page->lstCart->Sheet()->height() - view->height());
+        QCOMPARE(page->lstCart->Sheet()->height(), page->CartTiles().last()->geometry().bottom() + 1);
+
+        // The test's own touch screen, gone with the test.
+        const std::unique_ptr<QPointingDevice> touchScreen(QTest::createTouchDevice());
+        QPointingDevice* finger = touchScreen.get();
+        QWindow* window = page->windowHandle();
+        const QPoint start = view->mapTo(page.get(), QPoint(view->width() / 2, view->height() - 20));
+        QTest::touchEvent(window, finger).press(0, start);
+        for (int step = 1; step <= 10; ++step) {
+            QTest::qWait(15);
+            QTest::touchEvent(window, finger).move(0, start - QPoint(0, step * 40));
+        }
+        QTest::touchEvent(window, finger).release(0, start - QPoint(0, 400));
+        QTRY_VERIFY2(bar->value() > 300, qPrintable(QString::number(bar->value())));
+        QTRY_VERIFY(QScroller::scroller(view)->state() == QScroller::Inactive);
+
+        QWidget* under = page->childAt(view->mapTo(page.get(), QPoint(10, view->height() / 2)));
+        while (under && !qobject_cast<CartTile*>(under))
+            under = under->parentWidget();
+        QVERIFY(under);
+        QVERIFY(page->CartTiles().indexOf(static_cast<CartTile*>(under)) > 2);
+        QVERIFY(CartOnScreenIsPainted(QStringLiteral("finger-scrolled")));
+    }
+
     // How the screen looks with the till's own look: the search grid, a
     // line with a long price and the refusals, for a person to look at.
     void screenshots()
@@ -1009,6 +1231,55 @@ private slots:
         QTRY_VERIFY(page->CartTiles().isEmpty());
         QCOMPARE(page->CartTotal->text(), QStringLiteral("$0.00"));
         QVERIFY(coca->ImageBinary().isNull());
+    }
+
+    // While the line's editor is open the cart goes on: the editor deletes
+    // its product and so its line, and the tile of that line is taken by the
+    // next new line. Closing the editor then removes no other line and no
+    // other product.
+    void editorClosingAfterItsTileMovedOnTouchesNoOtherLine()
+    {
+        QVERIFY(data.script(
+            ScriptedReplyFor(QStringLiteral("GET"), QStringLiteral("/Products/Image/6"), 200, QStringLiteral("null"))));
+        QVERIFY(data.script(
+            ScriptedReplyFor(QStringLiteral("DELETE"), QStringLiteral("/Products/Delete/6"), 200, QString())));
+        auto milk = Product(3, QStringLiteral("Milk"), QStringLiteral("111"), 1.29);
+        auto bread = Product(4, QStringLiteral("Bread"), QStringLiteral("222"), 2.49);
+        App::PosProducts()->append(milk);
+        App::PosProducts()->append(bread);
+        const QPointer<CartTile> cocaTile = page->CartTiles().at(0);
+        bool deleted = false;
+        ZoltTest::onNextModal([&](QWidget* modal) {
+            auto* editor = qobject_cast<ProductDialog*>(modal);
+            QVERIFY(editor);
+            page->AddToCart(milk, 1);  // takes the tile made ahead
+            QPushButton* del = nullptr;
+            QPushButton* yes = nullptr;
+            for (QPushButton* b : editor->findChildren<QPushButton*>()) {
+                if (b->accessibleName() == QLatin1String("btnDelete"))
+                    del = b;
+                else if (b->accessibleName() == QLatin1String("YesButton"))
+                    yes = b;
+            }
+            QVERIFY(del && yes);
+            del->click();
+            yes->click();
+            QCOMPARE(App::Cart()->size(), 1);  // the editor removed its line
+            page->AddToCart(bread, 1);
+            deleted = true;
+        });
+        cocaTile->btnViewProduct->click();
+        QVERIFY(deleted);
+        QVERIFY2(cocaTile && cocaTile->DataContext() == App::Cart()->at(0),
+                 "the deleted line's tile shows the new line");
+        QCOMPARE(App::Cart()->size(), 2);
+        QCOMPARE(App::Cart()->at(0)->PrdView(), bread);
+        QCOMPARE(App::Cart()->at(1)->PrdView(), milk);
+        QCOMPARE(App::PosProducts()->items(), (App::ProductList::Items{milk, bread}));
+        QCOMPARE(page->CartTiles().size(), 2);
+        QCOMPARE(page->CartTiles().at(0)->lblName->text(), QStringLiteral("Bread"));
+        QCOMPARE(page->CartTiles().at(1)->lblName->text(), QStringLiteral("Milk"));
+        QCOMPARE(page->CartTotal->text(), QStringLiteral("$3.78"));
     }
 
     void newProductSavedOnlineGoesIntoTheCart()
