@@ -25,7 +25,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QScroller>
 #include <QStackedWidget>
 #include <QStyle>
@@ -129,6 +128,8 @@ MainPage::MainPage(QWidget* parent) : Page(parent), m_spareTimer(new QTimer(this
 {
     setObjectName(QStringLiteral("MainPage"));
     BuildLayout();
+    // The tile for the next new line is made a moment after a scan, once its
+    // line is on screen: never between a scan and its paint.
     m_spareTimer->setSingleShot(true);
     m_spareTimer->setInterval(50);
     connect(m_spareTimer, &QTimer::timeout, this, &MainPage::MakeSpareTile);
@@ -711,7 +712,7 @@ CartTile* MainPage::MakeTile(const std::shared_ptr<CartItem>& line)
         tile->SetDataContext(line);
     else
         tile = NewTile(line);
-    // The next new line finds its tile made: after this one is painted.
+    // The next new line finds its tile made.
     m_spareTimer->start();
     return tile;
 }
@@ -720,11 +721,11 @@ void MainPage::MakeSpareTile()
 {
     if (m_spareTile)
         return;
-    // Made, styled and laid out where the tiles live, but hidden and outside
-    // the layout until a line takes it.
+    // Made and styled where the tiles live, but hidden and outside the list
+    // until a line takes it.
     m_spareTile = NewTile(nullptr);
-    m_spareTile->hide();
     m_spareTile->setParent(lstCart->Sheet());
+    m_spareTile->hide();
     m_spareTile->ensurePolished();
 }
 

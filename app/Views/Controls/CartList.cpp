@@ -143,9 +143,9 @@ bool CartList::eventFilter(QObject* watched, QEvent* event)
     // Something in a tile changed its size (a wrapped name, a message shown):
     // the tile is laid out now, and when its height changed, the tiles below
     // it move. Only that tile is asked, however long the cart.
-    if (event->type() == QEvent::LayoutRequest && watched != m_sheet) {
-        auto* tile = static_cast<CartTile*>(watched);
-        const qsizetype index = m_tiles.indexOf(tile);
+    if (event->type() == QEvent::LayoutRequest) {
+        auto* tile = qobject_cast<CartTile*>(watched);
+        const qsizetype index = tile ? m_tiles.indexOf(tile) : -1;
         if (index >= 0 && tile->layout()) {
             tile->layout()->activate();
             if (TileHeight(tile, TileWidth(tile)) != tile->height() || tile->width() != TileWidth(tile))
