@@ -831,6 +831,26 @@ private slots:
         QVERIFY(CartOnScreenIsPainted(QStringLiteral("scrolled-line")));
     }
 
+    // Scanning the product of a line out of view grows that line where it
+    // stands and scrolls it into view.
+    void scanOfALineOutOfViewShowsIt()
+    {
+        const auto more = MoreProducts(30);
+        for (const auto& product : more)
+            page->AddToCart(product, 1);
+        QTRY_VERIFY(page->lstCart->verticalScrollBar()->maximum() > 0);
+        QCOMPARE(page->lstCart->verticalScrollBar()->value(), 0);
+        Scan(more.first()->Gtin());  // the first line scanned is now the last
+        QCOMPARE(App::Cart()->size(), 30);
+        QCOMPARE(Line(29)->Qty(), 2);
+        CartTile* last = page->CartTiles().last();
+        QCOMPARE(last->txtQty->text(), QStringLiteral("2"));
+        QVERIFY(page->lstCart->viewport()->rect().contains(
+            QRect(last->mapTo(page->lstCart->viewport(), QPoint()), last->size())));
+        CheckTilesFollowTheCart();
+        QVERIFY(CartOnScreenIsPainted(QStringLiteral("scrolled-into-view")));
+    }
+
     // A finger drags a cart of a hundred lines up: it scrolls, and the tile
     // under the finger afterwards belongs to a line further down.
     void fingerScrollsALongCart()
