@@ -117,6 +117,30 @@ QList<SqlTable> DbCall::fill()
     return tables;
 }
 
+void DbCall::read(const ResultConsumer& onResult)
+{
+    // A mapping error is the reader's own and says nothing about what the
+    // server did: it is held back until the call has ended.
+    std::exception_ptr mapping;
+    WaitFor([&] {
+        Execute(m_connection, [&] {
+            m_command.executeReader([&](SqlRowReader& rows) {
+                if (mapping)
+                    return;
+                try {
+                    onResult(rows);
+                } catch (...) {
+                    if (rows.failed())
+                        throw;
+                    mapping = std::current_exception();
+                }
+            });
+        });
+    });
+    if (mapping)
+        std::rethrow_exception(mapping);
+}
+
 QString textOf(const SqlValue& value)
 {
     QString text = value.toText();
@@ -175,12 +199,26 @@ void requireResultSets(const QList<SqlTable>& sets, int count, const QString& wh
             QStringLiteral("%1 needs %2 result sets; the database returned %3.").arg(what).arg(count).arg(sets.size()));
 }
 
-int column(const SqlTable& table, const QString& name)
+namespace {
+
+template<class Result> int columnOf(const Result& result, const QString& name)
 {
-    const int index = table.columnIndex(name);
+    const int index = result.columnIndex(name);
     if (index < 0)
         throw SqlException(QStringLiteral("Column '%1' does not belong to the result.").arg(name));
     return index;
+}
+
+}  // namespace
+
+int column(const SqlTable& table, const QString& name)
+{
+    return columnOf(table, name);
+}
+
+int column(const SqlRowReader& rows, const QString& name)
+{
+    return columnOf(rows, name);
 }
 
 RowGroups::RowGroups(const SqlTable& table, const char* keyColumn)
@@ -206,23 +244,62 @@ RowGroups::RowGroups(const SqlTable& table, const char* keyColumn)
 
 namespace {
 
+// A result set in memory read the way SqlRowReader reads one as it arrives,
+// so that both take the same mapping.
+class TableRows
+{
+public:
+    explicit TableRows(const SqlTable* table) : m_table(table) {}
+    int columnIndex(const QString& name) const { return m_table ? m_table->columnIndex(name) : -1; }
+    bool read() { return m_table && ++m_row < m_table->rowCount(); }
+    bool isNull(int c) const { return cell(c).isNull(); }
+    qint32 toInt(int c) const { return cell(c).toInt(); }
+    bool toBool(int c) const { return cell(c).toBool(); }
+    double toDouble(int c) const { return cell(c).toDouble(); }
+    QString toText(int c) const { return cell(c).toText(); }
+    QByteArray toBytes(int c) const { return cell(c).toBytes(); }
+
+private:
+    const SqlValue& cell(int c) const { return m_table->rows[m_row][c]; }
+    const SqlTable* m_table;
+    int m_row = -1;
+};
+
+// The shop's null rules, over either kind of rows.
+template<class Rows> QString textIn(const Rows& rows, int c)
+{
+    QString text = rows.toText(c);
+    if (text.isNull())
+        text = QStringLiteral("");
+    return text;
+}
+template<class Rows> int intOrZeroIn(const Rows& rows, int c)
+{
+    return rows.isNull(c) ? 0 : rows.toInt(c);
+}
+template<class Rows> double doubleOrZeroIn(const Rows& rows, int c)
+{
+    return rows.isNull(c) ? 0.0 : rows.toDouble(c);
+}
+
 struct ProductColumns
 {
-    explicit ProductColumns(const SqlTable& t)
-        : productId(column(t, QStringLiteral("ProductId"))),
-          active(column(t, QStringLiteral("Active"))),
-          name(column(t, QStringLiteral("Name"))),
-          gtin(column(t, QStringLiteral("Gtin"))),
-          sku(column(t, QStringLiteral("Sku"))),
-          hasTierPrices(column(t, QStringLiteral("HasTierPrices"))),
-          markAsNew(column(t, QStringLiteral("MarkAsnew"))),
-          stock(column(t, QStringLiteral("StockQuantity"))),
-          minStock(column(t, QStringLiteral("MinStockQuantity"))),
-          price(column(t, QStringLiteral("Price"))),
-          oldPrice(column(t, QStringLiteral("OldPrice"))),
-          shortDescription(column(t, QStringLiteral("ShortDescription"))),
-          taxExempt(column(t, QStringLiteral("IsTaxExempt"))),
-          image(column(t, QStringLiteral("ImageBinary")))
+    template<class Rows>
+    explicit ProductColumns(const Rows& t)
+        : productId(columnOf(t, QStringLiteral("ProductId"))),
+          active(columnOf(t, QStringLiteral("Active"))),
+          name(columnOf(t, QStringLiteral("Name"))),
+          gtin(columnOf(t, QStringLiteral("Gtin"))),
+          sku(columnOf(t, QStringLiteral("Sku"))),
+          hasTierPrices(columnOf(t, QStringLiteral("HasTierPrices"))),
+          markAsNew(columnOf(t, QStringLiteral("MarkAsnew"))),
+          stock(columnOf(t, QStringLiteral("StockQuantity"))),
+          minStock(columnOf(t, QStringLiteral("MinStockQuantity"))),
+          price(columnOf(t, QStringLiteral("Price"))),
+          oldPrice(columnOf(t, QStringLiteral("OldPrice"))),
+          shortDescription(columnOf(t, QStringLiteral("ShortDescription"))),
+          taxExempt(columnOf(t, QStringLiteral("IsTaxExempt"))),
+          image(columnOf(t, QStringLiteral("ImageBinary")))
     {}
     int productId, active, name, gtin, sku, hasTierPrices, markAsNew, stock, minStock, price, oldPrice,
         shortDescription, taxExempt, image;
@@ -243,76 +320,170 @@ void sortByQty(QList<std::shared_ptr<TierPrice>>& tiers)
     }
 }
 
+// A product list built from its result sets in the order they come: the
+// products first, then each tier and unit row goes straight to the products
+// of its id (every product with that id, should the id repeat).
+class ProductListBuilder
+{
+public:
+    ProductListBuilder(double taxvalue, bool withUnits) : m_taxvalue(taxvalue), m_withUnits(withUnits) {}
+
+    template<class Rows> void add(Rows& rows, int index)
+    {
+        m_sets = std::max(m_sets, index + 1);
+        if (index == 0)
+            addProducts(rows);
+        else if (index == 1)
+            addTiers(rows);
+        else if (index == 2 && m_withUnits)
+            addUnits(rows);
+    }
+
+    Models::ObservableListPtr<ZOLT_Product> finish(const QString& what)
+    {
+        requireCount(what);
+        m_tiers.resize(size_t(m_items.size()));
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            QList<std::shared_ptr<TierPrice>>& tiers = m_tiers[size_t(i)];
+            sortByQty(tiers);
+            // A new product comes with a fresh empty tier list of its own: it takes the tiers.
+            if (const auto own = m_items[i]->TierPrices())
+                own->reset(std::move(tiers));
+            else
+                m_items[i]->SetTierPrices(std::make_shared<ObservableList<TierPrice>>(std::move(tiers)));
+        }
+        auto list = std::make_shared<ObservableList<ZOLT_Product>>();
+        list->reset(std::move(m_items));
+        return list;
+    }
+
+private:
+    void requireCount(const QString& what) const
+    {
+        const int count = m_withUnits ? 3 : 2;
+        if (m_sets < count)
+            throw SqlException(
+                QStringLiteral("%1 needs %2 result sets; the database returned %3.").arg(what).arg(count).arg(m_sets));
+    }
+
+    template<class Rows> void addProducts(Rows& rows)
+    {
+        if (!rows.read())
+            return;
+        const ProductColumns c(rows);
+        do {
+            auto p = std::make_shared<ZOLT_Product>();
+            const int id = rows.toInt(c.productId);
+            p->SetProductId(id);
+            p->SetActive(rows.toBool(c.active));
+            p->SetName(textIn(rows, c.name));
+            p->SetGtin(textIn(rows, c.gtin));
+            p->SetSku(textIn(rows, c.sku));
+            p->SetHasTierPrices(rows.toBool(c.hasTierPrices));
+            p->SetMarkAsnew(rows.toBool(c.markAsNew));
+            p->SetStockQuantity(intOrZeroIn(rows, c.stock));
+            p->SetMinStockQty(intOrZeroIn(rows, c.minStock));
+            p->SetPrice(doubleOrZeroIn(rows, c.price));
+            p->SetOldPrice(doubleOrZeroIn(rows, c.oldPrice));
+            p->SetShortDescription(textIn(rows, c.shortDescription));
+            const bool taxExempt = rows.toBool(c.taxExempt);
+            p->SetIsTaxable(!taxExempt);
+            p->SetImageBinary(rows.isNull(c.image) ? QByteArray() : rows.toBytes(c.image));
+
+            const int position = int(m_items.size());
+            m_exempt.push_back(taxExempt);
+            m_next.push_back(-1);
+            if (auto ends = m_ofId.find(id); ends == m_ofId.end()) {
+                m_ofId.insert(id, {position, position});
+            } else {
+                m_next[size_t(ends->second)] = position;
+                ends->second = position;
+            }
+            m_items.append(std::move(p));
+        } while (rows.read());
+    }
+
+    // Calls f(position) for every product whose id the row's key holds; rows
+    // whose key is null or names no listed product belong to nobody.
+    template<class Rows, class F> void forOwners(const Rows& rows, int key, F&& f)
+    {
+        if (rows.isNull(key))
+            return;
+        const auto ends = m_ofId.constFind(rows.toInt(key));
+        if (ends == m_ofId.constEnd())
+            return;
+        for (int at = ends->first; at >= 0; at = m_next[size_t(at)])
+            f(at);
+    }
+
+    template<class Rows> void addTiers(Rows& rows)
+    {
+        if (m_items.isEmpty() || !rows.read())
+            return;
+        const int key = columnOf(rows, QStringLiteral("ProductId"));
+        const int id = columnOf(rows, QStringLiteral("Id"));
+        const int price = columnOf(rows, QStringLiteral("Price"));
+        const int qty = columnOf(rows, QStringLiteral("Quantity"));
+        m_tiers.resize(size_t(m_items.size()));
+        do {
+            forOwners(rows, key, [&](int at) {
+                auto tier = std::make_shared<TierPrice>();
+                tier->Tax = m_exempt[size_t(at)] ? 1.0 : m_taxvalue;
+                tier->SetId(rows.toInt(id));
+                tier->SetPrice(rows.toDouble(price));
+                tier->SetQty(rows.toInt(qty));
+                m_tiers[size_t(at)].append(std::move(tier));
+            });
+        } while (rows.read());
+    }
+
+    // The first unit row of a product counts.
+    template<class Rows> void addUnits(Rows& rows)
+    {
+        if (m_items.isEmpty() || !rows.read())
+            return;
+        const int key = columnOf(rows, QStringLiteral("ProductId"));
+        const int uom = columnOf(rows, QStringLiteral("UoM"));
+        std::vector<bool> hasUnit(size_t(m_items.size()), false);
+        do {
+            forOwners(rows, key, [&](int at) {
+                if (hasUnit[size_t(at)])
+                    return;
+                hasUnit[size_t(at)] = true;
+                m_items[at]->SetSoldByWeightUoM(textIn(rows, uom));
+            });
+        } while (rows.read());
+    }
+
+    double m_taxvalue;
+    bool m_withUnits;
+    int m_sets = 0;
+    QList<std::shared_ptr<ZOLT_Product>> m_items;
+    std::vector<bool> m_exempt;
+    QHash<int, std::pair<int, int>> m_ofId;  // product id -> first and last position
+    std::vector<int> m_next;  // the next product of the same id, or -1
+    std::vector<QList<std::shared_ptr<TierPrice>>> m_tiers;  // by product position
+};
+
 }  // namespace
 
 Models::ObservableListPtr<ZOLT_Product> mapProducts(const SqlTable& products, const SqlTable& tiers,
                                                     const SqlTable* units, double taxvalue)
 {
-    auto list = std::make_shared<ObservableList<ZOLT_Product>>();
-    if (products.rows.isEmpty())
-        return list;
-
-    // One pass over each child table; a product then takes its own rows.
-    const RowGroups tiersOf(tiers, "ProductId");
-    const SqlTable noUnits;
-    const RowGroups unitsOf(units ? *units : noUnits, "ProductId");
-    const int uomColumn = units && !units->rows.isEmpty() ? column(*units, QStringLiteral("UoM")) : -1;
-    int tierId = -1, tierPrice = -1, tierQty = -1;
-    if (!tiers.rows.isEmpty()) {
-        tierId = column(tiers, QStringLiteral("Id"));
-        tierPrice = column(tiers, QStringLiteral("Price"));
-        tierQty = column(tiers, QStringLiteral("Quantity"));
+    ProductListBuilder list(taxvalue, units != nullptr);
+    const SqlTable* sets[] = {&products, &tiers, units};
+    for (int index = 0; index < (units ? 3 : 2); ++index) {
+        TableRows rows(sets[index]);
+        list.add(rows, index);
     }
+    return list.finish({});
+}
 
-    const ProductColumns c(products);
-    QList<std::shared_ptr<ZOLT_Product>> items;
-    items.reserve(products.rowCount());
-    for (const QList<SqlValue>& row : products.rows) {
-        auto p = std::make_shared<ZOLT_Product>();
-        const int id = row[c.productId].toInt();
-        p->SetProductId(id);
-        p->SetActive(row[c.active].toBool());
-        p->SetName(textOf(row[c.name]));
-        p->SetGtin(textOf(row[c.gtin]));
-        p->SetSku(textOf(row[c.sku]));
-        p->SetHasTierPrices(row[c.hasTierPrices].toBool());
-        p->SetMarkAsnew(row[c.markAsNew].toBool());
-        p->SetStockQuantity(intOrZero(row[c.stock]));
-        p->SetMinStockQty(intOrZero(row[c.minStock]));
-        p->SetPrice(doubleOrZero(row[c.price]));
-        p->SetOldPrice(doubleOrZero(row[c.oldPrice]));
-        p->SetShortDescription(textOf(row[c.shortDescription]));
-        const bool taxExempt = row[c.taxExempt].toBool();
-        p->SetIsTaxable(!taxExempt);
-        const SqlValue& image = row[c.image];
-        p->SetImageBinary(image.isNull() ? QByteArray() : image.toBytes());
-
-        // The first unit row of a product counts.
-        if (const int unit = uomColumn >= 0 ? unitsOf.first(id) : -1; unit >= 0)
-            p->SetSoldByWeightUoM(textOf(units->rows[unit][uomColumn]));
-
-        QList<std::shared_ptr<TierPrice>> productTiers;
-        if (const int count = tiersOf.count(id))
-            productTiers.reserve(count);
-        tiersOf.forEach(id, [&](int r) {
-            const QList<SqlValue>& t = tiers.rows[r];
-            auto tier = std::make_shared<TierPrice>();
-            tier->Tax = taxExempt ? 1.0 : taxvalue;
-            tier->SetId(t[tierId].toInt());
-            tier->SetPrice(t[tierPrice].toDouble());
-            tier->SetQty(t[tierQty].toInt());
-            productTiers.append(std::move(tier));
-        });
-        sortByQty(productTiers);
-        // A new product comes with a fresh empty tier list of its own: it takes the tiers.
-        if (const auto own = p->TierPrices())
-            own->reset(std::move(productTiers));
-        else
-            p->SetTierPrices(std::make_shared<ObservableList<TierPrice>>(std::move(productTiers)));
-        items.append(std::move(p));
-    }
-    list->reset(std::move(items));
-    return list;
+Models::ObservableListPtr<ZOLT_Product> readProducts(DbCall& call, double taxvalue, bool withUnits, const QString& what)
+{
+    ProductListBuilder list(taxvalue, withUnits);
+    call.read([&list](SqlRowReader& rows) { list.add(rows, rows.resultIndex()); });
+    return list.finish(what);
 }
 
 }  // namespace ZOLT::Win10::Core::Helpers::Dal

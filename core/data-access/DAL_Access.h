@@ -5,6 +5,7 @@
 
 #include "data-access/SqlClient/SqlCommand.h"
 #include "data-access/SqlClient/SqlConnection.h"
+#include "data-access/SqlClient/SqlRowReader.h"
 #include "data-access/SqlClient/SqlTable.h"
 #include "models/Decimal.h"
 #include "models/ObservableList.h"
@@ -50,6 +51,10 @@ public:
     std::optional<SqlValue> scalar();
     // The table reader: every result set, with its own open and close.
     QList<SqlTable> fill();
+    // The same call read as it arrives: each result set in turn, row by row,
+    // nothing kept. When onResult fails, the rest is drained, the connection
+    // closed, and its error goes on (an error of the server's wins).
+    void read(const ResultConsumer& onResult);
 
 private:
     SqlConnection m_connection;
@@ -81,6 +86,7 @@ void requireResultSets(const QList<SqlTable>& sets, int count, const QString& wh
 // fails when the result has no such column. Mappings look their columns up
 // once, before the first row, and only when there is a row to map.
 int column(const SqlTable& table, const QString& name);
+int column(const SqlRowReader& rows, const QString& name);
 
 // The positions of the named columns, in the order named.
 template<std::size_t N> std::array<int, N> columnsOf(const SqlTable& table, const std::array<const char*, N>& names)
@@ -154,5 +160,9 @@ private:
 // Qty), and, when given, the third their unit of weight.
 Models::ObservableListPtr<Models::ZOLT_Product> mapProducts(const SqlTable& products, const SqlTable& tiers,
                                                             const SqlTable* units, double taxvalue);
+// The same mapping while the call's rows arrive, each straight into its
+// record; `what` names the list when result sets are missing.
+Models::ObservableListPtr<Models::ZOLT_Product> readProducts(DbCall& call, double taxvalue, bool withUnits,
+                                                             const QString& what);
 
 }  // namespace ZOLT::Win10::Core::Helpers::Dal

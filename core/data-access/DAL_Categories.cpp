@@ -30,9 +30,7 @@ ObservableListPtr<ZOLT_Product> DAL_Categories::ProductsForCategory(int ctgId, d
     DbCall call(QStringLiteral("DRUFT.ProductsByCategoryId"));
     // The client puts the '@' in front.
     call.add(QStringLiteral("CtgId"), ctgId);
-    const QList<SqlTable> sets = call.fill();
-    requireResultSets(sets, 2, QStringLiteral("The products of a category"));
-    return mapProducts(sets[0], sets[1], nullptr, taxvalue);
+    return readProducts(call, taxvalue, false, QStringLiteral("The products of a category"));
 }
 
 int DAL_Categories::AddNewCategory(const QString& ctgName, int parentId)

@@ -29,9 +29,7 @@ ObservableListPtr<ZOLT_Product> DAL_Manufacturer::ProductsForManufacturer(int mf
     DbCall call(QStringLiteral("DRUFT.ProductsByManufacturerId"));
     // The client puts the '@' in front.
     call.add(QStringLiteral("MfgId"), mfgId);
-    const QList<SqlTable> sets = call.fill();
-    requireResultSets(sets, 2, QStringLiteral("The products of a manufacturer"));
-    return mapProducts(sets[0], sets[1], nullptr, taxvalue);
+    return readProducts(call, taxvalue, false, QStringLiteral("The products of a manufacturer"));
 }
 
 void DAL_Manufacturer::Save(ZOLT_Manufacturer& manufacturer)

@@ -14,13 +14,13 @@ using Models::ZOLT_Product;
 
 namespace {
 
-QList<SqlTable> readProductSets(bool withImages)
+std::unique_ptr<DbCall> productsCall(bool withImages)
 {
-    DbCall call(QStringLiteral("DRUFT.ProductsForPOS"));
+    auto call = std::make_unique<DbCall>(QStringLiteral("DRUFT.ProductsForPOS"));
     // Without the parameter the procedure's own default decides about pictures.
     if (withImages)
-        call.add(QStringLiteral("@withImages"), true);
-    return call.fill();
+        call->add(QStringLiteral("@withImages"), true);
+    return call;
 }
 
 const QString kProductList = QStringLiteral("The product list");
@@ -29,16 +29,15 @@ const QString kProductList = QStringLiteral("The product list");
 
 ObservableListPtr<ZOLT_Product> DAL_Products::ProductsForPOS(double taxvalue, bool withImages)
 {
-    const QList<SqlTable> sets = readProductSets(withImages);
-    requireResultSets(sets, 3, kProductList);
-    return mapProducts(sets[0], sets[1], &sets[2], taxvalue);
+    // Each row goes straight into its record as it arrives.
+    return readProducts(*productsCall(withImages), taxvalue, true, kProductList);
 }
 
 QFuture<ObservableListPtr<ZOLT_Product>> DAL_Products::ProductsForPOSAsync(double taxvalue, bool withImages)
 {
     QList<SqlTable> sets;
     try {
-        sets = readProductSets(withImages);
+        sets = productsCall(withImages)->fill();
     } catch (...) {
         QPromise<ObservableListPtr<ZOLT_Product>> failed;
         failed.start();

@@ -2,11 +2,13 @@
 
 #include "data-access/SqlClient/OdbcSupport.h"
 #include "data-access/SqlClient/SqlException.h"
+#include "data-access/SqlClient/SqlRowReader.h"
 
 #include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 namespace ZOLT::Win10::Core::Helpers {
@@ -190,169 +192,17 @@ SqlValue asColumnType(const SqlValue& v, SqlType type)
     return v;
 }
 
-SqlType typeOfColumn(SQLSMALLINT sqlType)
-{
-    switch (sqlType) {
-    case SQL_INTEGER:
-    case SQL_SMALLINT:
-    case SQL_TINYINT:
-        return SqlType::Int;
-    case SQL_BIGINT:
-        return SqlType::BigInt;
-    case SQL_BIT:
-        return SqlType::Bit;
-    case SQL_FLOAT:
-    case SQL_REAL:
-    case SQL_DOUBLE:
-        return SqlType::Float;
-    case SQL_DECIMAL:
-    case SQL_NUMERIC:
-        return SqlType::Decimal;
-    case SQL_TYPE_TIMESTAMP:
-    case SQL_TYPE_DATE:
-    case SQL_TIMESTAMP:
-    case SQL_DATE:
-        return SqlType::DateTime;
-    case SQL_BINARY:
-    case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-        return SqlType::VarBinary;
-    default:
-        return SqlType::NVarChar;  // every other kind arrives as its text
-    }
-}
-
-// Reads a long value piece by piece until the driver has given all of it.
-QByteArray readLong(const Odbc::Handle& stmt, SQLUSMALLINT col, SQLSMALLINT cType, bool* null)
-{
-    const int terminator = cType == SQL_C_WCHAR ? 2 : 0;
-    QByteArray out;
-    char buffer[16384];
-    *null = false;
-    for (;;) {
-        SQLLEN indicator = 0;
-        const SQLRETURN rc = SQLGetData(stmt.get(), col, cType, buffer, sizeof buffer, &indicator);
-        if (rc == SQL_NO_DATA)
-            return out;
-        Odbc::check(rc, stmt, "A value could not be read.");
-        if (indicator == SQL_NULL_DATA) {
-            *null = true;
-            return {};
-        }
-        const bool partial = rc == SQL_SUCCESS_WITH_INFO
-            && (indicator == SQL_NO_TOTAL || indicator > SQLLEN(sizeof buffer) - terminator);
-        out.append(buffer, partial ? qsizetype(sizeof buffer) - terminator : qsizetype(indicator));
-        if (!partial)
-            return out;
-    }
-}
-
-SqlValue readCell(const Odbc::Handle& stmt, SQLUSMALLINT col, const SqlColumn& column)
-{
-    SQLLEN indicator = 0;
-    switch (column.type) {
-    case SqlType::Int:
-    case SqlType::BigInt: {
-        qint64 v = 0;
-        Odbc::check(SQLGetData(stmt.get(), col, SQL_C_SBIGINT, &v, 0, &indicator), stmt, "A number could not be read.");
-        if (indicator == SQL_NULL_DATA)
-            return SqlValue::null(column.type);
-        return column.type == SqlType::Int ? SqlValue(qint32(v)) : SqlValue::bigInt(v);
-    }
-    case SqlType::Bit: {
-        unsigned char v = 0;
-        Odbc::check(SQLGetData(stmt.get(), col, SQL_C_BIT, &v, 0, &indicator), stmt, "A flag could not be read.");
-        return indicator == SQL_NULL_DATA ? SqlValue::null(SqlType::Bit) : SqlValue(v != 0);
-    }
-    case SqlType::Float: {
-        double v = 0;
-        Odbc::check(SQLGetData(stmt.get(), col, SQL_C_DOUBLE, &v, 0, &indicator), stmt, "A number could not be read.");
-        return indicator == SQL_NULL_DATA ? SqlValue::null(SqlType::Float) : SqlValue(v);
-    }
-    case SqlType::Decimal: {
-        char text[64] = {};
-        Odbc::check(SQLGetData(stmt.get(), col, SQL_C_CHAR, text, sizeof text, &indicator), stmt,
-                    "A decimal could not be read.");
-        if (indicator == SQL_NULL_DATA)
-            return SqlValue::null(SqlType::Decimal);
-        SqlDecimal d;
-        if (!SqlDecimal::fromText(QLatin1String(text, qsizetype(qstrnlen(text, sizeof text))), &d))
-            throw SqlException(QStringLiteral("The decimal '%1' could not be read.").arg(QString::fromLatin1(text)));
-        d.precision = column.size > 0 ? column.size : d.precision;
-        d.scale = column.scale;
-        return SqlValue(d);
-    }
-    case SqlType::DateTime: {
-        SQL_TIMESTAMP_STRUCT ts{};
-        Odbc::check(SQLGetData(stmt.get(), col, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &indicator), stmt,
-                    "A date could not be read.");
-        if (indicator == SQL_NULL_DATA)
-            return SqlValue::null(SqlType::DateTime);
-        return SqlValue(QDateTime(QDate(ts.year, ts.month, ts.day),
-                                  QTime(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000u))));
-    }
-    case SqlType::VarBinary: {
-        bool null = false;
-        const QByteArray bytes = readLong(stmt, col, SQL_C_BINARY, &null);
-        return null ? SqlValue::null(SqlType::VarBinary) : SqlValue(bytes);
-    }
-    case SqlType::NVarChar: {
-        // Most texts fit one read into a buffer here: one copy, into the text.
-        char16_t first[512];
-        const SQLRETURN rc = SQLGetData(stmt.get(), col, SQL_C_WCHAR, first, sizeof first, &indicator);
-        if (rc == SQL_NO_DATA)
-            return SqlValue(QString());
-        Odbc::check(rc, stmt, "A value could not be read.");
-        if (indicator == SQL_NULL_DATA)
-            return SqlValue::null(SqlType::NVarChar);
-        const bool partial =
-            rc == SQL_SUCCESS_WITH_INFO && (indicator == SQL_NO_TOTAL || indicator > SQLLEN(sizeof first) - 2);
-        if (!partial)  // a length the driver did not tell: the text ends at its NUL
-            return SqlValue(QString::fromUtf16(first, indicator >= 0 ? qsizetype(indicator / 2) : -1));
-        // A longer text: what was read, then the rest piece by piece.
-        const qsizetype got = qsizetype(std::size(first)) - 1;
-        bool null = false;
-        const QByteArray rest = readLong(stmt, col, SQL_C_WCHAR, &null);
-        QString text(got + rest.size() / 2, Qt::Uninitialized);
-        std::copy_n(first, got, reinterpret_cast<char16_t*>(text.data()));
-        std::copy_n(reinterpret_cast<const char16_t*>(rest.constData()), rest.size() / 2,
-                    reinterpret_cast<char16_t*>(text.data()) + got);
-        return SqlValue(text);
-    }
-    }
-    return {};
-}
-
-SqlTable readTable(const Odbc::Handle& stmt, SQLSMALLINT count)
+// A result set kept whole, for the callers that want tables.
+SqlTable tableOf(SqlRowReader& reader)
 {
     SqlTable table;
-    for (SQLUSMALLINT col = 1; col <= count; ++col) {
-        SQLWCHAR name[256] = {};
-        SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = 0;
-        SQLULEN size = 0;
-        Odbc::check(SQLDescribeColW(stmt.get(), col, name, SQLSMALLINT(std::size(name)), &nameLength, &sqlType, &size,
-                                    &digits, &nullable),
-                    stmt, "A result column could not be described.");
-        SQLWCHAR typeName[64] = {};
-        SQLSMALLINT typeNameBytes = 0;
-        SQLColAttributeW(stmt.get(), col, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &typeNameBytes, nullptr);
-        SqlColumn c;
-        c.name = QString::fromUtf16(reinterpret_cast<const char16_t*>(name), qMin<int>(nameLength, 255));
-        c.type = typeOfColumn(sqlType);
-        c.typeName = QString::fromUtf16(reinterpret_cast<const char16_t*>(typeName), qMin<int>(typeNameBytes / 2, 63));
-        c.size = int(qMin<SQLULEN>(size, INT32_MAX));
-        c.scale = digits;
-        table.columns.append(c);
-    }
-    for (;;) {
-        const SQLRETURN rc = SQLFetch(stmt.get());
-        if (rc == SQL_NO_DATA)
-            break;
-        Odbc::check(rc, stmt, "A result row could not be read.");
+    table.columns = reader.columns();
+    const int count = reader.columnCount();
+    while (reader.read()) {
         QList<SqlValue> row;
         row.reserve(count);
-        for (SQLUSMALLINT col = 1; col <= count; ++col)
-            row.append(readCell(stmt, col, table.columns[col - 1]));
+        for (int c = 0; c < count; ++c)
+            row.append(reader.value(c));
         table.rows.append(std::move(row));
     }
     return table;
@@ -503,7 +353,7 @@ QList<SqlCommand::Batch> SqlCommand::plan() const
     return batches;
 }
 
-QList<SqlTable> SqlCommand::runBatch(const Batch& batch, qint64* rowsAffected) const
+void SqlCommand::runBatch(const Batch& batch, qint64* rowsAffected, const ResultConsumer& onResult) const
 {
     std::vector<Binding> bindings;
     bindings.reserve(size_t(batch.values.size()));  // no reallocation: the driver keeps the buffer addresses
@@ -523,12 +373,23 @@ QList<SqlTable> SqlCommand::runBatch(const Batch& batch, qint64* rowsAffected) c
     QString text = batch.text;
     Odbc::check(SQLExecDirectW(stmt.get(), reinterpret_cast<SQLWCHAR*>(text.data()), SQLINTEGER(text.size())), stmt,
                 "The command failed.");
-    QList<SqlTable> tables;
-    for (;;) {
+    // A failure of onResult leaves the rest of the results unread; they are
+    // drained all the same, and an error of the server's among them wins.
+    std::exception_ptr failure;
+    for (int index = 0;;) {
         SQLSMALLINT columns = 0;
         SQLNumResultCols(stmt.get(), &columns);
         if (columns > 0) {
-            tables.append(readTable(stmt, columns));
+            SqlRowReader reader(stmt, columns, index++);
+            if (!failure) {
+                try {
+                    onResult(reader);
+                } catch (...) {
+                    if (reader.failed())
+                        throw;
+                    failure = std::current_exception();
+                }
+            }
         } else {
             SQLLEN rows = -1;
             if (Odbc::succeeded(SQLRowCount(stmt.get(), &rows)) && rows >= 0)
@@ -539,19 +400,25 @@ QList<SqlTable> SqlCommand::runBatch(const Batch& batch, qint64* rowsAffected) c
             break;
         Odbc::check(rc, stmt, "The command failed.");
     }
-    return tables;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
-SqlCommand::Outcome SqlCommand::run()
+SqlCommand::Outcome SqlCommand::run(const ResultConsumer* onResult)
 {
     if (!m_connection || !m_connection->isOpen())
         throw SqlException(QStringLiteral("The command needs an open connection."));
     const QList<Batch> batches = plan();
     Outcome out;
     qint64 stagingRows = -1;
+    const ResultConsumer ignore = [](SqlRowReader&) {};
     for (qsizetype i = 0; i + 1 < batches.size(); ++i)
-        runBatch(batches[i], &stagingRows);
-    out.tables = runBatch(batches.last(), &out.rowsAffected);
+        runBatch(batches[i], &stagingRows, ignore);
+    if (onResult) {
+        runBatch(batches.last(), &out.rowsAffected, *onResult);
+        return out;
+    }
+    runBatch(batches.last(), &out.rowsAffected, [&out](SqlRowReader& reader) { out.tables.append(tableOf(reader)); });
 
     // The output values come back as the batch's last result set.
     QList<SqlParameter*> outputs;
@@ -567,6 +434,14 @@ SqlCommand::Outcome SqlCommand::run()
             outputs[i]->value = asColumnType(values.rows[0][i], outputs[i]->value.type());
     }
     return out;
+}
+
+void SqlCommand::executeReader(const ResultConsumer& onResult)
+{
+    for (const SqlParameter& p : m_parameters)
+        if (p.output)
+            throw SqlException(QStringLiteral("A call with output parameters is read into tables."));
+    run(&onResult);
 }
 
 int SqlCommand::executeNonQuery()

@@ -13,11 +13,15 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace ZOLT::Win10::Core::Helpers {
 
 enum class SqlCommandType { Text, StoredProcedure };
+
+class SqlRowReader;
+using ResultConsumer = std::function<void(SqlRowReader&)>;
 
 struct SqlParameter
 {
@@ -53,6 +57,12 @@ public:
     int executeNonQuery();  // the rows that the command reports as affected, or -1
     std::optional<SqlValue> executeScalar();  // first column of the first row; nullopt when there is no row
 
+    // Every result set in order, handed to onResult while its rows arrive;
+    // nothing is kept. Needs an open connection and no output parameters. When
+    // onResult fails, the remaining results are drained and its error goes on
+    // (unless the server reported one of its own).
+    void executeReader(const ResultConsumer& onResult);
+
     // Every result set as a table, in order. Opens the connection when it is
     // closed and closes it again afterwards (also when the fill fails).
     QList<SqlTable> fill();
@@ -69,14 +79,14 @@ private:
     // The batches that execution sends; the last one is the call. Tables too big
     // for the server's parameter limit are staged in temporary tables first.
     QList<Batch> plan() const;
-    QList<SqlTable> runBatch(const Batch& batch, qint64* rowsAffected) const;
+    void runBatch(const Batch& batch, qint64* rowsAffected, const ResultConsumer& onResult) const;
 
     struct Outcome
     {
         QList<SqlTable> tables;
         qint64 rowsAffected = -1;
     };
-    Outcome run();
+    Outcome run(const ResultConsumer* onResult = nullptr);
 
     QString m_text;
     SqlConnection* m_connection;

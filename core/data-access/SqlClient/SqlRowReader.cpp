@@ -1,0 +1,355 @@
+#include "data-access/SqlClient/SqlRowReader.h"
+
+#include "data-access/SqlClient/OdbcSupport.h"
+#include "data-access/SqlClient/SqlException.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace ZOLT::Win10::Core::Helpers {
+
+namespace {
+
+// Most names, codes and units fit these at once; a longer value is read on
+// from where its buffer ended. Declared sizes smaller than these shrink them.
+constexpr SQLLEN TextBufferChars = 1024;
+constexpr SQLLEN BinaryBufferBytes = 8192;
+constexpr SQLLEN DecimalBufferBytes = 64;  // 38 digits, sign, point and NUL
+
+SqlType typeOfColumn(SQLSMALLINT sqlType)
+{
+    switch (sqlType) {
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+        return SqlType::Int;
+    case SQL_BIGINT:
+        return SqlType::BigInt;
+    case SQL_BIT:
+        return SqlType::Bit;
+    case SQL_FLOAT:
+    case SQL_REAL:
+    case SQL_DOUBLE:
+        return SqlType::Float;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+        return SqlType::Decimal;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TYPE_DATE:
+    case SQL_TIMESTAMP:
+    case SQL_DATE:
+        return SqlType::DateTime;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return SqlType::VarBinary;
+    default:
+        return SqlType::NVarChar;  // every other kind arrives as its text
+    }
+}
+
+}  // namespace
+
+struct SqlRowReader::Cell
+{
+    SqlType type = SqlType::NVarChar;
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    SQLLEN capacity = 0;  // bytes of the bound buffer
+    std::unique_ptr<char[]> buffer;
+    SQLLEN indicator = 0;
+    // The value's bytes: `head` of them in the buffer, then `rest` when it was longer.
+    qsizetype head = 0;
+    QByteArray rest;
+
+    bool null() const { return indicator == SQL_NULL_DATA; }
+    template<class T> T as() const
+    {
+        T v;
+        std::memcpy(&v, buffer.get(), sizeof v);
+        return v;
+    }
+};
+
+SqlRowReader::SqlRowReader(const Odbc::Handle& statement, int columnCount, int resultIndex)
+    : m_handle(statement),
+      m_statement(statement.get()),
+      m_resultIndex(resultIndex),
+      m_cells(new Cell[size_t(std::max(columnCount, 0))])
+{
+    for (SQLUSMALLINT col = 1; col <= columnCount; ++col) {
+        SQLWCHAR name[256] = {};
+        SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        const SQLRETURN rc = SQLDescribeColW(m_statement, col, name, SQLSMALLINT(std::size(name)), &nameLength,
+                                             &sqlType, &size, &digits, &nullable);
+        if (!Odbc::succeeded(rc)) {
+            m_failed = true;
+            throw SqlException(QStringLiteral("A result column could not be described."));
+        }
+        SQLWCHAR typeName[64] = {};
+        SQLSMALLINT typeNameBytes = 0;
+        SQLColAttributeW(m_statement, col, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &typeNameBytes, nullptr);
+        SqlColumn c;
+        c.name = QString::fromUtf16(reinterpret_cast<const char16_t*>(name), qMin<int>(nameLength, 255));
+        c.type = typeOfColumn(sqlType);
+        c.typeName = QString::fromUtf16(reinterpret_cast<const char16_t*>(typeName), qMin<int>(typeNameBytes / 2, 63));
+        c.size = int(qMin<SQLULEN>(size, INT32_MAX));
+        c.scale = digits;
+        m_columns.append(c);
+    }
+    bindColumns();
+}
+
+SqlRowReader::~SqlRowReader()
+{
+    // The buffers go with the reader: the driver must no longer write into them.
+    SQLFreeStmt(m_statement, SQL_UNBIND);
+}
+
+void SqlRowReader::bindColumns()
+{
+    for (int i = 0; i < columnCount(); ++i) {
+        Cell& cell = m_cells[size_t(i)];
+        const SqlColumn& column = m_columns[i];
+        const SQLLEN declared = column.size > 0 ? SQLLEN(column.size) : 0;
+        cell.type = column.type;
+        switch (column.type) {
+        case SqlType::Int:
+        case SqlType::BigInt:
+            cell.cType = SQL_C_SBIGINT, cell.capacity = sizeof(qint64);
+            break;
+        case SqlType::Bit:
+            cell.cType = SQL_C_BIT, cell.capacity = 1;
+            break;
+        case SqlType::Float:
+            cell.cType = SQL_C_DOUBLE, cell.capacity = sizeof(double);
+            break;
+        case SqlType::Decimal:
+            cell.cType = SQL_C_CHAR, cell.capacity = DecimalBufferBytes;
+            break;
+        case SqlType::DateTime:
+            cell.cType = SQL_C_TYPE_TIMESTAMP, cell.capacity = sizeof(SQL_TIMESTAMP_STRUCT);
+            break;
+        case SqlType::VarBinary:
+            cell.cType = SQL_C_BINARY;
+            cell.capacity = declared > 0 ? std::min(declared, BinaryBufferBytes) : BinaryBufferBytes;
+            break;
+        case SqlType::NVarChar:
+            cell.cType = SQL_C_WCHAR;
+            cell.capacity = ((declared > 0 ? std::min(declared, TextBufferChars) : TextBufferChars) + 1) * 2;
+            break;
+        }
+        cell.buffer.reset(new char[size_t(cell.capacity)]());
+        if (!Odbc::succeeded(SQLBindCol(m_statement, SQLUSMALLINT(i + 1), cell.cType, cell.buffer.get(), cell.capacity,
+                                        &cell.indicator))) {
+            m_failed = true;
+            throw SqlException(QStringLiteral("A result column could not be bound."));
+        }
+    }
+}
+
+int SqlRowReader::columnIndex(const QString& name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].name == name)
+            return i;
+    for (int i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool SqlRowReader::read()
+{
+    const Odbc::Handle& stmt = m_handle;
+    const SQLRETURN rc = SQLFetch(m_statement);
+    if (rc == SQL_NO_DATA)
+        return false;
+    if (rc != SQL_SUCCESS && !(rc == SQL_SUCCESS_WITH_INFO && !Odbc::hasError(stmt))) {
+        m_failed = true;
+        Odbc::raise(stmt, QStringLiteral("A result row could not be read."));
+    }
+    for (int i = 0; i < columnCount(); ++i) {
+        Cell& cell = m_cells[size_t(i)];
+        cell.rest.clear();
+        if (cell.null())
+            continue;
+        if (cell.cType == SQL_C_WCHAR || cell.cType == SQL_C_BINARY) {
+            const SQLLEN room = cell.cType == SQL_C_WCHAR ? cell.capacity - 2 : cell.capacity;
+            if (cell.indicator == SQL_NO_TOTAL || cell.indicator > room)
+                readRest(i);
+            else
+                cell.head = qsizetype(cell.indicator);
+        } else if (cell.cType == SQL_C_CHAR) {
+            cell.head = qsizetype(qstrnlen(cell.buffer.get(), size_t(cell.capacity)));
+        }
+    }
+    return true;
+}
+
+// The part of a value that did not fit its buffer. The driver goes on from
+// where the bound read stopped; the lengths it reports show whether it did.
+void SqlRowReader::readRest(int column)
+{
+    Cell& cell = m_cells[size_t(column)];
+    const Odbc::Handle& stmt = m_handle;
+    const bool wide = cell.cType == SQL_C_WCHAR;
+    const SQLLEN terminator = wide ? 2 : 0;
+    const SQLLEN total = cell.indicator;  // SQL_NO_TOTAL when the driver did not say
+    cell.head = qsizetype(cell.capacity - terminator);
+    char chunk[16384];
+    for (bool first = true;; first = false) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc =
+            SQLGetData(m_statement, SQLUSMALLINT(column + 1), cell.cType, chunk, sizeof chunk, &indicator);
+        if (rc == SQL_NO_DATA)
+            break;
+        if (!Odbc::succeeded(rc) || Odbc::hasError(stmt)) {
+            m_failed = true;
+            Odbc::raise(stmt, QStringLiteral("A value could not be read."));
+        }
+        if (first && total >= 0 && indicator >= 0 && indicator != total - SQLLEN(cell.head)) {
+            // A driver that starts the value again: take it whole from here.
+            if (indicator != total) {
+                m_failed = true;
+                throw SqlException(
+                    QStringLiteral("The value in column '%1' could not be read whole.").arg(m_columns[column].name));
+            }
+            cell.head = 0;
+        }
+        const bool partial = indicator == SQL_NO_TOTAL || indicator > SQLLEN(sizeof chunk) - terminator;
+        cell.rest.append(chunk, partial ? qsizetype(sizeof chunk - size_t(terminator)) : qsizetype(indicator));
+        if (!partial)
+            break;
+    }
+}
+
+const SqlRowReader::Cell& SqlRowReader::cell(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        throw SqlException(QStringLiteral("There is no column at position %1.").arg(column));
+    return m_cells[size_t(column)];
+}
+
+bool SqlRowReader::isNull(int column) const
+{
+    return cell(column).null();
+}
+
+qint32 SqlRowReader::toInt(int column) const
+{
+    const Cell& c = cell(column);
+    if (c.type == SqlType::Int && !c.null())
+        return qint32(c.as<qint64>());
+    return value(column).toInt();
+}
+
+qint64 SqlRowReader::toInt64(int column) const
+{
+    const Cell& c = cell(column);
+    if ((c.type == SqlType::Int || c.type == SqlType::BigInt) && !c.null())
+        return c.as<qint64>();
+    return value(column).toInt64();
+}
+
+bool SqlRowReader::toBool(int column) const
+{
+    const Cell& c = cell(column);
+    if (c.type == SqlType::Bit && !c.null())
+        return c.as<unsigned char>() != 0;
+    return value(column).toBool();
+}
+
+double SqlRowReader::toDouble(int column) const
+{
+    const Cell& c = cell(column);
+    if (!c.null()) {
+        switch (c.type) {
+        case SqlType::Float:
+            return c.as<double>();
+        case SqlType::Int:
+        case SqlType::BigInt:
+            return double(c.as<qint64>());
+        case SqlType::Decimal: {
+            // The digits as the driver wrote them, rounded once to the nearest
+            // double, as the decimal's text would be; zero has no sign.
+            double v = 0;
+            const char* begin = c.buffer.get();
+            const auto [end, error] = std::from_chars(begin, begin + c.head, v);
+            if (error == std::errc() && end == begin + c.head)
+                return v == 0 ? 0.0 : v;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return value(column).toDouble();
+}
+
+QString SqlRowReader::toText(int column) const
+{
+    const Cell& c = cell(column);
+    if (c.type != SqlType::NVarChar)
+        return value(column).toText();
+    if (c.null())
+        return QString();
+    const qsizetype head = c.head / 2, rest = c.rest.size() / 2;
+    if (rest == 0)
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(c.buffer.get()), head);
+    QString text(head + rest, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    std::memcpy(out, c.buffer.get(), size_t(head) * 2);
+    std::memcpy(out + head, c.rest.constData(), size_t(rest) * 2);
+    return text;
+}
+
+QByteArray SqlRowReader::toBytes(int column) const
+{
+    const Cell& c = cell(column);
+    if (c.type != SqlType::VarBinary || c.null())
+        return value(column).toBytes();
+    QByteArray bytes(c.buffer.get(), c.head);
+    bytes.append(c.rest);
+    return bytes;
+}
+
+SqlValue SqlRowReader::value(int column) const
+{
+    const Cell& c = cell(column);
+    if (c.null())
+        return SqlValue::null(c.type);
+    switch (c.type) {
+    case SqlType::Int:
+        return SqlValue(qint32(c.as<qint64>()));
+    case SqlType::BigInt:
+        return SqlValue::bigInt(c.as<qint64>());
+    case SqlType::Bit:
+        return SqlValue(c.as<unsigned char>() != 0);
+    case SqlType::Float:
+        return SqlValue(c.as<double>());
+    case SqlType::Decimal: {
+        const QLatin1String text(c.buffer.get(), c.head);
+        SqlDecimal d;
+        if (!SqlDecimal::fromText(text, &d))
+            throw SqlException(QStringLiteral("The decimal '%1' could not be read.").arg(text));
+        const SqlColumn& meta = m_columns[column];
+        d.precision = meta.size > 0 ? meta.size : d.precision;
+        d.scale = meta.scale;
+        return SqlValue(d);
+    }
+    case SqlType::DateTime: {
+        const auto ts = c.as<SQL_TIMESTAMP_STRUCT>();
+        return SqlValue(QDateTime(QDate(ts.year, ts.month, ts.day),
+                                  QTime(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000u))));
+    }
+    case SqlType::VarBinary:
+        return SqlValue(toBytes(column));
+    case SqlType::NVarChar:
+        return SqlValue(toText(column));
+    }
+    return {};
+}
+
+}  // namespace ZOLT::Win10::Core::Helpers

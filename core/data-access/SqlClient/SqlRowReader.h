@@ -1,0 +1,68 @@
+#pragma once
+// One result set of a running command, read row by row: every column is bound
+// to a buffer of its own, so a row costs one fetch, and the typed getters read
+// straight from those buffers. Nothing is kept once the next row is read.
+// A value longer than its buffer (a long text, a picture) is read on to its
+// end when its row is fetched.
+
+#include "data-access/SqlClient/SqlTable.h"
+
+#include <QList>
+
+#include <memory>
+
+namespace ZOLT::Win10::Core::Helpers {
+
+namespace Odbc {
+class Handle;
+}
+
+class SqlRowReader
+{
+public:
+    // Describes and binds the result set now current on the statement; made by
+    // the command that runs it.
+    SqlRowReader(const Odbc::Handle& statement, int columnCount, int resultIndex);
+    ~SqlRowReader();
+    SqlRowReader(const SqlRowReader&) = delete;
+    SqlRowReader& operator=(const SqlRowReader&) = delete;
+
+    // 0 for the first result set of the command, 1 for the second, ...
+    int resultIndex() const { return m_resultIndex; }
+    const QList<SqlColumn>& columns() const { return m_columns; }
+    int columnCount() const { return int(m_columns.size()); }
+    // Exact name first, else ignoring case; -1 when there is none.
+    int columnIndex(const QString& name) const;
+
+    // Moves to the next row; false after the last one.
+    bool read();
+    // True once the driver failed while reading: the statement cannot go on.
+    bool failed() const { return m_failed; }
+
+    // The current row's cells. The reads are those of SqlValue (a database
+    // null fails them, with SqlValue's message); toText gives a null text for
+    // a database null.
+    bool isNull(int column) const;
+    qint32 toInt(int column) const;
+    qint64 toInt64(int column) const;
+    bool toBool(int column) const;
+    double toDouble(int column) const;
+    QString toText(int column) const;
+    QByteArray toBytes(int column) const;
+    SqlValue value(int column) const;
+
+private:
+    struct Cell;
+    const Cell& cell(int column) const;
+    void bindColumns();
+    void readRest(int column);
+
+    const Odbc::Handle& m_handle;
+    void* m_statement;
+    int m_resultIndex;
+    bool m_failed = false;
+    QList<SqlColumn> m_columns;
+    std::unique_ptr<Cell[]> m_cells;
+};
+
+}  // namespace ZOLT::Win10::Core::Helpers
