@@ -342,9 +342,20 @@ public:
     Models::ObservableListPtr<ZOLT_Product> finish(const QString& what)
     {
         requireCount(what);
-        m_tiers.resize(size_t(m_items.size()));
+        // Each product's tiers in one allocation, in row order, then by Qty.
+        std::vector<QList<std::shared_ptr<TierPrice>>> tiersOf(size_t(m_items.size()));
+        {
+            std::vector<int> counts(size_t(m_items.size()), 0);
+            for (const auto& [at, tier] : m_tiers)
+                ++counts[size_t(at)];
+            for (size_t i = 0; i < counts.size(); ++i)
+                tiersOf[i].reserve(counts[i]);
+            for (auto& [at, tier] : m_tiers)
+                tiersOf[size_t(at)].append(std::move(tier));
+            m_tiers = {};
+        }
         for (qsizetype i = 0; i < m_items.size(); ++i) {
-            QList<std::shared_ptr<TierPrice>>& tiers = m_tiers[size_t(i)];
+            QList<std::shared_ptr<TierPrice>>& tiers = tiersOf[size_t(i)];
             sortByQty(tiers);
             // A new product comes with a fresh empty tier list of its own: it takes the tiers.
             if (const auto own = m_items[i]->TierPrices())
@@ -403,16 +414,41 @@ private:
         } while (rows.read());
     }
 
+    // Product ids are mostly a compact range: then a plain array finds a
+    // product's first position, else the hash does.
+    void indexIds()
+    {
+        if (m_indexed || m_ofId.isEmpty())
+            return;
+        m_indexed = true;
+        qint64 low = INT32_MAX, high = INT32_MIN;
+        for (auto it = m_ofId.cbegin(); it != m_ofId.cend(); ++it)
+            low = std::min<qint64>(low, it.key()), high = std::max<qint64>(high, it.key());
+        if (high - low >= 4 * qint64(m_ofId.size()) + 1024)
+            return;
+        m_lowId = low;
+        m_firstById.assign(size_t(high - low + 1), -1);
+        for (auto it = m_ofId.cbegin(); it != m_ofId.cend(); ++it)
+            m_firstById[size_t(it.key() - low)] = it->first;
+    }
+
+    int firstOf(int id) const
+    {
+        if (!m_firstById.empty()) {
+            const qint64 at = qint64(id) - m_lowId;
+            return at >= 0 && at < qint64(m_firstById.size()) ? m_firstById[size_t(at)] : -1;
+        }
+        const auto ends = m_ofId.constFind(id);
+        return ends == m_ofId.constEnd() ? -1 : ends->first;
+    }
+
     // Calls f(position) for every product whose id the row's key holds; rows
     // whose key is null or names no listed product belong to nobody.
     template<class Rows, class F> void forOwners(const Rows& rows, int key, F&& f)
     {
         if (rows.isNull(key))
             return;
-        const auto ends = m_ofId.constFind(rows.toInt(key));
-        if (ends == m_ofId.constEnd())
-            return;
-        for (int at = ends->first; at >= 0; at = m_next[size_t(at)])
+        for (int at = firstOf(rows.toInt(key)); at >= 0; at = m_next[size_t(at)])
             f(at);
     }
 
@@ -424,7 +460,7 @@ private:
         const int id = columnOf(rows, QStringLiteral("Id"));
         const int price = columnOf(rows, QStringLiteral("Price"));
         const int qty = columnOf(rows, QStringLiteral("Quantity"));
-        m_tiers.resize(size_t(m_items.size()));
+        indexIds();
         do {
             forOwners(rows, key, [&](int at) {
                 auto tier = std::make_shared<TierPrice>();
@@ -432,7 +468,7 @@ private:
                 tier->SetId(rows.toInt(id));
                 tier->SetPrice(rows.toDouble(price));
                 tier->SetQty(rows.toInt(qty));
-                m_tiers[size_t(at)].append(std::move(tier));
+                m_tiers.emplace_back(at, std::move(tier));
             });
         } while (rows.read());
     }
@@ -444,6 +480,7 @@ private:
             return;
         const int key = columnOf(rows, QStringLiteral("ProductId"));
         const int uom = columnOf(rows, QStringLiteral("UoM"));
+        indexIds();
         std::vector<bool> hasUnit(size_t(m_items.size()), false);
         do {
             forOwners(rows, key, [&](int at) {
@@ -462,7 +499,10 @@ private:
     std::vector<bool> m_exempt;
     QHash<int, std::pair<int, int>> m_ofId;  // product id -> first and last position
     std::vector<int> m_next;  // the next product of the same id, or -1
-    std::vector<QList<std::shared_ptr<TierPrice>>> m_tiers;  // by product position
+    bool m_indexed = false;
+    qint64 m_lowId = 0;
+    std::vector<int> m_firstById;  // product id - m_lowId -> first position, or -1
+    std::vector<std::pair<int, std::shared_ptr<TierPrice>>> m_tiers;  // product position and tier, in row order
 };
 
 }  // namespace

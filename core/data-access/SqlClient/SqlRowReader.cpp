@@ -172,7 +172,8 @@ bool SqlRowReader::read()
     }
     for (int i = 0; i < columnCount(); ++i) {
         Cell& cell = m_cells[size_t(i)];
-        cell.rest.clear();
+        if (!cell.rest.isEmpty())
+            cell.rest.clear();
         if (cell.null())
             continue;
         if (cell.cType == SQL_C_WCHAR || cell.cType == SQL_C_BINARY) {
