@@ -537,8 +537,9 @@ class Column:
             if v is None:
                 return b"\x00"
             p, s = self._precision_scale()
-            d = decimal.Decimal(str(v)).quantize(decimal.Decimal(1).scaleb(-s), rounding=decimal.ROUND_HALF_EVEN)
-            unscaled = int(d.scaleb(s))
+            wide = decimal.Context(prec=38)  # the server's decimals hold 38 digits, Python's default 28
+            d = decimal.Decimal(str(v)).quantize(decimal.Decimal(1).scaleb(-s), rounding=decimal.ROUND_HALF_EVEN, context=wide)
+            unscaled = int(d.scaleb(s, context=wide))
             return bytes([17, 0 if unscaled < 0 else 1]) + abs(unscaled).to_bytes(16, "little")
         if b == "datetime":
             if v is None:

@@ -2,6 +2,7 @@
 
 #include "data-access/SqlClient/SqlCommand.h"
 #include "data-access/SqlClient/SqlException.h"
+#include "data-access/SqlClient/SqlRowReader.h"
 #include "services/SqlServerDataService.h"
 
 #include "support/FakeSqlServer.h"
@@ -45,6 +46,29 @@ private:
         for (const auto& [name, value] : params)
             command.addWithValue(name, value);
         return command.fill();
+    }
+
+    // Runs a procedure through the row reader on an open connection.
+    void readProc(SqlConnection& connection, const QString& proc, const ResultConsumer& onResult)
+    {
+        SqlCommand command(proc, &connection, SqlCommandType::StoredProcedure);
+        command.executeReader(onResult);
+    }
+
+    // The one cell of a one-row, one-column result, as the row reader gives it.
+    template<class Read> void readCell(const FakeColumn& column, const QJsonValue& value, Read&& read)
+    {
+        QVERIFY(m_fake.scriptResults(u"DRUFT.Cell"_qs, {FakeSqlServer::resultSet({column}, {QJsonArray{value}})}));
+        SqlConnection connection(m_fake.connectionString());
+        connection.open();
+        int rows = 0;
+        readProc(connection, u"DRUFT.Cell"_qs, [&](SqlRowReader& reader) {
+            while (reader.read()) {
+                ++rows;
+                read(reader);
+            }
+        });
+        QCOMPARE(rows, 1);
     }
 
     // What the server received as the one parameter of the last call.
@@ -227,6 +251,205 @@ private slots:
         QFETCH(int, scale);
         QCOMPARE(fromText, (SqlDecimal{digits, precision, scale}));
         QCOMPARE(fromBytes, fromText);
+    }
+
+    // ---- the row reader: typed reads straight from the bound buffers
+
+    // Every kind of cell, with and without a value: the typed read gives what
+    // the cell's SqlValue gives (the tables' road), a null keeps its type and
+    // fails the number reads, and a null text stays a null text.
+    void rowReader_typedReadsMatchTheValues_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QJsonValue>("sent");
+        QTest::addColumn<SqlValue>("expected");
+
+        QTest::newRow("int") << "int" << QJsonValue(-2147483647 - 1) << SqlValue(qint32(INT32_MIN));
+        QTest::newRow("bigint") << "bigint" << QJsonValue(9000000000LL) << SqlValue::bigInt(9000000000LL);
+        QTest::newRow("bit") << "bit" << QJsonValue(true) << SqlValue(true);
+        QTest::newRow("float") << "float" << QJsonValue(0.1) << SqlValue(0.1);
+        QTest::newRow("decimal") << "decimal(18,4)" << QJsonValue(u"2.49"_qs)
+                                 << SqlValue(SqlDecimal{u"2.4900"_qs, 18, 4});
+        QTest::newRow("decimal halfway digits")
+            << "decimal(18,4)" << QJsonValue(u"2.675"_qs) << SqlValue(SqlDecimal{u"2.6750"_qs, 18, 4});
+        QTest::newRow("decimal negative")
+            << "decimal(18,4)" << QJsonValue(u"-1234.5"_qs) << SqlValue(SqlDecimal{u"-1234.5000"_qs, 18, 4});
+        QTest::newRow("decimal negative zero")
+            << "decimal(18,4)" << QJsonValue(u"-0.0000"_qs) << SqlValue(SqlDecimal{u"0.0000"_qs, 18, 4});
+        QTest::newRow("decimal smallest step")
+            << "decimal(18,4)" << QJsonValue(u"-0.0001"_qs) << SqlValue(SqlDecimal{u"-0.0001"_qs, 18, 4});
+        QTest::newRow("decimal largest of 18,4") << "decimal(18,4)" << QJsonValue(u"99999999999999.9999"_qs)
+                                                 << SqlValue(SqlDecimal{u"99999999999999.9999"_qs, 18, 4});
+        QTest::newRow("decimal 38 digits")
+            << "decimal(38,0)" << QJsonValue(QString(38, u'9')) << SqlValue(SqlDecimal{QString(38, u'9'), 38, 0});
+        QTest::newRow("decimal 38 places") << "decimal(38,38)" << QJsonValue(u"0."_qs + QString(37, u'0') + u'1')
+                                           << SqlValue(SqlDecimal{u"0."_qs + QString(37, u'0') + u'1', 38, 38});
+        QTest::newRow("datetime") << "datetime" << QJsonValue(u"2026-01-02T03:04:05.120"_qs)
+                                  << SqlValue(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 120)));
+        QTest::newRow("text") << "nvarchar" << QJsonValue(u"Grüße € 😀 日本"_qs) << SqlValue(u"Grüße € 😀 日本"_qs);
+        QTest::newRow("empty text") << "nvarchar" << QJsonValue(u""_qs) << SqlValue(u""_qs);
+        QTest::newRow("bytes") << "varbinary" << QJsonValue(u"AAH/"_qs) << SqlValue(QByteArray("\x00\x01\xff", 3));
+        QTest::newRow("empty bytes") << "varbinary" << QJsonValue(u""_qs) << SqlValue(QByteArray(""));
+        const QList<std::pair<const char*, SqlType>> kinds{{"int", SqlType::Int},
+                                                           {"bigint", SqlType::BigInt},
+                                                           {"bit", SqlType::Bit},
+                                                           {"float", SqlType::Float},
+                                                           {"decimal(18,4)", SqlType::Decimal},
+                                                           {"datetime", SqlType::DateTime},
+                                                           {"nvarchar", SqlType::NVarChar},
+                                                           {"nvarchar(max)", SqlType::NVarChar},
+                                                           {"varbinary", SqlType::VarBinary},
+                                                           {"varbinary(max)", SqlType::VarBinary}};
+        for (const auto& [type, kind] : kinds)
+            QTest::addRow("%s null", type) << QString::fromLatin1(type) << QJsonValue() << SqlValue::null(kind);
+    }
+
+    void rowReader_typedReadsMatchTheValues()
+    {
+        QFETCH(QString, type);
+        QFETCH(QJsonValue, sent);
+        QFETCH(SqlValue, expected);
+        readCell({u"C"_qs, type}, sent, [&](SqlRowReader& r) {
+            QCOMPARE(r.value(0), expected);
+            QCOMPARE(r.isNull(0), expected.isNull());
+            // Each typed read agrees with the value's own, in result and in failing.
+            const auto same = [&](auto read, auto fromValue) {
+                bool readFailed = false, valueFailed = false;
+                decltype(read()) got{}, want{};
+                try {
+                    got = read();
+                } catch (const SqlException&) {
+                    readFailed = true;
+                }
+                try {
+                    want = fromValue();
+                } catch (const SqlException&) {
+                    valueFailed = true;
+                }
+                QCOMPARE(readFailed, valueFailed);
+                QCOMPARE(got, want);
+            };
+            same([&] { return r.toInt64(0); }, [&] { return expected.toInt64(); });
+            same([&] { return r.toBool(0); }, [&] { return expected.toBool(); });
+            same([&] { return r.toDouble(0); }, [&] { return expected.toDouble(); });
+            same([&] { return r.toText(0); }, [&] { return expected.toText(); });
+            same([&] { return r.toBytes(0); }, [&] { return expected.toBytes(); });
+            if (expected.type() == SqlType::Decimal && !expected.isNull() && r.toDouble(0) == 0)  // zero has no sign
+                QVERIFY(!std::signbit(r.toDouble(0)));
+            if (expected.type() == SqlType::NVarChar)
+                QCOMPARE(r.toText(0).isNull(), expected.isNull());
+            if (expected.type() == SqlType::Int && expected.isNull())
+                QVERIFY_THROWS_EXCEPTION(SqlException, r.toInt(0));
+        });
+    }
+
+    // Values longer than the buffer bound to their column are read on to
+    // their end: texts of every length around the buffer (a character of two
+    // UTF-16 units across its edge included), in a column of declared size
+    // and in a MAX column, and pictures likewise.
+    void rowReader_longValuesArriveWhole_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<int>("length");
+        for (const char* type : {"nvarchar", "nvarchar(max)"})
+            for (const int n : {0, 1, 1022, 1023, 1024, 1025, 2049, 4000, 20000})
+                QTest::addRow("%s %d chars", type, n) << QString::fromLatin1(type) << n;
+        for (const char* type : {"varbinary", "varbinary(max)"})
+            for (const int n : {1, 8191, 8192, 8193, 300000})
+                QTest::addRow("%s %d bytes", type, n) << QString::fromLatin1(type) << n;
+    }
+
+    void rowReader_longValuesArriveWhole()
+    {
+        QFETCH(QString, type);
+        QFETCH(int, length);
+        if (type.startsWith(u"varbinary")) {
+            QByteArray bytes(length, '\0');
+            for (int i = 0; i < length; ++i)
+                bytes[i] = char(i * 7 % 251);
+            readCell({u"P"_qs, type}, QString::fromLatin1(bytes.toBase64()),
+                     [&](SqlRowReader& r) { QCOMPARE(r.toBytes(0), bytes); });
+            return;
+        }
+        QString text;
+        while (text.size() < length) {
+            if (text.size() % 1024 == 1023 && text.size() + 2 <= length)
+                text += u"😀"_qs;  // two units across the edge of a buffer
+            else
+                text += QChar(text.size() % 50 == 49 ? u'€' : char16_t(u'a' + text.size() % 26));
+        }
+        if (type == u"nvarchar" && length > 4000)
+            return;  // longer than the declared size: the fake sends it as MAX
+        readCell({u"T"_qs, type}, text, [&](SqlRowReader& r) {
+            const QString read = r.toText(0);
+            QCOMPARE(read.size(), text.size());
+            QCOMPARE(read, text);
+            QVERIFY(!read.isNull());
+            QCOMPARE(r.value(0).toText(), text);
+        });
+    }
+
+    // Result sets come in order, each with its columns (an empty one too);
+    // rows a reader leaves unread are passed over, and the connection serves
+    // the next call.
+    void rowReader_resultSetsInOrder()
+    {
+        QVERIFY(m_fake.scriptResults(
+            u"DRUFT.Sets"_qs,
+            {FakeSqlServer::resultSet({{u"A"_qs, u"int"_qs}}, {QJsonArray{1}, QJsonArray{2}, QJsonArray{3}}),
+             FakeSqlServer::resultSet({{u"B"_qs, u"int"_qs}, {u"Price"_qs, u"float"_qs}}, {}),
+             FakeSqlServer::resultSet({{u"C"_qs, u"nvarchar"_qs}}, {QJsonArray{u"kg"_qs}, QJsonArray{u"lb"_qs}})}));
+        SqlConnection connection(m_fake.connectionString());
+        connection.open();
+        QStringList seen;
+        readProc(connection, u"DRUFT.Sets"_qs, [&](SqlRowReader& r) {
+            seen << QStringLiteral("set %1: %2").arg(r.resultIndex()).arg(r.columns().last().name);
+            QCOMPARE(r.columnIndex(u"price"_qs), r.resultIndex() == 1 ? 1 : -1);
+            if (r.resultIndex() == 0) {  // the first row only
+                QVERIFY(r.read());
+                seen << QString::number(r.toInt(0));
+                return;
+            }
+            while (r.read())
+                seen << r.toText(0);
+        });
+        QCOMPARE(seen, (QStringList{u"set 0: A"_qs, u"1"_qs, u"set 1: Price"_qs, u"set 2: C"_qs, u"kg"_qs, u"lb"_qs}));
+        QVERIFY(m_fake.scriptResults(u"DRUFT.Next"_qs, {FakeSqlServer::resultSet({{u"A"_qs, u"int"_qs}}, {{7}})}));
+        SqlCommand next(u"DRUFT.Next"_qs, &connection, SqlCommandType::StoredProcedure);
+        QCOMPARE(next.executeScalar()->toInt(), 7);
+    }
+
+    // A reader that fails stops reading; the rest is drained all the same
+    // (the connection serves the next call) and its error goes on, unless the
+    // server reported one of its own, which wins.
+    void rowReader_failureDrainsAndServerErrorWins()
+    {
+        const QJsonObject rows = FakeSqlServer::resultSet({{u"A"_qs, u"int"_qs}}, {{1}, {2}});
+        QVERIFY(m_fake.scriptResults(u"DRUFT.Two"_qs, {rows, rows}));
+        SqlConnection connection(m_fake.connectionString());
+        connection.open();
+        int calls = 0;
+        QVERIFY_THROWS_EXCEPTION(std::logic_error, readProc(connection, u"DRUFT.Two"_qs, [&](SqlRowReader& r) {
+                                     ++calls;
+                                     r.read();
+                                     throw std::logic_error("mapping failed");
+                                 }));
+        QCOMPARE(calls, 1);  // the sets after a failure are drained, not handed on
+        QVERIFY(m_fake.scriptResults(u"DRUFT.Next"_qs, {FakeSqlServer::resultSet({{u"A"_qs, u"int"_qs}}, {{7}})}));
+        SqlCommand next(u"DRUFT.Next"_qs, &connection, SqlCommandType::StoredProcedure);
+        QCOMPARE(next.executeScalar()->toInt(), 7);
+
+        QVERIFY(m_fake.scriptProc(
+            u"DRUFT.Fails"_qs,
+            {{u"results"_qs, QJsonArray{rows}},
+             {u"error"_qs, QJsonObject{{u"number"_qs, 50000}, {u"message"_qs, u"Catalogue is locked"_qs}}}}));
+        try {
+            readProc(connection, u"DRUFT.Fails"_qs, [](SqlRowReader&) { throw std::logic_error("mapping failed"); });
+            QFAIL("no error");
+        } catch (const SqlException& e) {
+            QCOMPARE(e.number(), 50000);
+            QCOMPARE(e.message(), u"Catalogue is locked"_qs);
+        }
     }
 
     void tableValuedParametersAndOutput()
