@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 
 namespace ZOLT::Win10::Core::Helpers::Dal {
 
@@ -519,10 +522,168 @@ Models::ObservableListPtr<ZOLT_Product> mapProducts(const SqlTable& products, co
     return list.finish({});
 }
 
-Models::ObservableListPtr<ZOLT_Product> readProducts(DbCall& call, double taxvalue, bool withUnits, const QString& what)
+namespace {
+
+// Rows handed from the thread that fetches them to the one that maps them,
+// in blocks, so that the mapping of one block runs while the driver reads
+// the next. The queue is bounded: a mapping that falls behind holds the
+// fetch back rather than piling rows up.
+class RowPipe
 {
+public:
+    // Fetching side: copies a result set in blocks; stops copying (the call
+    // then drains the rest) once the mapping side has given up.
+    void feed(SqlRowReader& rows)
+    {
+        if (!push({nullptr, rows.resultIndex(), rows.columns()}))
+            return;
+        auto block = std::make_unique<SqlRowBlock>(rows.columns(), rows.resultIndex());
+        while (rows.read()) {
+            block->append(rows);
+            if (block->rowCount() >= RowsPerBlock || block->byteCount() >= BytesPerBlock) {
+                if (!push({std::move(block), 0, {}}))
+                    return;
+                block = std::make_unique<SqlRowBlock>(rows.columns(), rows.resultIndex());
+            }
+        }
+        if (block->rowCount() > 0 && !push({std::move(block), 0, {}}))
+            return;
+        push({nullptr, -1, {}});  // the end of this result set
+    }
+    // No more result sets come (also after a failure of the fetch).
+    void close()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_changed.notify_all();
+    }
+
+    // Mapping side: calls map(rows, index) for each result set in turn.
+    template<class Map> void consume(Map&& map)
+    {
+        try {
+            while (std::optional<Item> start = pop()) {
+                Rows rows(*this, start->columns);
+                map(rows, start->index);
+                while (rows.read()) {
+                }
+            }
+        } catch (...) {
+            abandon();
+            throw;
+        }
+    }
+
+    // The rows of one result set as the mapping reads them.
+    class Rows
+    {
+    public:
+        Rows(RowPipe& pipe, const QList<SqlColumn>& columns) : m_pipe(pipe), m_columns(columns) {}
+        int columnIndex(const QString& name) const { return SqlTable::columnIndexIn(m_columns, name); }
+        bool read()
+        {
+            for (;;) {
+                if (m_block && m_block->read())
+                    return true;
+                if (m_ended)
+                    return false;
+                std::optional<Item> next = m_pipe.pop();
+                m_ended = !next || !next->block;
+                m_block = next ? std::move(next->block) : nullptr;
+            }
+        }
+        bool isNull(int c) const { return m_block->isNull(c); }
+        qint32 toInt(int c) const { return m_block->toInt(c); }
+        bool toBool(int c) const { return m_block->toBool(c); }
+        double toDouble(int c) const { return m_block->toDouble(c); }
+        QString toText(int c) const { return m_block->toText(c); }
+        QByteArray toBytes(int c) const { return m_block->toBytes(c); }
+
+    private:
+        RowPipe& m_pipe;
+        QList<SqlColumn> m_columns;
+        std::unique_ptr<SqlRowBlock> m_block;
+        bool m_ended = false;
+    };
+
+private:
+    static constexpr int RowsPerBlock = 512;
+    static constexpr qsizetype BytesPerBlock = 1 << 20;
+    static constexpr size_t MaxQueued = 64;
+
+    struct Item
+    {
+        std::unique_ptr<SqlRowBlock> block;  // rows; null for the start or the end of a result set
+        int index;  // the start: the result set's position; -1 for its end
+        QList<SqlColumn> columns;  // the start: its columns
+    };
+
+    bool push(Item item)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_abandoned || m_items.size() < MaxQueued; });
+        if (m_abandoned)
+            return false;
+        m_items.push_back(std::move(item));
+        m_changed.notify_all();
+        return true;
+    }
+
+    std::optional<Item> pop()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_closed || !m_items.empty(); });
+        if (m_items.empty())
+            return std::nullopt;
+        Item item = std::move(m_items.front());
+        m_items.pop_front();
+        m_changed.notify_all();
+        return item;
+    }
+
+    void abandon()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_abandoned = true;
+        m_items.clear();
+        m_changed.notify_all();
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Item> m_items;
+    bool m_closed = false;
+    bool m_abandoned = false;
+};
+
+}  // namespace
+
+Models::ObservableListPtr<ZOLT_Product> readProducts(DbCall& call, double taxvalue, bool withUnits,
+                                                     const QString& what)
+{
+    // The records are made on a thread of their own while the driver reads
+    // on; a mapping error waits for the call to end, and the server's wins.
     ProductListBuilder list(taxvalue, withUnits);
-    call.read([&list](SqlRowReader& rows) { list.add(rows, rows.resultIndex()); });
+    RowPipe pipe;
+    std::exception_ptr mapping;
+    std::thread mapper([&] {
+        try {
+            pipe.consume([&list](RowPipe::Rows& rows, int index) { list.add(rows, index); });
+        } catch (...) {
+            mapping = std::current_exception();
+        }
+    });
+    try {
+        call.read([&pipe](SqlRowReader& rows) { pipe.feed(rows); });
+    } catch (...) {
+        pipe.close();
+        mapper.join();
+        throw;
+    }
+    pipe.close();
+    mapper.join();
+    if (mapping)
+        std::rethrow_exception(mapping);
     return list.finish(what);
 }
 

@@ -141,6 +141,7 @@ void SqlRowReader::bindColumns()
             break;
         }
         cell.buffer.reset(new char[size_t(cell.capacity)]());
+        cell.head = qsizetype(cell.capacity);  // a value of fixed size fills its buffer
         if (!Odbc::succeeded(SQLBindCol(m_statement, SQLUSMALLINT(i + 1), cell.cType, cell.buffer.get(), cell.capacity,
                                         &cell.indicator))) {
             m_failed = true;
@@ -151,13 +152,7 @@ void SqlRowReader::bindColumns()
 
 int SqlRowReader::columnIndex(const QString& name) const
 {
-    for (int i = 0; i < m_columns.size(); ++i)
-        if (m_columns[i].name == name)
-            return i;
-    for (int i = 0; i < m_columns.size(); ++i)
-        if (m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return SqlTable::columnIndexIn(m_columns, name);
 }
 
 bool SqlRowReader::read()
@@ -226,100 +221,49 @@ void SqlRowReader::readRest(int column)
     }
 }
 
-const SqlRowReader::Cell& SqlRowReader::cell(int column) const
-{
-    if (column < 0 || column >= columnCount())
-        throw SqlException(QStringLiteral("There is no column at position %1.").arg(column));
-    return m_cells[size_t(column)];
-}
+namespace {
 
-bool SqlRowReader::isNull(int column) const
+// One cell's bytes as the typed reads decode them: the bound buffer's part,
+// then the rest of a long value.
+struct CellView
 {
-    return cell(column).null();
-}
+    SqlType type;
+    bool null;
+    const char* head;
+    qsizetype headSize;
+    const char* rest;
+    qsizetype restSize;
 
-qint32 SqlRowReader::toInt(int column) const
-{
-    const Cell& c = cell(column);
-    if (c.type == SqlType::Int && !c.null())
-        return qint32(c.as<qint64>());
-    return value(column).toInt();
-}
-
-qint64 SqlRowReader::toInt64(int column) const
-{
-    const Cell& c = cell(column);
-    if ((c.type == SqlType::Int || c.type == SqlType::BigInt) && !c.null())
-        return c.as<qint64>();
-    return value(column).toInt64();
-}
-
-bool SqlRowReader::toBool(int column) const
-{
-    const Cell& c = cell(column);
-    if (c.type == SqlType::Bit && !c.null())
-        return c.as<unsigned char>() != 0;
-    return value(column).toBool();
-}
-
-double SqlRowReader::toDouble(int column) const
-{
-    const Cell& c = cell(column);
-    if (!c.null()) {
-        switch (c.type) {
-        case SqlType::Float:
-            return c.as<double>();
-        case SqlType::Int:
-        case SqlType::BigInt:
-            return double(c.as<qint64>());
-        case SqlType::Decimal: {
-            // The digits as the driver wrote them, rounded once to the nearest
-            // double, as the decimal's text would be; zero has no sign.
-            double v = 0;
-            const char* begin = c.buffer.get();
-            const auto [end, error] = std::from_chars(begin, begin + c.head, v);
-            if (error == std::errc() && end == begin + c.head)
-                return v == 0 ? 0.0 : v;
-            break;
-        }
-        default:
-            break;
-        }
+    template<class T> T as() const
+    {
+        T v;
+        std::memcpy(&v, head, sizeof v);
+        return v;
     }
-    return value(column).toDouble();
-}
+};
 
-QString SqlRowReader::toText(int column) const
+QString textOf(const CellView& c)
 {
-    const Cell& c = cell(column);
-    if (c.type != SqlType::NVarChar)
-        return value(column).toText();
-    if (c.null())
-        return QString();
-    const qsizetype head = c.head / 2, rest = c.rest.size() / 2;
+    const qsizetype head = c.headSize / 2, rest = c.restSize / 2;
     if (rest == 0)
-        return QString::fromUtf16(reinterpret_cast<const char16_t*>(c.buffer.get()), head);
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(c.head), head);
     QString text(head + rest, Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    std::memcpy(out, c.buffer.get(), size_t(head) * 2);
-    std::memcpy(out + head, c.rest.constData(), size_t(rest) * 2);
+    std::memcpy(out, c.head, size_t(head) * 2);
+    std::memcpy(out + head, c.rest, size_t(rest) * 2);
     return text;
 }
 
-QByteArray SqlRowReader::toBytes(int column) const
+QByteArray bytesOf(const CellView& c)
 {
-    const Cell& c = cell(column);
-    if (c.type != SqlType::VarBinary || c.null())
-        return value(column).toBytes();
-    QByteArray bytes(c.buffer.get(), c.head);
-    bytes.append(c.rest);
+    QByteArray bytes(c.head, c.headSize);
+    bytes.append(c.rest, c.restSize);
     return bytes;
 }
 
-SqlValue SqlRowReader::value(int column) const
+SqlValue valueOf(const CellView& c, const SqlColumn& meta)
 {
-    const Cell& c = cell(column);
-    if (c.null())
+    if (c.null)
         return SqlValue::null(c.type);
     switch (c.type) {
     case SqlType::Int:
@@ -331,11 +275,10 @@ SqlValue SqlRowReader::value(int column) const
     case SqlType::Float:
         return SqlValue(c.as<double>());
     case SqlType::Decimal: {
-        const QLatin1String text(c.buffer.get(), c.head);
+        const QLatin1String text(c.head, c.headSize);
         SqlDecimal d;
         if (!SqlDecimal::fromText(text, &d))
             throw SqlException(QStringLiteral("The decimal '%1' could not be read.").arg(text));
-        const SqlColumn& meta = m_columns[column];
         d.precision = meta.size > 0 ? meta.size : d.precision;
         d.scale = meta.scale;
         return SqlValue(d);
@@ -346,11 +289,221 @@ SqlValue SqlRowReader::value(int column) const
                                   QTime(ts.hour, ts.minute, ts.second, int(ts.fraction / 1000000u))));
     }
     case SqlType::VarBinary:
-        return SqlValue(toBytes(column));
+        return SqlValue(bytesOf(c));
     case SqlType::NVarChar:
-        return SqlValue(toText(column));
+        return SqlValue(textOf(c));
     }
     return {};
+}
+
+// The typed reads: the cell's own kind straight from its bytes, anything
+// else (and a null) through SqlValue, which holds the conversion rules.
+qint32 readInt(const CellView& c, const SqlColumn& meta)
+{
+    if (c.type == SqlType::Int && !c.null)
+        return qint32(c.as<qint64>());
+    return valueOf(c, meta).toInt();
+}
+
+qint64 readInt64(const CellView& c, const SqlColumn& meta)
+{
+    if ((c.type == SqlType::Int || c.type == SqlType::BigInt) && !c.null)
+        return c.as<qint64>();
+    return valueOf(c, meta).toInt64();
+}
+
+bool readBool(const CellView& c, const SqlColumn& meta)
+{
+    if (c.type == SqlType::Bit && !c.null)
+        return c.as<unsigned char>() != 0;
+    return valueOf(c, meta).toBool();
+}
+
+double readDouble(const CellView& c, const SqlColumn& meta)
+{
+    if (!c.null) {
+        switch (c.type) {
+        case SqlType::Float:
+            return c.as<double>();
+        case SqlType::Int:
+        case SqlType::BigInt:
+            return double(c.as<qint64>());
+        case SqlType::Decimal: {
+            // The digits as the driver wrote them, rounded once to the nearest
+            // double, as the decimal's text would be; zero has no sign.
+            double v = 0;
+            const auto [end, error] = std::from_chars(c.head, c.head + c.headSize, v);
+            if (error == std::errc() && end == c.head + c.headSize)
+                return v == 0 ? 0.0 : v;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return valueOf(c, meta).toDouble();
+}
+
+QString readText(const CellView& c, const SqlColumn& meta)
+{
+    if (c.type != SqlType::NVarChar)
+        return valueOf(c, meta).toText();
+    return c.null ? QString() : textOf(c);
+}
+
+QByteArray readBytes(const CellView& c, const SqlColumn& meta)
+{
+    if (c.type != SqlType::VarBinary || c.null)
+        return valueOf(c, meta).toBytes();
+    return bytesOf(c);
+}
+
+}  // namespace
+
+const SqlRowReader::Cell& SqlRowReader::cell(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        throw SqlException(QStringLiteral("There is no column at position %1.").arg(column));
+    return m_cells[size_t(column)];
+}
+
+#define ZOLT_READER_VIEW(column)                                                                                    \
+    const Cell& c = cell(column);                                                                                   \
+    const CellView view{c.type, c.null(), c.buffer.get(), c.head, c.rest.constData(), c.rest.size()};               \
+    const SqlColumn& meta = m_columns[column]
+
+bool SqlRowReader::isNull(int column) const
+{
+    return cell(column).null();
+}
+
+qint32 SqlRowReader::toInt(int column) const
+{
+    ZOLT_READER_VIEW(column);
+    return readInt(view, meta);
+}
+
+qint64 SqlRowReader::toInt64(int column) const
+{
+    ZOLT_READER_VIEW(column);
+    return readInt64(view, meta);
+}
+
+bool SqlRowReader::toBool(int column) const
+{
+    ZOLT_READER_VIEW(column);
+    return readBool(view, meta);
+}
+
+double SqlRowReader::toDouble(int column) const
+{
+    ZOLT_READER_VIEW(column);
+    return readDouble(view, meta);
+}
+
+QString SqlRowReader::toText(int column) const
+{
+    ZOLT_READER_VIEW(column);
+    return readText(view, meta);
+}
+
+QByteArray SqlRowReader::toBytes(int column) const
+{
+    ZOLT_READER_VIEW(column);
+    return readBytes(view, meta);
+}
+
+SqlValue SqlRowReader::value(int column) const
+{
+    ZOLT_READER_VIEW(column);
+    return valueOf(view, meta);
+}
+
+// ---- rows copied out of a reader
+
+SqlRowBlock::SqlRowBlock(const QList<SqlColumn>& columns, int resultIndex)
+    : m_columns(columns),
+      m_resultIndex(resultIndex),
+      m_columnCount(int(columns.size()))
+{}
+
+void SqlRowBlock::append(const SqlRowReader& reader)
+{
+    for (int i = 0; i < m_columnCount; ++i) {
+        const SqlRowReader::Cell& c = reader.m_cells[size_t(i)];
+        if (c.null()) {
+            m_cells.push_back({0, -1});
+            continue;
+        }
+        const qsizetype start = m_bytes.size();
+        m_bytes.append(c.buffer.get(), c.head);
+        m_bytes.append(c.rest);
+        m_cells.push_back({start, m_bytes.size() - start});
+    }
+    ++m_rows;
+}
+
+bool SqlRowBlock::read()
+{
+    if (m_row + 1 >= m_rows)
+        return false;
+    ++m_row;
+    return true;
+}
+
+#define ZOLT_BLOCK_VIEW(column)                                                                                     \
+    if (column < 0 || column >= m_columnCount || m_row < 0)                                                         \
+        throw SqlException(QStringLiteral("There is no column at position %1.").arg(column));                       \
+    const auto [start, size] = m_cells[size_t(m_row) * size_t(m_columnCount) + size_t(column)];                     \
+    const SqlColumn& meta = m_columns[column];                                                                      \
+    const CellView view{meta.type, size < 0, m_bytes.constData() + start, qMax<qsizetype>(size, 0), nullptr, 0}
+
+bool SqlRowBlock::isNull(int column) const
+{
+    ZOLT_BLOCK_VIEW(column);
+    return view.null;
+}
+
+qint32 SqlRowBlock::toInt(int column) const
+{
+    ZOLT_BLOCK_VIEW(column);
+    return readInt(view, meta);
+}
+
+qint64 SqlRowBlock::toInt64(int column) const
+{
+    ZOLT_BLOCK_VIEW(column);
+    return readInt64(view, meta);
+}
+
+bool SqlRowBlock::toBool(int column) const
+{
+    ZOLT_BLOCK_VIEW(column);
+    return readBool(view, meta);
+}
+
+double SqlRowBlock::toDouble(int column) const
+{
+    ZOLT_BLOCK_VIEW(column);
+    return readDouble(view, meta);
+}
+
+QString SqlRowBlock::toText(int column) const
+{
+    ZOLT_BLOCK_VIEW(column);
+    return readText(view, meta);
+}
+
+QByteArray SqlRowBlock::toBytes(int column) const
+{
+    ZOLT_BLOCK_VIEW(column);
+    return readBytes(view, meta);
+}
+
+SqlValue SqlRowBlock::value(int column) const
+{
+    ZOLT_BLOCK_VIEW(column);
+    return valueOf(view, meta);
 }
 
 }  // namespace ZOLT::Win10::Core::Helpers

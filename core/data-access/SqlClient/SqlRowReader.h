@@ -10,6 +10,8 @@
 #include <QList>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace ZOLT::Win10::Core::Helpers {
 
@@ -52,6 +54,7 @@ public:
     SqlValue value(int column) const;
 
 private:
+    friend class SqlRowBlock;
     struct Cell;
     const Cell& cell(int column) const;
     void bindColumns();
@@ -63,6 +66,42 @@ private:
     bool m_failed = false;
     QList<SqlColumn> m_columns;
     std::unique_ptr<Cell[]> m_cells;
+};
+
+// Rows copied out of a reader into one buffer, to be read back later (on
+// another thread, say) with the reader's own typed reads.
+class SqlRowBlock
+{
+public:
+    SqlRowBlock(const QList<SqlColumn>& columns, int resultIndex);
+
+    // Copies the reader's current row.
+    void append(const SqlRowReader& reader);
+    int rowCount() const { return m_rows; }
+    qsizetype byteCount() const { return m_bytes.size(); }
+
+    int resultIndex() const { return m_resultIndex; }
+    const QList<SqlColumn>& columns() const { return m_columns; }
+
+    // Moves to the next copied row; false after the last one.
+    bool read();
+    bool isNull(int column) const;
+    qint32 toInt(int column) const;
+    qint64 toInt64(int column) const;
+    bool toBool(int column) const;
+    double toDouble(int column) const;
+    QString toText(int column) const;
+    QByteArray toBytes(int column) const;
+    SqlValue value(int column) const;
+
+private:
+    QList<SqlColumn> m_columns;
+    int m_resultIndex;
+    int m_columnCount;
+    int m_rows = 0;
+    int m_row = -1;
+    QByteArray m_bytes;
+    std::vector<std::pair<qsizetype, qsizetype>> m_cells;  // start and size in m_bytes; size -1 for a null
 };
 
 }  // namespace ZOLT::Win10::Core::Helpers

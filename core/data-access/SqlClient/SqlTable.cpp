@@ -4,7 +4,7 @@
 
 namespace ZOLT::Win10::Core::Helpers {
 
-int SqlTable::columnIndex(const QString& name) const
+int SqlTable::columnIndexIn(const QList<SqlColumn>& columns, const QString& name)
 {
     for (int i = 0; i < columns.size(); ++i)
         if (columns[i].name == name)

@@ -35,7 +35,8 @@ public:
 
     // Column lookup by name: an exact match first, else the first match that
     // ignores letter case; -1 when there is none.
-    int columnIndex(const QString& name) const;
+    int columnIndex(const QString& name) const { return columnIndexIn(columns, name); }
+    static int columnIndexIn(const QList<SqlColumn>& columns, const QString& name);
     bool hasColumn(const QString& name) const { return columnIndex(name) >= 0; }
 
     // The cell of a named column; fails with a clear message when the column is missing.
