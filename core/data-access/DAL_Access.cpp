@@ -565,8 +565,7 @@ public:
             while (std::optional<Item> start = pop()) {
                 Rows rows(*this, start->columns);
                 map(rows, start->index);
-                while (rows.read()) {
-                }
+                while (rows.read()) {}
             }
         } catch (...) {
             abandon();
@@ -658,8 +657,7 @@ private:
 
 }  // namespace
 
-Models::ObservableListPtr<ZOLT_Product> readProducts(DbCall& call, double taxvalue, bool withUnits,
-                                                     const QString& what)
+Models::ObservableListPtr<ZOLT_Product> readProducts(DbCall& call, double taxvalue, bool withUnits, const QString& what)
 {
     // The records are made on a thread of their own while the driver reads
     // on; a mapping error waits for the call to end, and the server's wins.

@@ -16,6 +16,7 @@
 #include "support/FakeSqlServer.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
 #include <functional>
@@ -118,6 +119,52 @@ QJsonObject productSets(const Rows& products, const Rows& tiers, std::optional<R
         sets.append(FakeSqlServer::resultSet(kUnitColumns, *units));
     return results(sets);
 }
+
+// Passes what the till sends on to the server and the first `keep` bytes of
+// what comes back (all of it when keep < 0), then cuts both ends, as a lost
+// network does in the middle of a reply. It runs on the test's thread; the
+// till's call waits on a worker while this thread's loop turns.
+class CuttingTdsProxy
+{
+public:
+    CuttingTdsProxy(quint16 upstream, qint64 keep) : m_keep(keep)
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this, upstream] {
+            while (QTcpSocket* client = m_server.nextPendingConnection()) {
+                auto* server = new QTcpSocket(client);
+                server->connectToHost(QHostAddress::LocalHost, upstream);
+                QObject::connect(client, &QTcpSocket::readyRead, server, [client, server] {
+                    if (server->state() == QAbstractSocket::ConnectedState)
+                        server->write(client->readAll());
+                });
+                QObject::connect(server, &QTcpSocket::connected, server,
+                                 [client, server] { server->write(client->readAll()); });
+                QObject::connect(server, &QTcpSocket::readyRead, client, [this, client, server] {
+                    QByteArray bytes = server->readAll();
+                    if (m_keep >= 0 && m_passed + bytes.size() >= m_keep) {
+                        client->write(bytes.left(m_keep - m_passed));
+                        m_passed = m_keep;
+                        client->flush();
+                        server->abort();
+                        client->abort();
+                        return;
+                    }
+                    m_passed += bytes.size();
+                    client->write(bytes);
+                });
+                QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            }
+        });
+    }
+    quint16 port() const { return m_server.serverPort(); }
+    qint64 passed() const { return m_passed; }
+
+private:
+    QTcpServer m_server;
+    qint64 m_keep;
+    qint64 m_passed = 0;
+};
 
 std::shared_ptr<POSOrder> sampleOrder()
 {
@@ -412,6 +459,50 @@ private slots:
         (set == 0 ? products : tiers)[0][column] = QJsonValue::Null;
         QVERIFY(m_fake.scriptProc(u"DRUFT.ProductsForPOS"_qs, productSets(products, tiers, unitRows())));
         QVERIFY_THROWS_EXCEPTION(std::exception, DAL_Products::ProductsForPOS(1.13, false));
+    }
+
+    // A reply cut anywhere (among the products, the tiers or the units) fails
+    // the whole list with the client's error; no part of it comes back.
+    void productsForPos_cutReplyFailsWholly_data()
+    {
+        QTest::addColumn<double>("share");  // of the whole reply that arrives
+        for (const double share : {0.1, 0.5, 0.8, 0.97})
+            QTest::addRow("%d%%", int(share * 100)) << share;
+    }
+
+    void productsForPos_cutReplyFailsWholly()
+    {
+        QFETCH(double, share);
+        Rows products, tiers, units;
+        for (int i = 1; i <= 2000; ++i) {
+            products.append({i, true, QStringLiteral("Produkt %1 Grüße").arg(i), QStringLiteral("0%1").arg(600000 + i),
+                             QStringLiteral("SKU-%1").arg(i), true, false, i, 1, u"1.2500"_qs, u"0"_qs,
+                             u"Frisch vom Hof"_qs, false, QJsonValue()});
+            tiers.append({i, i, 2, u"1.1000"_qs});
+            units.append({i, u"kg"_qs});
+        }
+        QVERIFY(m_fake.scriptProc(u"DRUFT.ProductsForPOS"_qs, productSets(products, tiers, units)));
+        const QString direct = m_fake.connectionString();
+        const auto through = [&](const CuttingTdsProxy& proxy) {
+            return QString(direct).replace(u",%1;"_qs.arg(m_fake.port()), u",%1;"_qs.arg(proxy.port()));
+        };
+        qint64 whole = 0;
+        {
+            CuttingTdsProxy proxy(m_fake.port(), -1);
+            SqlServerDataService::AppConnectionString = through(proxy);
+            QCOMPARE(DAL_Products::ProductsForPOS(1.13, false)->size(), 2000);
+            whole = proxy.passed();
+        }
+        CuttingTdsProxy proxy(m_fake.port(), qint64(double(whole) * share));
+        SqlServerDataService::AppConnectionString = through(proxy);
+        ObservableListPtr<ZOLT_Product> list;
+        try {
+            list = DAL_Products::ProductsForPOS(1.13, false);
+            QFAIL("the cut reply gave a list");
+        } catch (const SqlException& e) {
+            QVERIFY2(!e.message().isEmpty(), "the error says nothing");
+        }
+        QVERIFY(!list);
     }
 
     void productLists_needAllTheirResultSets()

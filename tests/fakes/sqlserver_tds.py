@@ -486,12 +486,27 @@ class Column:
                 return True
         return False
 
+    def declared_bytes(self, rows, index):
+        """The size a column of n characters or bytes declares, as the server does;
+        8000 when no size is given or a value would not fit it."""
+        if self.base not in ("nvarchar", "varchar", "varbinary") or not self.size or not self.size.isdigit():
+            return 8000
+        unit = 2 if self.base == "nvarchar" else 1
+        declared = int(self.size) * unit
+        if declared <= 0 or declared > 8000:
+            return 8000
+        for row in rows:
+            v = row[index]
+            if v is not None and len(self._bytes_of(v)) > declared:
+                return 8000
+        return declared
+
     def _bytes_of(self, v):
         if self.base == "varbinary":
             return base64.b64decode(v) if isinstance(v, str) else bytes(v)
         return str(v).encode("utf-16-le" if self.base == "nvarchar" else "cp1252")
 
-    def metadata(self, use_max):
+    def metadata(self, use_max, declared=8000):
         head = struct.pack("<IH", 0, 0x0001 | 0x0008)  # user type, nullable | updatable-unknown
         b = self.base
         if b in ("int", "bigint", "smallint", "tinyint"):
@@ -506,11 +521,11 @@ class Column:
         elif b == "datetime":
             t = bytes([0x6F, 8])
         elif b == "nvarchar":
-            t = b"\xe7" + struct.pack("<H", 0xFFFF if use_max else 8000) + COLLATION
+            t = b"\xe7" + struct.pack("<H", 0xFFFF if use_max else declared) + COLLATION
         elif b == "varchar":
-            t = b"\xa7" + struct.pack("<H", 0xFFFF if use_max else 8000) + COLLATION
+            t = b"\xa7" + struct.pack("<H", 0xFFFF if use_max else declared) + COLLATION
         else:
-            t = b"\xa5" + struct.pack("<H", 0xFFFF if use_max else 8000)
+            t = b"\xa5" + struct.pack("<H", 0xFFFF if use_max else declared)
         return head + t + b_varchar(self.name)
 
     def _precision_scale(self):
@@ -574,8 +589,8 @@ def result_set(columns, rows):
     cols = [Column(c["name"], c["type"]) for c in columns]
     use_max = [c.is_max(rows, i) for i, c in enumerate(cols)]
     out = bytearray(b"\x81" + struct.pack("<H", len(cols)))
-    for c, m in zip(cols, use_max):
-        out += c.metadata(m)
+    for i, (c, m) in enumerate(zip(cols, use_max)):
+        out += c.metadata(m, c.declared_bytes(rows, i))
     for row in rows:
         if len(row) != len(cols):
             raise ValueError("row has %d values for %d columns" % (len(row), len(cols)))

@@ -389,6 +389,55 @@ private slots:
         });
     }
 
+    // A result whose every value fits its buffer comes many rows to a fetch:
+    // nulls anywhere in a fetch, the last fetch part full, texts of declared
+    // size (non-ASCII among them) and each row in its order.
+    void rowReader_manyRowsFetchedTogether_data()
+    {
+        QTest::addColumn<int>("rows");
+        for (const int n : {1, 127, 128, 129, 1000})
+            QTest::addRow("%d rows", n) << n;
+    }
+
+    void rowReader_manyRowsFetchedTogether()
+    {
+        QFETCH(int, rows);
+        const auto text = [](int i) { return i % 13 == 0 ? QString() : QStringLiteral("Käse %1 😀").arg(i); };
+        QList<QJsonArray> sent;
+        for (int i = 0; i < rows; ++i)
+            sent.append(QJsonArray{i % 7 == 0 ? QJsonValue() : QJsonValue(i), i % 2 == 0,
+                                   i % 11 == 0 ? QJsonValue() : QJsonValue(QStringLiteral("%1.25").arg(i)),
+                                   text(i).isNull() ? QJsonValue() : QJsonValue(text(i))});
+        QVERIFY(m_fake.scriptResults(u"DRUFT.Many"_qs,
+                                     {FakeSqlServer::resultSet({{u"I"_qs, u"int"_qs},
+                                                                {u"B"_qs, u"bit"_qs},
+                                                                {u"M"_qs, u"decimal(18,2)"_qs},
+                                                                {u"T"_qs, u"nvarchar(20)"_qs}},
+                                                               sent)}));
+        SqlConnection connection(m_fake.connectionString());
+        connection.open();
+        int i = 0;
+        readProc(connection, u"DRUFT.Many"_qs, [&](SqlRowReader& r) {
+            QCOMPARE(r.columns()[3].size, 20);  // the size the server declared
+            for (; r.read(); ++i) {
+                QCOMPARE(r.isNull(0), i % 7 == 0);
+                if (i % 7)
+                    QCOMPARE(r.toInt(0), i);
+                QCOMPARE(r.toBool(1), i % 2 == 0);
+                QCOMPARE(r.isNull(2), i % 11 == 0);
+                if (i % 11)
+                    QCOMPARE(r.toDouble(2), i + 0.25);
+                QCOMPARE(r.toText(3), text(i));
+                QCOMPARE(r.toText(3).isNull(), text(i).isNull());
+            }
+        });
+        QCOMPARE(i, rows);
+        // The tables' road reads the same rows.
+        const SqlTable table = callProc(u"DRUFT.Many"_qs).first();
+        QCOMPARE(table.rowCount(), rows);
+        QCOMPARE(table.rows.last()[3].toText(), text(rows - 1));
+    }
+
     // Result sets come in order, each with its columns (an empty one too);
     // rows a reader leaves unread are passed over, and the connection serves
     // the next call.

@@ -16,6 +16,9 @@ namespace {
 constexpr SQLLEN TextBufferChars = 1024;
 constexpr SQLLEN BinaryBufferBytes = 8192;
 constexpr SQLLEN DecimalBufferBytes = 64;  // 38 digits, sign, point and NUL
+// Rows fetched at once when no value of the result can outgrow its buffer (a
+// longer value is read on with SQLGetData, which needs one row at a time).
+constexpr SQLULEN RowsPerFetch = 128;
 
 SqlType typeOfColumn(SQLSMALLINT sqlType)
 {
@@ -55,8 +58,11 @@ struct SqlRowReader::Cell
 {
     SqlType type = SqlType::NVarChar;
     SQLSMALLINT cType = SQL_C_WCHAR;
-    SQLLEN capacity = 0;  // bytes of the bound buffer
-    std::unique_ptr<char[]> buffer;
+    SQLLEN capacity = 0;  // bytes of the bound buffer of one row
+    std::unique_ptr<char[]> buffer;  // capacity bytes for each row of a fetch
+    std::unique_ptr<SQLLEN[]> indicators;  // one for each row of a fetch
+    // The current row's bytes and length.
+    const char* data = nullptr;
     SQLLEN indicator = 0;
     // The value's bytes: `head` of them in the buffer, then `rest` when it was longer.
     qsizetype head = 0;
@@ -66,7 +72,7 @@ struct SqlRowReader::Cell
     template<class T> T as() const
     {
         T v;
-        std::memcpy(&v, buffer.get(), sizeof v);
+        std::memcpy(&v, data, sizeof v);
         return v;
     }
 };
@@ -105,10 +111,34 @@ SqlRowReader::~SqlRowReader()
 {
     // The buffers go with the reader: the driver must no longer write into them.
     SQLFreeStmt(m_statement, SQL_UNBIND);
+    if (m_rowsPerFetch != 1) {
+        SQLSetStmtAttr(m_statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
+        SQLSetStmtAttr(m_statement, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+    }
+    SQLSetStmtAttr(m_statement, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
 }
 
 void SqlRowReader::bindColumns()
 {
+    // Several rows a fetch only when every value fits its buffer.
+    bool fits = true;
+    for (const SqlColumn& column : std::as_const(m_columns)) {
+        if (column.type == SqlType::NVarChar)
+            fits = fits && column.size > 0 && column.size <= TextBufferChars;
+        else if (column.type == SqlType::VarBinary)
+            fits = fits && column.size > 0 && column.size <= BinaryBufferBytes;
+    }
+    m_rowsPerFetch = fits ? RowsPerFetch : 1;
+    SQLSetStmtAttr(m_statement, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched, 0);
+    if (m_rowsPerFetch != 1) {
+        m_status.reset(new SQLUSMALLINT[m_rowsPerFetch]());
+        if (!Odbc::succeeded(
+                SQLSetStmtAttr(m_statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(m_rowsPerFetch), 0))
+            || !Odbc::succeeded(SQLSetStmtAttr(m_statement, SQL_ATTR_ROW_STATUS_PTR, m_status.get(), 0))) {
+            m_failed = true;
+            throw SqlException(QStringLiteral("The rows of a result could not be fetched together."));
+        }
+    }
     for (int i = 0; i < columnCount(); ++i) {
         Cell& cell = m_cells[size_t(i)];
         const SqlColumn& column = m_columns[i];
@@ -140,10 +170,12 @@ void SqlRowReader::bindColumns()
             cell.capacity = ((declared > 0 ? std::min(declared, TextBufferChars) : TextBufferChars) + 1) * 2;
             break;
         }
-        cell.buffer.reset(new char[size_t(cell.capacity)]());
+        cell.buffer.reset(new char[size_t(cell.capacity) * m_rowsPerFetch]());
+        cell.indicators.reset(new SQLLEN[m_rowsPerFetch]());
+        cell.data = cell.buffer.get();
         cell.head = qsizetype(cell.capacity);  // a value of fixed size fills its buffer
         if (!Odbc::succeeded(SQLBindCol(m_statement, SQLUSMALLINT(i + 1), cell.cType, cell.buffer.get(), cell.capacity,
-                                        &cell.indicator))) {
+                                        cell.indicators.get()))) {
             m_failed = true;
             throw SqlException(QStringLiteral("A result column could not be bound."));
         }
@@ -158,15 +190,29 @@ int SqlRowReader::columnIndex(const QString& name) const
 bool SqlRowReader::read()
 {
     const Odbc::Handle& stmt = m_handle;
-    const SQLRETURN rc = SQLFetch(m_statement);
-    if (rc == SQL_NO_DATA)
-        return false;
-    if (rc != SQL_SUCCESS && !(rc == SQL_SUCCESS_WITH_INFO && !Odbc::hasError(stmt))) {
+    if (m_position + 1 < m_fetched) {
+        ++m_position;
+    } else {
+        m_fetched = 0;
+        const SQLRETURN rc = SQLFetch(m_statement);
+        if (rc == SQL_NO_DATA)
+            return false;
+        if (rc != SQL_SUCCESS && !(rc == SQL_SUCCESS_WITH_INFO && !Odbc::hasError(stmt))) {
+            m_failed = true;
+            Odbc::raise(stmt, QStringLiteral("A result row could not be read."));
+        }
+        if (m_fetched == 0)
+            return false;
+        m_position = 0;
+    }
+    if (m_status && m_status[m_position] == SQL_ROW_ERROR) {
         m_failed = true;
-        Odbc::raise(stmt, QStringLiteral("A result row could not be read."));
+        throw SqlException(QStringLiteral("A result row could not be read."));
     }
     for (int i = 0; i < columnCount(); ++i) {
         Cell& cell = m_cells[size_t(i)];
+        cell.data = cell.buffer.get() + qsizetype(m_position) * cell.capacity;
+        cell.indicator = cell.indicators[m_position];
         if (!cell.rest.isEmpty())
             cell.rest.clear();
         if (cell.null())
@@ -178,7 +224,7 @@ bool SqlRowReader::read()
             else
                 cell.head = qsizetype(cell.indicator);
         } else if (cell.cType == SQL_C_CHAR) {
-            cell.head = qsizetype(qstrnlen(cell.buffer.get(), size_t(cell.capacity)));
+            cell.head = qsizetype(qstrnlen(cell.data, size_t(cell.capacity)));
         }
     }
     return true;
@@ -189,6 +235,11 @@ bool SqlRowReader::read()
 void SqlRowReader::readRest(int column)
 {
     Cell& cell = m_cells[size_t(column)];
+    if (m_rowsPerFetch != 1) {  // cannot happen: such a result is fetched a row at a time
+        m_failed = true;
+        throw SqlException(
+            QStringLiteral("The value in column '%1' is longer than its column.").arg(m_columns[column].name));
+    }
     const Odbc::Handle& stmt = m_handle;
     const bool wide = cell.cType == SQL_C_WCHAR;
     const SQLLEN terminator = wide ? 2 : 0;
@@ -367,9 +418,9 @@ const SqlRowReader::Cell& SqlRowReader::cell(int column) const
     return m_cells[size_t(column)];
 }
 
-#define ZOLT_READER_VIEW(column)                                                                                    \
-    const Cell& c = cell(column);                                                                                   \
-    const CellView view{c.type, c.null(), c.buffer.get(), c.head, c.rest.constData(), c.rest.size()};               \
+#define ZOLT_READER_VIEW(column)                                                              \
+    const Cell& c = cell(column);                                                             \
+    const CellView view{c.type, c.null(), c.data, c.head, c.rest.constData(), c.rest.size()}; \
     const SqlColumn& meta = m_columns[column]
 
 bool SqlRowReader::isNull(int column) const
@@ -436,7 +487,7 @@ void SqlRowBlock::append(const SqlRowReader& reader)
             continue;
         }
         const qsizetype start = m_bytes.size();
-        m_bytes.append(c.buffer.get(), c.head);
+        m_bytes.append(c.data, c.head);
         m_bytes.append(c.rest);
         m_cells.push_back({start, m_bytes.size() - start});
     }
@@ -451,12 +502,15 @@ bool SqlRowBlock::read()
     return true;
 }
 
-#define ZOLT_BLOCK_VIEW(column)                                                                                     \
-    if (column < 0 || column >= m_columnCount || m_row < 0)                                                         \
-        throw SqlException(QStringLiteral("There is no column at position %1.").arg(column));                       \
-    const auto [start, size] = m_cells[size_t(m_row) * size_t(m_columnCount) + size_t(column)];                     \
-    const SqlColumn& meta = m_columns[column];                                                                      \
-    const CellView view{meta.type, size < 0, m_bytes.constData() + start, qMax<qsizetype>(size, 0), nullptr, 0}
+#define ZOLT_BLOCK_VIEW(column)                                                                 \
+    if (column < 0 || column >= m_columnCount || m_row < 0)                                     \
+        throw SqlException(QStringLiteral("There is no column at position %1.").arg(column));   \
+    const auto [start, size] = m_cells[size_t(m_row) * size_t(m_columnCount) + size_t(column)]; \
+    const SqlColumn& meta = m_columns[column];                                                  \
+    const CellView view                                                                         \
+    {                                                                                           \
+        meta.type, size < 0, m_bytes.constData() + start, qMax<qsizetype>(size, 0), nullptr, 0  \
+    }
 
 bool SqlRowBlock::isNull(int column) const
 {

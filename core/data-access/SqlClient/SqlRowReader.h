@@ -66,6 +66,11 @@ private:
     bool m_failed = false;
     QList<SqlColumn> m_columns;
     std::unique_ptr<Cell[]> m_cells;
+    // Rows come in fetches of m_rowsPerFetch; m_fetched of them arrived in the last one.
+    unsigned long m_rowsPerFetch = 1;
+    unsigned long m_fetched = 0;
+    unsigned long m_position = 0;
+    std::unique_ptr<unsigned short[]> m_status;
 };
 
 // Rows copied out of a reader into one buffer, to be read back later (on
