@@ -537,13 +537,13 @@ public:
     {
         if (!push({nullptr, rows.resultIndex(), rows.columns()}))
             return;
-        auto block = std::make_unique<SqlRowBlock>(rows.columns(), rows.resultIndex());
+        auto block = spareBlock(rows);
         while (rows.read()) {
             block->append(rows);
             if (block->rowCount() >= RowsPerBlock || block->byteCount() >= BytesPerBlock) {
                 if (!push({std::move(block), 0, {}}))
                     return;
-                block = std::make_unique<SqlRowBlock>(rows.columns(), rows.resultIndex());
+                block = spareBlock(rows);
             }
         }
         if (block->rowCount() > 0 && !push({std::move(block), 0, {}}))
@@ -586,6 +586,8 @@ public:
                     return true;
                 if (m_ended)
                     return false;
+                if (m_block)
+                    m_pipe.recycle(std::move(m_block));
                 std::optional<Item> next = m_pipe.pop();
                 m_ended = !next || !next->block;
                 m_block = next ? std::move(next->block) : nullptr;
@@ -616,6 +618,31 @@ private:
         int index;  // the start: the result set's position; -1 for its end
         QList<SqlColumn> columns;  // the start: its columns
     };
+
+    // A block the mapping side has read, to be filled again: the rows of a
+    // call pass through a few buffers rather than one allocation per block.
+    std::unique_ptr<SqlRowBlock> spareBlock(const SqlRowReader& rows)
+    {
+        std::unique_ptr<SqlRowBlock> block;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_spare.empty()) {
+                block = std::move(m_spare.back());
+                m_spare.pop_back();
+            }
+        }
+        if (!block)
+            return std::make_unique<SqlRowBlock>(rows.columns(), rows.resultIndex(), RowsPerBlock);
+        block->reset(rows.columns(), rows.resultIndex());
+        return block;
+    }
+
+    void recycle(std::unique_ptr<SqlRowBlock> block)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_spare.size() < MaxQueued)
+            m_spare.push_back(std::move(block));
+    }
 
     bool push(Item item)
     {
@@ -651,6 +678,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Item> m_items;
+    std::vector<std::unique_ptr<SqlRowBlock>> m_spare;
     bool m_closed = false;
     bool m_abandoned = false;
 };

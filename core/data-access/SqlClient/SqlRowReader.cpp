@@ -472,24 +472,55 @@ SqlValue SqlRowReader::value(int column) const
 
 // ---- rows copied out of a reader
 
-SqlRowBlock::SqlRowBlock(const QList<SqlColumn>& columns, int resultIndex)
+SqlRowBlock::SqlRowBlock(const QList<SqlColumn>& columns, int resultIndex, int rows)
     : m_columns(columns),
       m_resultIndex(resultIndex),
       m_columnCount(int(columns.size()))
-{}
+{
+    m_cells.reserve(size_t(rows) * size_t(m_columnCount));
+    m_bytes.reserve(qsizetype(rows) * m_columnCount * 16);
+}
+
+void SqlRowBlock::reset(const QList<SqlColumn>& columns, int resultIndex)
+{
+    m_columns = columns;
+    m_resultIndex = resultIndex;
+    m_columnCount = int(columns.size());
+    m_rows = 0;
+    m_row = -1;
+    m_bytes.resize(0);  // keeps its room
+    m_cells.clear();
+}
 
 void SqlRowBlock::append(const SqlRowReader& reader)
 {
+    // One resize of each store a row, then plain copies.
+    qsizetype need = 0;
+    for (int i = 0; i < m_columnCount; ++i) {
+        const SqlRowReader::Cell& c = reader.m_cells[size_t(i)];
+        if (!c.null())
+            need += c.head + c.rest.size();
+    }
+    qsizetype at = m_bytes.size();
+    if (m_bytes.capacity() < at + need)
+        m_bytes.reserve(std::max(at + need, 2 * m_bytes.capacity()));
+    m_bytes.resize(at + need);
+    char* bytes = m_bytes.data();
+    const size_t first = m_cells.size();
+    m_cells.resize(first + size_t(m_columnCount));
+    std::pair<qsizetype, qsizetype>* cells = m_cells.data() + first;
     for (int i = 0; i < m_columnCount; ++i) {
         const SqlRowReader::Cell& c = reader.m_cells[size_t(i)];
         if (c.null()) {
-            m_cells.push_back({0, -1});
+            cells[i] = {0, -1};
             continue;
         }
-        const qsizetype start = m_bytes.size();
-        m_bytes.append(c.data, c.head);
-        m_bytes.append(c.rest);
-        m_cells.push_back({start, m_bytes.size() - start});
+        std::memcpy(bytes + at, c.data, size_t(c.head));
+        if (!c.rest.isEmpty())
+            std::memcpy(bytes + at + c.head, c.rest.constData(), size_t(c.rest.size()));
+        const qsizetype size = c.head + c.rest.size();
+        cells[i] = {at, size};
+        at += size;
     }
     ++m_rows;
 }

@@ -78,7 +78,10 @@ private:
 class SqlRowBlock
 {
 public:
-    SqlRowBlock(const QList<SqlColumn>& columns, int resultIndex);
+    // Room for `rows` rows of small values is made at once.
+    SqlRowBlock(const QList<SqlColumn>& columns, int resultIndex, int rows = 0);
+    // Empties the block for rows of another (or the same) result, keeping its room.
+    void reset(const QList<SqlColumn>& columns, int resultIndex);
 
     // Copies the reader's current row.
     void append(const SqlRowReader& reader);
