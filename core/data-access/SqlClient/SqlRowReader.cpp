@@ -109,7 +109,12 @@ SqlRowReader::SqlRowReader(const Odbc::Handle& statement, int columnCount, int r
 
 SqlRowReader::~SqlRowReader()
 {
-    // The buffers go with the reader: the driver must no longer write into them.
+    unbind();
+}
+
+// The buffers go with the reader: the driver must no longer write into them.
+void SqlRowReader::unbind()
+{
     SQLFreeStmt(m_statement, SQL_UNBIND);
     if (m_rowsPerFetch != 1) {
         SQLSetStmtAttr(m_statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN(1)), 0);
@@ -136,6 +141,7 @@ void SqlRowReader::bindColumns()
                 SQLSetStmtAttr(m_statement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(m_rowsPerFetch), 0))
             || !Odbc::succeeded(SQLSetStmtAttr(m_statement, SQL_ATTR_ROW_STATUS_PTR, m_status.get(), 0))) {
             m_failed = true;
+            unbind();
             throw SqlException(QStringLiteral("The rows of a result could not be fetched together."));
         }
     }
@@ -177,6 +183,7 @@ void SqlRowReader::bindColumns()
         if (!Odbc::succeeded(SQLBindCol(m_statement, SQLUSMALLINT(i + 1), cell.cType, cell.buffer.get(), cell.capacity,
                                         cell.indicators.get()))) {
             m_failed = true;
+            unbind();
             throw SqlException(QStringLiteral("A result column could not be bound."));
         }
     }
@@ -272,12 +279,11 @@ void SqlRowReader::readRest(int column)
     }
 }
 
-namespace {
-
 // One cell's bytes as the typed reads decode them: the bound buffer's part,
 // then the rest of a long value.
-struct CellView
+struct SqlCellView
 {
+    const SqlColumn& meta;
     SqlType type;
     bool null;
     const char* head;
@@ -292,6 +298,10 @@ struct CellView
         return v;
     }
 };
+
+namespace {
+
+using CellView = SqlCellView;
 
 QString textOf(const CellView& c)
 {
@@ -312,7 +322,7 @@ QByteArray bytesOf(const CellView& c)
     return bytes;
 }
 
-SqlValue valueOf(const CellView& c, const SqlColumn& meta)
+SqlValue valueOf(const CellView& c)
 {
     if (c.null)
         return SqlValue::null(c.type);
@@ -330,8 +340,8 @@ SqlValue valueOf(const CellView& c, const SqlColumn& meta)
         SqlDecimal d;
         if (!SqlDecimal::fromText(text, &d))
             throw SqlException(QStringLiteral("The decimal '%1' could not be read.").arg(text));
-        d.precision = meta.size > 0 ? meta.size : d.precision;
-        d.scale = meta.scale;
+        d.precision = c.meta.size > 0 ? c.meta.size : d.precision;
+        d.scale = c.meta.scale;
         return SqlValue(d);
     }
     case SqlType::DateTime: {
@@ -349,28 +359,28 @@ SqlValue valueOf(const CellView& c, const SqlColumn& meta)
 
 // The typed reads: the cell's own kind straight from its bytes, anything
 // else (and a null) through SqlValue, which holds the conversion rules.
-qint32 readInt(const CellView& c, const SqlColumn& meta)
+qint32 readInt(const CellView& c)
 {
     if (c.type == SqlType::Int && !c.null)
         return qint32(c.as<qint64>());
-    return valueOf(c, meta).toInt();
+    return valueOf(c).toInt();
 }
 
-qint64 readInt64(const CellView& c, const SqlColumn& meta)
+qint64 readInt64(const CellView& c)
 {
     if ((c.type == SqlType::Int || c.type == SqlType::BigInt) && !c.null)
         return c.as<qint64>();
-    return valueOf(c, meta).toInt64();
+    return valueOf(c).toInt64();
 }
 
-bool readBool(const CellView& c, const SqlColumn& meta)
+bool readBool(const CellView& c)
 {
     if (c.type == SqlType::Bit && !c.null)
         return c.as<unsigned char>() != 0;
-    return valueOf(c, meta).toBool();
+    return valueOf(c).toBool();
 }
 
-double readDouble(const CellView& c, const SqlColumn& meta)
+double readDouble(const CellView& c)
 {
     if (!c.null) {
         switch (c.type) {
@@ -392,20 +402,20 @@ double readDouble(const CellView& c, const SqlColumn& meta)
             break;
         }
     }
-    return valueOf(c, meta).toDouble();
+    return valueOf(c).toDouble();
 }
 
-QString readText(const CellView& c, const SqlColumn& meta)
+QString readText(const CellView& c)
 {
     if (c.type != SqlType::NVarChar)
-        return valueOf(c, meta).toText();
+        return valueOf(c).toText();
     return c.null ? QString() : textOf(c);
 }
 
-QByteArray readBytes(const CellView& c, const SqlColumn& meta)
+QByteArray readBytes(const CellView& c)
 {
     if (c.type != SqlType::VarBinary || c.null)
-        return valueOf(c, meta).toBytes();
+        return valueOf(c).toBytes();
     return bytesOf(c);
 }
 
@@ -418,10 +428,11 @@ const SqlRowReader::Cell& SqlRowReader::cell(int column) const
     return m_cells[size_t(column)];
 }
 
-#define ZOLT_READER_VIEW(column)                                                              \
-    const Cell& c = cell(column);                                                             \
-    const CellView view{c.type, c.null(), c.data, c.head, c.rest.constData(), c.rest.size()}; \
-    const SqlColumn& meta = m_columns[column]
+SqlCellView SqlRowReader::cellView(int column) const
+{
+    const Cell& c = cell(column);
+    return {m_columns[column], c.type, c.null(), c.data, c.head, c.rest.constData(), c.rest.size()};
+}
 
 bool SqlRowReader::isNull(int column) const
 {
@@ -430,44 +441,37 @@ bool SqlRowReader::isNull(int column) const
 
 qint32 SqlRowReader::toInt(int column) const
 {
-    ZOLT_READER_VIEW(column);
-    return readInt(view, meta);
+    return readInt(cellView(column));
 }
 
 qint64 SqlRowReader::toInt64(int column) const
 {
-    ZOLT_READER_VIEW(column);
-    return readInt64(view, meta);
+    return readInt64(cellView(column));
 }
 
 bool SqlRowReader::toBool(int column) const
 {
-    ZOLT_READER_VIEW(column);
-    return readBool(view, meta);
+    return readBool(cellView(column));
 }
 
 double SqlRowReader::toDouble(int column) const
 {
-    ZOLT_READER_VIEW(column);
-    return readDouble(view, meta);
+    return readDouble(cellView(column));
 }
 
 QString SqlRowReader::toText(int column) const
 {
-    ZOLT_READER_VIEW(column);
-    return readText(view, meta);
+    return readText(cellView(column));
 }
 
 QByteArray SqlRowReader::toBytes(int column) const
 {
-    ZOLT_READER_VIEW(column);
-    return readBytes(view, meta);
+    return readBytes(cellView(column));
 }
 
 SqlValue SqlRowReader::value(int column) const
 {
-    ZOLT_READER_VIEW(column);
-    return valueOf(view, meta);
+    return valueOf(cellView(column));
 }
 
 // ---- rows copied out of a reader
@@ -533,62 +537,53 @@ bool SqlRowBlock::read()
     return true;
 }
 
-#define ZOLT_BLOCK_VIEW(column)                                                                 \
-    if (column < 0 || column >= m_columnCount || m_row < 0)                                     \
-        throw SqlException(QStringLiteral("There is no column at position %1.").arg(column));   \
-    const auto [start, size] = m_cells[size_t(m_row) * size_t(m_columnCount) + size_t(column)]; \
-    const SqlColumn& meta = m_columns[column];                                                  \
-    const CellView view                                                                         \
-    {                                                                                           \
-        meta.type, size < 0, m_bytes.constData() + start, qMax<qsizetype>(size, 0), nullptr, 0  \
-    }
+SqlCellView SqlRowBlock::cellView(int column) const
+{
+    if (column < 0 || column >= m_columnCount || m_row < 0)
+        throw SqlException(QStringLiteral("There is no column at position %1.").arg(column));
+    const auto [start, size] = m_cells[size_t(m_row) * size_t(m_columnCount) + size_t(column)];
+    const SqlColumn& meta = m_columns[column];
+    return {meta, meta.type, size < 0, m_bytes.constData() + start, qMax<qsizetype>(size, 0), nullptr, 0};
+}
 
 bool SqlRowBlock::isNull(int column) const
 {
-    ZOLT_BLOCK_VIEW(column);
-    return view.null;
+    return cellView(column).null;
 }
 
 qint32 SqlRowBlock::toInt(int column) const
 {
-    ZOLT_BLOCK_VIEW(column);
-    return readInt(view, meta);
+    return readInt(cellView(column));
 }
 
 qint64 SqlRowBlock::toInt64(int column) const
 {
-    ZOLT_BLOCK_VIEW(column);
-    return readInt64(view, meta);
+    return readInt64(cellView(column));
 }
 
 bool SqlRowBlock::toBool(int column) const
 {
-    ZOLT_BLOCK_VIEW(column);
-    return readBool(view, meta);
+    return readBool(cellView(column));
 }
 
 double SqlRowBlock::toDouble(int column) const
 {
-    ZOLT_BLOCK_VIEW(column);
-    return readDouble(view, meta);
+    return readDouble(cellView(column));
 }
 
 QString SqlRowBlock::toText(int column) const
 {
-    ZOLT_BLOCK_VIEW(column);
-    return readText(view, meta);
+    return readText(cellView(column));
 }
 
 QByteArray SqlRowBlock::toBytes(int column) const
 {
-    ZOLT_BLOCK_VIEW(column);
-    return readBytes(view, meta);
+    return readBytes(cellView(column));
 }
 
 SqlValue SqlRowBlock::value(int column) const
 {
-    ZOLT_BLOCK_VIEW(column);
-    return valueOf(view, meta);
+    return valueOf(cellView(column));
 }
 
 }  // namespace ZOLT::Win10::Core::Helpers

@@ -1,9 +1,9 @@
 #pragma once
 // One result set of a running command, read row by row: every column is bound
-// to a buffer of its own, so a row costs one fetch, and the typed getters read
-// straight from those buffers. Nothing is kept once the next row is read.
-// A value longer than its buffer (a long text, a picture) is read on to its
-// end when its row is fetched.
+// to a buffer of its own and the typed getters read straight from there;
+// nothing is kept once the next row is read. A value longer than its buffer
+// (a long text, a picture) is read on to its end when its row is fetched; a
+// result none of whose values can be longer comes many rows to a fetch.
 
 #include "data-access/SqlClient/SqlTable.h"
 
@@ -18,6 +18,7 @@ namespace ZOLT::Win10::Core::Helpers {
 namespace Odbc {
 class Handle;
 }
+struct SqlCellView;
 
 class SqlRowReader
 {
@@ -57,7 +58,9 @@ private:
     friend class SqlRowBlock;
     struct Cell;
     const Cell& cell(int column) const;
+    SqlCellView cellView(int column) const;
     void bindColumns();
+    void unbind();
     void readRest(int column);
 
     const Odbc::Handle& m_handle;
@@ -103,6 +106,8 @@ public:
     SqlValue value(int column) const;
 
 private:
+    SqlCellView cellView(int column) const;
+
     QList<SqlColumn> m_columns;
     int m_resultIndex;
     int m_columnCount;
