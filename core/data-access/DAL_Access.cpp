@@ -345,27 +345,10 @@ public:
     Models::ObservableListPtr<ZOLT_Product> finish(const QString& what)
     {
         requireCount(what);
-        // Each product's tiers in one allocation, in row order, then by Qty.
-        std::vector<QList<std::shared_ptr<TierPrice>>> tiersOf(size_t(m_items.size()));
-        {
-            std::vector<int> counts(size_t(m_items.size()), 0);
-            for (const auto& [at, tier] : m_tiers)
-                ++counts[size_t(at)];
-            for (size_t i = 0; i < counts.size(); ++i)
-                tiersOf[i].reserve(counts[i]);
-            for (auto& [at, tier] : m_tiers)
-                tiersOf[size_t(at)].append(std::move(tier));
-            m_tiers = {};
-        }
-        for (qsizetype i = 0; i < m_items.size(); ++i) {
-            QList<std::shared_ptr<TierPrice>>& tiers = tiersOf[size_t(i)];
-            sortByQty(tiers);
-            // A new product comes with a fresh empty tier list of its own: it takes the tiers.
-            if (const auto own = m_items[i]->TierPrices())
-                own->reset(std::move(tiers));
-            else
-                m_items[i]->SetTierPrices(std::make_shared<ObservableList<TierPrice>>(std::move(tiers)));
-        }
+        // Every product has a tier list, if an empty one.
+        for (const auto& product : std::as_const(m_items))
+            if (!product->TierPrices())
+                product->SetTierPrices(std::make_shared<ObservableList<TierPrice>>());
         auto list = std::make_shared<ObservableList<ZOLT_Product>>();
         list->reset(std::move(m_items));
         return list;
@@ -464,6 +447,7 @@ private:
         const int price = columnOf(rows, QStringLiteral("Price"));
         const int qty = columnOf(rows, QStringLiteral("Quantity"));
         indexIds();
+        std::vector<std::pair<int, std::shared_ptr<TierPrice>>> tiers;  // product position and tier, in row order
         do {
             forOwners(rows, key, [&](int at) {
                 auto tier = std::make_shared<TierPrice>();
@@ -471,9 +455,35 @@ private:
                 tier->SetId(rows.toInt(id));
                 tier->SetPrice(rows.toDouble(price));
                 tier->SetQty(rows.toInt(qty));
-                m_tiers.emplace_back(at, std::move(tier));
+                tiers.emplace_back(at, std::move(tier));
             });
         } while (rows.read());
+        placeTiers(tiers);
+    }
+
+    // Each product's tiers in one allocation, in row order, then by Qty.
+    void placeTiers(std::vector<std::pair<int, std::shared_ptr<TierPrice>>>& tiers)
+    {
+        std::vector<QList<std::shared_ptr<TierPrice>>> tiersOf(size_t(m_items.size()));
+        std::vector<int> counts(size_t(m_items.size()), 0);
+        for (const auto& [at, tier] : tiers)
+            ++counts[size_t(at)];
+        for (size_t i = 0; i < counts.size(); ++i)
+            tiersOf[i].reserve(counts[i]);
+        for (auto& [at, tier] : tiers)
+            tiersOf[size_t(at)].append(std::move(tier));
+        tiers = {};
+        for (qsizetype i = 0; i < m_items.size(); ++i) {
+            QList<std::shared_ptr<TierPrice>>& own = tiersOf[size_t(i)];
+            if (own.isEmpty())
+                continue;
+            sortByQty(own);
+            // A new product comes with a fresh empty tier list of its own: it takes the tiers.
+            if (const auto list = m_items[i]->TierPrices())
+                list->reset(std::move(own));
+            else
+                m_items[i]->SetTierPrices(std::make_shared<ObservableList<TierPrice>>(std::move(own)));
+        }
     }
 
     // The first unit row of a product counts.
@@ -505,7 +515,6 @@ private:
     bool m_indexed = false;
     qint64 m_lowId = 0;
     std::vector<int> m_firstById;  // product id - m_lowId -> first position, or -1
-    std::vector<std::pair<int, std::shared_ptr<TierPrice>>> m_tiers;  // product position and tier, in row order
 };
 
 }  // namespace
