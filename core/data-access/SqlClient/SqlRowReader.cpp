@@ -434,42 +434,42 @@ SqlCellView SqlRowReader::cellView(int column) const
     return {m_columns[column], c.type, c.null(), c.data, c.head, c.rest.constData(), c.rest.size()};
 }
 
-bool SqlRowReader::isNull(int column) const
+bool SqlRowCells::isNull(int column) const
 {
-    return cell(column).null();
+    return cellView(column).null;
 }
 
-qint32 SqlRowReader::toInt(int column) const
+qint32 SqlRowCells::toInt(int column) const
 {
     return readInt(cellView(column));
 }
 
-qint64 SqlRowReader::toInt64(int column) const
+qint64 SqlRowCells::toInt64(int column) const
 {
     return readInt64(cellView(column));
 }
 
-bool SqlRowReader::toBool(int column) const
+bool SqlRowCells::toBool(int column) const
 {
     return readBool(cellView(column));
 }
 
-double SqlRowReader::toDouble(int column) const
+double SqlRowCells::toDouble(int column) const
 {
     return readDouble(cellView(column));
 }
 
-QString SqlRowReader::toText(int column) const
+QString SqlRowCells::toText(int column) const
 {
     return readText(cellView(column));
 }
 
-QByteArray SqlRowReader::toBytes(int column) const
+QByteArray SqlRowCells::toBytes(int column) const
 {
     return readBytes(cellView(column));
 }
 
-SqlValue SqlRowReader::value(int column) const
+SqlValue SqlRowCells::value(int column) const
 {
     return valueOf(cellView(column));
 }
@@ -544,46 +544,6 @@ SqlCellView SqlRowBlock::cellView(int column) const
     const auto [start, size] = m_cells[size_t(m_row) * size_t(m_columnCount) + size_t(column)];
     const SqlColumn& meta = m_columns[column];
     return {meta, meta.type, size < 0, m_bytes.constData() + start, qMax<qsizetype>(size, 0), nullptr, 0};
-}
-
-bool SqlRowBlock::isNull(int column) const
-{
-    return cellView(column).null;
-}
-
-qint32 SqlRowBlock::toInt(int column) const
-{
-    return readInt(cellView(column));
-}
-
-qint64 SqlRowBlock::toInt64(int column) const
-{
-    return readInt64(cellView(column));
-}
-
-bool SqlRowBlock::toBool(int column) const
-{
-    return readBool(cellView(column));
-}
-
-double SqlRowBlock::toDouble(int column) const
-{
-    return readDouble(cellView(column));
-}
-
-QString SqlRowBlock::toText(int column) const
-{
-    return readText(cellView(column));
-}
-
-QByteArray SqlRowBlock::toBytes(int column) const
-{
-    return readBytes(cellView(column));
-}
-
-SqlValue SqlRowBlock::value(int column) const
-{
-    return valueOf(cellView(column));
 }
 
 }  // namespace ZOLT::Win10::Core::Helpers

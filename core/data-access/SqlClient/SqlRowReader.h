@@ -20,7 +20,30 @@ class Handle;
 }
 struct SqlCellView;
 
-class SqlRowReader
+// The typed reads of the current row's cells, for the reader and its
+// blocks alike. The reads are those of SqlValue (a database null fails them,
+// with SqlValue's message); toText gives a null text for a database null.
+class SqlRowCells
+{
+public:
+    bool isNull(int column) const;
+    qint32 toInt(int column) const;
+    qint64 toInt64(int column) const;
+    bool toBool(int column) const;
+    double toDouble(int column) const;
+    QString toText(int column) const;
+    QByteArray toBytes(int column) const;
+    SqlValue value(int column) const;
+
+protected:
+    SqlRowCells() = default;
+    ~SqlRowCells() = default;
+
+private:
+    virtual SqlCellView cellView(int column) const = 0;
+};
+
+class SqlRowReader final : public SqlRowCells
 {
 public:
     // Describes and binds the result set now current on the statement; made by
@@ -42,23 +65,11 @@ public:
     // True once the driver failed while reading: the statement cannot go on.
     bool failed() const { return m_failed; }
 
-    // The current row's cells. The reads are those of SqlValue (a database
-    // null fails them, with SqlValue's message); toText gives a null text for
-    // a database null.
-    bool isNull(int column) const;
-    qint32 toInt(int column) const;
-    qint64 toInt64(int column) const;
-    bool toBool(int column) const;
-    double toDouble(int column) const;
-    QString toText(int column) const;
-    QByteArray toBytes(int column) const;
-    SqlValue value(int column) const;
-
 private:
     friend class SqlRowBlock;
     struct Cell;
     const Cell& cell(int column) const;
-    SqlCellView cellView(int column) const;
+    SqlCellView cellView(int column) const override;
     void bindColumns();
     void unbind();
     void readRest(int column);
@@ -78,7 +89,7 @@ private:
 
 // Rows copied out of a reader into one buffer, to be read back later (on
 // another thread, say) with the reader's own typed reads.
-class SqlRowBlock
+class SqlRowBlock final : public SqlRowCells
 {
 public:
     // Room for `rows` rows of small values is made at once.
@@ -96,17 +107,9 @@ public:
 
     // Moves to the next copied row; false after the last one.
     bool read();
-    bool isNull(int column) const;
-    qint32 toInt(int column) const;
-    qint64 toInt64(int column) const;
-    bool toBool(int column) const;
-    double toDouble(int column) const;
-    QString toText(int column) const;
-    QByteArray toBytes(int column) const;
-    SqlValue value(int column) const;
 
 private:
-    SqlCellView cellView(int column) const;
+    SqlCellView cellView(int column) const override;
 
     QList<SqlColumn> m_columns;
     int m_resultIndex;
