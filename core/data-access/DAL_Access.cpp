@@ -461,20 +461,49 @@ private:
         placeTiers(tiers);
     }
 
-    // Each product's tiers in one allocation, in row order, then by Qty.
+    // Each product's tiers in one allocation, in row order, then by Qty. A
+    // big list is shared out by product ranges among a few threads: the
+    // placing touches every product and tier once more, and the call waits
+    // for it.
     void placeTiers(std::vector<std::pair<int, std::shared_ptr<TierPrice>>>& tiers)
     {
-        std::vector<QList<std::shared_ptr<TierPrice>>> tiersOf(size_t(m_items.size()));
-        std::vector<int> counts(size_t(m_items.size()), 0);
+        const qsizetype products = m_items.size();
+        const int parts = products < PlacedAlone ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
+        const auto place = [&](int part) {
+            try {
+                placeTiers(tiers, products * part / parts, products * (part + 1) / parts);
+            } catch (...) {
+                failures[size_t(part)] = std::current_exception();
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (int part = 1; part < parts; ++part)
+            helpers.emplace_back(place, part);
+        place(0);
+        for (std::thread& helper : helpers)
+            helper.join();
+        tiers = {};
+        for (const std::exception_ptr& failure : failures)
+            if (failure)
+                std::rethrow_exception(failure);
+    }
+
+    // The tiers of the products at positions [from, to).
+    void placeTiers(std::vector<std::pair<int, std::shared_ptr<TierPrice>>>& tiers, qsizetype from, qsizetype to)
+    {
+        std::vector<QList<std::shared_ptr<TierPrice>>> tiersOf(size_t(to - from));
+        std::vector<int> counts(size_t(to - from), 0);
         for (const auto& [at, tier] : tiers)
-            ++counts[size_t(at)];
+            if (at >= from && at < to)
+                ++counts[size_t(at - from)];
         for (size_t i = 0; i < counts.size(); ++i)
             tiersOf[i].reserve(counts[i]);
         for (auto& [at, tier] : tiers)
-            tiersOf[size_t(at)].append(std::move(tier));
-        tiers = {};
-        for (qsizetype i = 0; i < m_items.size(); ++i) {
-            QList<std::shared_ptr<TierPrice>>& own = tiersOf[size_t(i)];
+            if (at >= from && at < to)
+                tiersOf[size_t(at - from)].append(std::move(tier));
+        for (qsizetype i = from; i < to; ++i) {
+            QList<std::shared_ptr<TierPrice>>& own = tiersOf[size_t(i - from)];
             if (own.isEmpty())
                 continue;
             sortByQty(own);
@@ -505,6 +534,7 @@ private:
         } while (rows.read());
     }
 
+    static constexpr qsizetype PlacedAlone = 4096;  // products whose tiers one thread places
     double m_taxvalue;
     bool m_withUnits;
     int m_sets = 0;

@@ -505,6 +505,47 @@ private slots:
         QVERIFY(!list);
     }
 
+    // A list big enough to be mapped and placed by several threads keeps the
+    // row order of its products and, within each product, Qty order with
+    // equal quantities in row order, whatever order the tier rows come in.
+    void productsForPos_bigListKeepsEveryOrder()
+    {
+        const int n = 9000;
+        Rows products, tiers;
+        QList<QJsonArray> tierRows;
+        for (int i = 0; i < n; ++i) {
+            const int id = 100000 + (i * 7919) % n;  // ids in no order
+            products.append({id, true, QStringLiteral("P%1").arg(id), u""_qs, u""_qs, true, false, 1, 0, u"1.00"_qs,
+                             u"0"_qs, u""_qs, id % 2 == 0, QJsonValue()});
+            for (const auto& [tierId, qty] :
+                 {std::pair{3 * id, 10}, std::pair{3 * id + 1, 5}, std::pair{3 * id + 2, 10}})
+                tierRows.append({tierId, id, qty, u"2.0000"_qs});
+        }
+        for (int i = 0; i < tierRows.size(); ++i)  // spread every product's rows over the whole result
+            tiers.append(tierRows[(qsizetype(i) * 7) % tierRows.size()]);
+        // What each product must get: its tier at 5, then its two at 10 in the order they come.
+        QHash<int, QList<int>> expected;
+        for (const QJsonArray& t : std::as_const(tiers))
+            if (t[2].toInt() == 5)
+                expected[t[1].toInt()].prepend(t[0].toInt());
+            else
+                expected[t[1].toInt()].append(t[0].toInt());
+        QVERIFY(m_fake.scriptProc(u"DRUFT.ProductsForPOS"_qs, productSets(products, tiers, Rows{})));
+        const auto list = DAL_Products::ProductsForPOS(1.13, false);
+        QCOMPARE(list->size(), n);
+        for (int i = 0; i < n; ++i) {
+            const auto& p = list->at(i);
+            const int id = products[i][0].toInt();
+            QCOMPARE(p->ProductId(), id);
+            QList<int> ids;
+            for (const auto& t : *p->TierPrices()) {
+                ids << t->Id();
+                QCOMPARE(t->Tax, id % 2 == 0 ? 1.0 : 1.13);
+            }
+            QCOMPARE(ids, expected.value(id));
+        }
+    }
+
     void productLists_needAllTheirResultSets()
     {
         QVERIFY(m_fake.scriptProc(u"DRUFT.ProductsForPOS"_qs, productSets(productRows(), tierRows(), std::nullopt)));
