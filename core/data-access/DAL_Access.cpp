@@ -345,10 +345,7 @@ public:
     Models::ObservableListPtr<ZOLT_Product> finish(const QString& what)
     {
         requireCount(what);
-        // Every product has a tier list, if an empty one.
-        for (const auto& product : std::as_const(m_items))
-            if (!product->TierPrices())
-                product->SetTierPrices(std::make_shared<ObservableList<TierPrice>>());
+        // A product without tiers makes its empty list when first asked for.
         auto list = std::make_shared<ObservableList<ZOLT_Product>>();
         list->reset(std::move(m_items));
         return list;
@@ -373,16 +370,19 @@ private:
             const int id = rows.toInt(c.productId);
             p->SetProductId(id);
             p->SetActive(rows.toBool(c.active));
+            // The texts go into the product's block once, not once per text.
+            p->BeginFill();
             p->SetName(textIn(rows, c.name));
             p->SetGtin(textIn(rows, c.gtin));
             p->SetSku(textIn(rows, c.sku));
+            p->SetShortDescription(textIn(rows, c.shortDescription));
+            p->EndFill();
             p->SetHasTierPrices(rows.toBool(c.hasTierPrices));
             p->SetMarkAsnew(rows.toBool(c.markAsNew));
             p->SetStockQuantity(intOrZeroIn(rows, c.stock));
             p->SetMinStockQty(intOrZeroIn(rows, c.minStock));
             p->SetPrice(doubleOrZeroIn(rows, c.price));
             p->SetOldPrice(doubleOrZeroIn(rows, c.oldPrice));
-            p->SetShortDescription(textIn(rows, c.shortDescription));
             const bool taxExempt = rows.toBool(c.taxExempt);
             p->SetIsTaxable(!taxExempt);
             p->SetImageBinary(rows.isNull(c.image) ? QByteArray() : rows.toBytes(c.image));
@@ -507,11 +507,7 @@ private:
             if (own.isEmpty())
                 continue;
             sortByQty(own);
-            // A new product comes with a fresh empty tier list of its own: it takes the tiers.
-            if (const auto list = m_items[i]->TierPrices())
-                list->reset(std::move(own));
-            else
-                m_items[i]->SetTierPrices(std::make_shared<ObservableList<TierPrice>>(std::move(own)));
+            m_items[i]->SetTierPrices(std::make_shared<ObservableList<TierPrice>>(std::move(own)));
         }
     }
 
