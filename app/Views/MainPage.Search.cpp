@@ -317,11 +317,15 @@ struct ProductSearch::State
     bool membershipDirty = true;
     std::atomic<bool> gtinDirty{true};
     std::atomic<bool> textDirty{true};
+    std::atomic<bool> activeDirty{true};
 
     CodeIndex firstByGtin;  // code -> first index in list order
     TextColumn names;
     TextColumn descriptions;
     std::vector<quint32> nameLengths;  // of the names as they are, for the order
+    // Each product's Active, so that the filter does not visit every hit's
+    // product, scattered over memory.
+    std::vector<char> active;
 
     // The first index of code in list order, found again by a scan.
     void RefreshCode(const ProductList& list, const QString& code)
@@ -412,6 +416,8 @@ ProductSearch::ProductSearch() : m_state(std::make_shared<State>())
             state->gtinDirty = true;
         if (name.isEmpty() || name == QLatin1String("Name") || name == QLatin1String("ShortDescription"))
             state->textDirty = true;
+        if (name.isEmpty() || name == QLatin1String("Active"))
+            state->activeDirty = true;
     });
 }
 
@@ -430,11 +436,12 @@ void ProductSearch::Detach()
     s.listIdentity = nullptr;
     s.listToken = 0;
     s.membershipDirty = true;
-    s.gtinDirty = s.textDirty = true;
+    s.gtinDirty = s.textDirty = s.activeDirty = true;
     s.firstByGtin.Clear();
     s.names = {};
     s.descriptions = {};
     s.nameLengths = {};
+    s.active = {};
 }
 
 void ProductSearch::Follow(const ProductListPtr& products)
@@ -462,7 +469,7 @@ void ProductSearch::Follow(const ProductListPtr& products)
             product->SetIndexed(true);
     }
     s.membershipDirty = false;
-    s.gtinDirty = s.textDirty = true;
+    s.gtinDirty = s.textDirty = s.activeDirty = true;
 }
 
 void ProductSearch::BuildGtins(const ProductList& products)
@@ -483,6 +490,18 @@ void ProductSearch::BuildTexts(const ProductList& products)
     for (qsizetype i = 0; i < products.size(); ++i) {
         const ProductPtr& product = products.at(i);
         s.nameLengths[size_t(i)] = product ? quint32(product->NameText().size()) : 0;
+    }
+    BuildActive(products);
+}
+
+void ProductSearch::BuildActive(const ProductList& products)
+{
+    State& s = *m_state;
+    s.activeDirty = false;
+    s.active.resize(size_t(products.size()));
+    for (qsizetype i = 0; i < products.size(); ++i) {
+        const ProductPtr& product = products.at(i);
+        s.active[size_t(i)] = product && product->Active();
     }
 }
 
@@ -510,16 +529,16 @@ ProductSearch::ProductPtr ProductSearch::FindByGtin(const ProductListPtr& produc
     return at < 0 ? nullptr : products->at(at);
 }
 
-QList<ProductSearch::ProductPtr> ProductSearch::FindByText(const ProductListPtr& products, const QString& text,
-                                                           bool activeOnly)
+Controls::ProductHits ProductSearch::FindByText(const ProductListPtr& products, const QString& text, bool activeOnly)
 {
-    QList<ProductPtr> found;
     if (!products)
-        return found;
+        return {};
     Follow(products);
     State& s = *m_state;
     if (s.textDirty)
         BuildTexts(*products);
+    else if (activeOnly && s.activeDirty)
+        BuildActive(*products);
 
     const qsizetype n = products->size();
     const std::string needle = Lowering().Lower(text);
@@ -529,26 +548,25 @@ QList<ProductSearch::ProductPtr> ProductSearch::FindByText(const ProductListPtr&
 
     // Longest name first, equal lengths in list order: a counting sort by
     // name length, stable by construction.
-    std::vector<qsizetype> order;
+    std::vector<quint32> order;
     size_t longest = 0;
     for (qsizetype i = 0; i < n; ++i) {
         if (!hits[size_t(i)])
             continue;
-        const ProductPtr& product = products->at(i);
-        if (!product || (activeOnly && !product->Active()))
+        if (!products->at(i) || (activeOnly && !s.active[size_t(i)]))
             continue;
-        order.push_back(i);
+        order.push_back(quint32(i));
         longest = std::max<size_t>(longest, s.nameLengths[size_t(i)]);
     }
-    std::vector<qsizetype> firstOfLength(longest + 2, 0);
-    for (const qsizetype i : order)
-        ++firstOfLength[longest - s.nameLengths[size_t(i)] + 1];
+    std::vector<size_t> firstOfLength(longest + 2, 0);
+    for (const quint32 i : order)
+        ++firstOfLength[longest - s.nameLengths[i] + 1];
     for (size_t l = 1; l < firstOfLength.size(); ++l)
         firstOfLength[l] += firstOfLength[l - 1];
-    found.resize(qsizetype(order.size()));
-    for (const qsizetype i : order)
-        found[firstOfLength[longest - s.nameLengths[size_t(i)]]++] = products->at(i);
-    return found;
+    std::vector<quint32> rows(order.size());
+    for (const quint32 i : order)
+        rows[firstOfLength[longest - s.nameLengths[i]]++] = i;
+    return Controls::ProductHits(products->items(), std::move(rows));
 }
 
 }  // namespace ZOLT::Win10::Views

@@ -3,13 +3,15 @@
 // the exact GTIN of a scan and the name/description search of typed text.
 //
 // Both keep derived data (a GTIN index, the lower-cased texts in one buffer
-// per field) that follows the list they were last asked about: a different
-// list object and any change of its membership are noticed through the
-// list's change notification, a change of a listed product's GTIN, name or
-// description through the one notification that all products share, and the
-// derived data is brought up to date before the next answer. Answers are
-// always those of a plain scan of the list in list order.
+// per field, the active flags) that follows the list they were last asked
+// about: a different list object and any change of its membership are noticed
+// through the list's change notification, a change of a listed product's
+// GTIN, name, description or active flag through the one notification that
+// all products share, and the derived data is brought up to date before the
+// next answer. Answers are always those of a plain scan of the list in list
+// order.
 
+#include "Views/Controls/SearchResultItem.h"
 #include "models/ObservableList.h"
 #include "models/ZOLT_Product.h"
 
@@ -47,7 +49,7 @@ public:
     // culture, contains text lower-cased the same way; only active ones when
     // activeOnly. Longest name first; equal lengths keep list order. A product
     // without a name or description counts as having empty text there.
-    QList<ProductPtr> FindByText(const ProductListPtr& products, const QString& text, bool activeOnly);
+    Controls::ProductHits FindByText(const ProductListPtr& products, const QString& text, bool activeOnly);
 
 private:
     struct State;
@@ -55,6 +57,7 @@ private:
     void Detach();
     void BuildGtins(const ProductList& products);
     void BuildTexts(const ProductList& products);
+    void BuildActive(const ProductList& products);
 
     std::shared_ptr<State> m_state;
 };

@@ -223,12 +223,18 @@ void ZOLT_Product::SetShortDescription(const QString& value)
     SetText(TextDescription, value, QStringLiteral("ShortDescription"));
 }
 
+void ZOLT_Product::SetActive(const bool& value)
+{
+    if (SetProperty(m_Active, value, QStringLiteral("Active")) && m_indexed)
+        SearchedTextChanged().raise(this, QStringLiteral("Active"));
+}
+
 void ZOLT_Product::NotifyChange(const QString& propertyName)
 {
     OnPropertyChanged(propertyName);
     if (m_indexed
         && (propertyName.isEmpty() || propertyName == QLatin1String("Name") || propertyName == QLatin1String("Gtin")
-            || propertyName == QLatin1String("ShortDescription")))
+            || propertyName == QLatin1String("ShortDescription") || propertyName == QLatin1String("Active")))
         SearchedTextChanged().raise(this, propertyName);
 }
 

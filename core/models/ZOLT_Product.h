@@ -25,7 +25,13 @@ public:
     ZOLT_STORED(int, ProductId)
     QString Name() const { return TextOf(TextName); }
     void SetName(const QString& value);
-    ZOLT_NOTIFIED(bool, Active)
+    bool Active() const { return m_Active; }
+    void SetActive(const bool& value);
+
+private:
+    bool m_Active{};
+
+public:
     QString Sku() const { return TextOf(TextSku); }
     void SetSku(const QString& value);
     // The bar code.
@@ -83,10 +89,11 @@ public:
     // Announces a change that the setters do not (a new picture, say).
     void NotifyChange(const QString& propertyName);
 
-    // What the sale screen searches (Name, ShortDescription, Gtin) changed in
-    // a product of its catalogue; an empty name means anything may have. One
-    // subscription follows the whole catalogue: the search marks the products
-    // it indexed, and only those announce. Raised on the changing thread.
+    // What the sale screen searches (Name, ShortDescription, Gtin) or filters
+    // by (Active) changed in a product of its catalogue; an empty name means
+    // anything may have. One subscription follows the whole catalogue: the
+    // search marks the products it indexed, and only those announce. Raised
+    // on the changing thread.
     using SearchedTextEvent = Event<ZOLT_Product, ZOLT_Product*, const QString&>;
     static SearchedTextEvent& SearchedTextChanged();
     void SetIndexed(bool indexed) { m_indexed = indexed; }

@@ -46,6 +46,11 @@ QStringList Names(const QList<std::shared_ptr<ZOLT_Product>>& products)
     return names;
 }
 
+QStringList Names(const ZOLT::Win10::Views::Controls::ProductHits& hits)
+{
+    return Names(hits.toList());
+}
+
 std::shared_ptr<CartItem> MakeLine(int qty, double weight = 0)
 {
     auto line = std::make_shared<CartItem>();
@@ -165,6 +170,45 @@ private slots:
         QCOMPARE(search.FindByText(list, QStringLiteral("cola"), true).size(), 0);
         list->append(MakeProduct(2, QStringLiteral("Cola light"), QStringLiteral("2")));
         QCOMPARE(Names(search.FindByText(list, QStringLiteral("cola"), true)), QStringList{"Cola light"});
+    }
+
+    // The active filter reads flags kept beside the index: switching a
+    // product off or on after the index was built still shows at once.
+    void textSearchFollowsActiveFlag()
+    {
+        ProductSearch search;
+        auto list = std::make_shared<App::ProductList>();
+        auto cola = MakeProduct(1, QStringLiteral("Cola"), QStringLiteral("1"));
+        auto light = MakeProduct(2, QStringLiteral("Cola light"), QStringLiteral("2"), false);
+        list->append(cola);
+        list->append(light);
+        QCOMPARE(Names(search.FindByText(list, QStringLiteral("cola"), true)), QStringList{"Cola"});
+        cola->SetActive(false);
+        light->SetActive(true);
+        QCOMPARE(Names(search.FindByText(list, QStringLiteral("cola"), true)), QStringList{"Cola light"});
+        QCOMPARE(Names(search.FindByText(list, QStringLiteral("cola"), false)), (QStringList{"Cola light", "Cola"}));
+        light->SetActive(false);
+        QCOMPARE(Names(search.FindByText(list, QStringLiteral("cola"), true)), QStringList{});
+    }
+
+    // Results name the products found, whatever happens to the list after
+    // the search: they are the tiles on screen until the next search.
+    void textSearchResultsOutliveListChanges()
+    {
+        ProductSearch search;
+        auto list = std::make_shared<App::ProductList>();
+        list->append(MakeProduct(1, QStringLiteral("Cola"), QStringLiteral("1")));
+        list->append(MakeProduct(2, QStringLiteral("Bread"), QStringLiteral("2")));
+        list->append(MakeProduct(3, QStringLiteral("Cola light"), QStringLiteral("3")));
+        const ProductHits hits = search.FindByText(list, QStringLiteral("cola"), false);
+        list->removeAt(0);
+        list->insert(0, MakeProduct(4, QStringLiteral("Cola zero"), QStringLiteral("4")));
+        list->at(2)->SetName(QStringLiteral("Lemonade"));
+        QCOMPARE(hits.size(), 2);
+        QCOMPARE(hits.at(0)->ProductId(), 3);
+        QCOMPARE(hits.at(1)->ProductId(), 1);
+        QCOMPARE(hits.at(1)->Name(), QStringLiteral("Cola"));
+        QCOMPARE(Names(search.FindByText(list, QStringLiteral("cola"), false)), (QStringList{"Cola zero"}));
     }
 
     // The texts of all products are searched in one pass: a match never

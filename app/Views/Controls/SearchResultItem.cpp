@@ -16,7 +16,16 @@ SearchResultItem::SearchResultItem(int productId, const QString& searched, const
       Replace(productGtin.size() > 2)
 {}
 
-void SearchResultModel::setResults(QList<ProductPtr> products, const QString& searched)
+QList<ProductHits::ProductPtr> ProductHits::toList() const
+{
+    QList<ProductPtr> all;
+    all.reserve(size());
+    for (const quint32 row : m_rows)
+        all.append(m_items.at(row));
+    return all;
+}
+
+void SearchResultModel::setResults(ProductHits products, const QString& searched)
 {
     beginResetModel();
     m_products = std::move(products);

@@ -16,6 +16,7 @@
 #include <QStyledItemDelegate>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace ZOLT::Win10::Views::Controls {
@@ -32,6 +33,30 @@ struct SearchResultItem
     const bool Replace;  // the product already carries a real GTIN
 };
 
+// The products a name search found, in the order they are shown: the product
+// list's items as they stood at the search (a shared copy, free until the list
+// next changes) and where each hit sits among them. Holding hits this way
+// takes no reference per product, which a broad search would otherwise pay
+// for tens of thousands of times, and again when the results are dropped.
+class ProductHits
+{
+public:
+    using ProductPtr = std::shared_ptr<Core::Models::ZOLT_Product>;
+
+    ProductHits() = default;
+    ProductHits(QList<ProductPtr> items, std::vector<quint32> rows) : m_items(std::move(items)), m_rows(std::move(rows))
+    {}
+
+    qsizetype size() const { return qsizetype(m_rows.size()); }
+    bool isEmpty() const { return m_rows.empty(); }
+    const ProductPtr& at(qsizetype i) const { return m_items.at(m_rows[size_t(i)]); }
+    QList<ProductPtr> toList() const;
+
+private:
+    QList<ProductPtr> m_items;
+    std::vector<quint32> m_rows;
+};
+
 class SearchResultModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -43,7 +68,7 @@ public:
 
     // Replaces the whole list (the grid's item source): one result per
     // product, in this order, for the searched text.
-    void setResults(QList<ProductPtr> products, const QString& searched);
+    void setResults(ProductHits products, const QString& searched);
     void clear();
 
     // The result record of a row, and of every row.
@@ -54,7 +79,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    QList<ProductPtr> m_products;
+    ProductHits m_products;
     QString m_searched;
 };
 
