@@ -237,6 +237,11 @@ void MainPage::BuildLayout()
     grdProducts->setResizeMode(QListView::Adjust);
     grdProducts->setMovement(QListView::Static);
     grdProducts->setUniformItemSizes(true);
+    // A broad search places its first tiles, paints them, and places the
+    // rest in batches between events: only the screenful shown costs the
+    // frame.
+    grdProducts->setLayoutMode(QListView::Batched);
+    grdProducts->setBatchSize(300);
     grdProducts->setSelectionMode(QAbstractItemView::NoSelection);
     grdProducts->setFocusPolicy(Qt::NoFocus);
     grdProducts->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

@@ -349,6 +349,29 @@ private slots:
         QVERIFY(!page->ErrBorderBrush());
     }
 
+    // A broad search places every tile, not only the first screenful: the
+    // grid scrolls down to its last tile, and that tile's button adds its
+    // product.
+    void broadSearchReachesItsLastTile()
+    {
+        std::shared_ptr<ZOLT_Product> last;
+        for (int i = 0; i < 2000; ++i) {
+            last = Product(100 + i, QStringLiteral("Tea %1").arg(i, 4, 10, QChar(u'0')),
+                           QStringLiteral("9%1").arg(i, 12, 10, QChar(u'0')), 1.0);
+            App::PosProducts()->append(last);
+        }
+        Scan(QStringLiteral("tea"));
+        QListView* grid = page->grdProducts;
+        QCOMPARE(page->SearchResults()->rowCount(), 2000);
+        const QModelIndex end = page->SearchResults()->index(1999);
+        QTRY_VERIFY((grid->scrollTo(end), grid->viewport()->rect().contains(grid->visualRect(end))));
+        QVERIFY(grid->verticalScrollBar()->value() > 0);
+        const QPoint button = SearchResultDelegate::addButtonRect(grid->visualRect(end)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, button);
+        QCOMPARE(App::Cart()->size(), 1);
+        QCOMPARE(Line(0)->PrdView(), last);
+    }
+
     void sameProductGrowsItsLine()
     {
         Scan(cola->Gtin());
