@@ -164,7 +164,8 @@ void WaitOverlay::InstallBackEndWaitNotice()
         if (s.shownOn && s.shownOn != overlay)
             s.shownOn->SetWait(QString());
         s.shownOn = overlay;
-        const qint64 seconds = s.clock.elapsed() / 1000;
+        // Rounded: a coarse timer may fire a little before the full second.
+        const qint64 seconds = (s.clock.elapsed() + 500) / 1000;
         overlay->SetWait(
             s.task.isEmpty()
                 ? QStringLiteral("The till is waiting for %1 (%2 s).").arg(s.peer).arg(seconds)

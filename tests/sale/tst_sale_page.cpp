@@ -1186,12 +1186,24 @@ private slots:
         QVERIFY(data.script(slow));
         QString shown;
         QTimer watch;
+        // The notice goes on whichever window is in front when the second is
+        // up (on a loaded machine the checkout dialog may still be closing).
+        const auto visibleOverlays = [] {
+            QList<Views::WaitOverlay*> visible;
+            for (QWidget* window : QApplication::topLevelWidgets())
+                for (auto* overlay : window->findChildren<Views::WaitOverlay*>())
+                    if (overlay->isVisible())
+                        visible << overlay;
+            return visible;
+        };
         connect(&watch, &QTimer::timeout, this, [&] {
             // Mid-wait: the window says it waits and for what.
-            auto* overlay = page->findChild<Views::WaitOverlay*>();
-            if (shown.isEmpty() && overlay && overlay->isVisible() && !overlay->WaitText().isEmpty()) {
-                shown = overlay->WaitText();
-                page->grab().save(ZoltTest::testOutputDir() + QStringLiteral("/sale-waiting-for-the-order.png"));
+            for (auto* overlay : visibleOverlays()) {
+                if (shown.isEmpty() && !overlay->WaitText().isEmpty()) {
+                    shown = overlay->WaitText();
+                    overlay->window()->grab().save(ZoltTest::testOutputDir()
+                                                   + QStringLiteral("/sale-waiting-for-the-order.png"));
+                }
             }
         });
         watch.start(100);
@@ -1199,7 +1211,7 @@ private slots:
         QVERIFY2(
             shown.startsWith(QStringLiteral("Sending the order: the till is waiting for the service at 127.0.0.1:")),
             qPrintable(shown));
-        QVERIFY(!page->findChild<Views::WaitOverlay*>()->isVisible());
+        QVERIFY(visibleOverlays().isEmpty());
     }
 
     void printFailureStillCompletes()
