@@ -14,6 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
 
@@ -26,9 +29,62 @@ using Core::Models::Round2;
 
 namespace {
 
-QPushButton* TileButton(const QString& text, const QString& name, int width)
+// A tile's button, painted by a few fills of its own: through the style sheet
+// the five buttons of a new line cost a fifth of a scan. Same look: a light
+// rounded box, darker while pressed, its sign at the tile's type size.
+class TileButtonWidget : public QPushButton
 {
-    auto* button = new QPushButton(text);
+public:
+    TileButtonWidget(const QString& text, const QColor& ink) : QPushButton(text), m_ink(ink) {}
+
+    // Exactly the touch target: the sign always fits inside it.
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSizeHint() const override { return minimumSize(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.drawPixmap(0, 0, Box(size(), isDown(), devicePixelRatioF()));
+        QFont type = font();
+        type.setPointSize(14);
+        painter.setFont(type);
+        painter.setPen(m_ink.isValid() ? m_ink : palette().color(QPalette::ButtonText));
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    // The rounded box, drawn once per size and state: drawing its curves
+    // costs more than all the rest of the button.
+    static QPixmap Box(QSize size, bool pressed, qreal ratio)
+    {
+        const QString key = QStringLiteral("cartTileButton-%1x%2-%3-%4")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(pressed ? 1 : 0)
+                                .arg(ratio);
+        QPixmap box;
+        if (QPixmapCache::find(key, &box))
+            return box;
+        box = QPixmap(size * ratio);
+        box.setDevicePixelRatio(ratio);
+        box.fill(Qt::transparent);
+        QPainter painter(&box);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QColor(0xc8, 0xcd, 0xd3));
+        painter.setBrush(pressed ? QColor(0xd5, 0xdb, 0xe1) : QColor(0xee, 0xf1, 0xf4));
+        painter.drawRoundedRect(QRectF(QPointF(), QSizeF(size)).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        painter.end();
+        QPixmapCache::insert(key, box);
+        return box;
+    }
+
+    QColor m_ink;
+};
+
+QPushButton* TileButton(const QString& text, const QString& name, int width, const QColor& ink = QColor())
+{
+    auto* button = new TileButtonWidget(text, ink);
     button->setObjectName(name);
     button->setMinimumSize(width, Platform::Theme::CompactTarget + 4);
     button->setCursor(Qt::PointingHandCursor);
@@ -60,10 +116,6 @@ QLocale NumberCulture()
 }
 
 const char* const kTileStyle =
-    "QFrame#cartTile QPushButton { background: #eef1f4; border: 1px solid #c8cdd3; border-radius: 6px; font-size: 14pt;"
-    "  padding: 0px; }"
-    "QFrame#cartTile QPushButton:pressed { background: #d5dbe1; }"
-    "QFrame#cartTile QPushButton#btnRemoveItem { color: #c62828; }"
     "QFrame#cartTile QLineEdit { font-size: 14pt; border: 1px solid #c8cdd3; border-radius: 6px; }"
     "QFrame#cartTile QLabel#lblName { font-size: 14pt; font-weight: bold; color: #1f2328; }"
     "QFrame#cartTile QLabel#lblTotal { font-size: 17pt; font-weight: bold; color: #1f2328; }"
@@ -113,7 +165,7 @@ CartTile::CartTile(std::shared_ptr<CartItem> line, QWidget* parent) : QFrame(par
     txtPrice->setToolTip(tr("Unit price without tax"));
     btnViewProduct = TileButton(QStringLiteral("\u270e"), QStringLiteral("btnViewProduct"), 44);
     btnViewProduct->setToolTip(tr("Open the product"));
-    btnRemoveItem = TileButton(QStringLiteral("\u2715"), QStringLiteral("btnRemoveItem"), 44);
+    btnRemoveItem = TileButton(QStringLiteral("\u2715"), QStringLiteral("btnRemoveItem"), 44, QColor(0xc6, 0x28, 0x28));
     btnRemoveItem->setToolTip(tr("Remove the line"));
 
     auto* layout = new QGridLayout(this);
