@@ -7,7 +7,9 @@
 #include "Views/Controls/ProductByWeightDialog.h"
 #include "Views/Controls/SearchResultItem.h"
 #include "Views/MainPage.Search.h"
+#include "platform/Theme.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -666,6 +668,31 @@ private slots:
         connect(&one, &CartTile::Deleted, this, [&] { events << "Deleted"; });
         one.btnRemoveOne->click();
         QCOMPARE(events, (QStringList{"Changed", "Deleted"}));
+    }
+
+    // The tile's buttons paint themselves at a size of their own: each stays a
+    // touch target, shows its whole sign, and looks pressed under a finger.
+    void tileButtonsAreTouchTargets()
+    {
+        CartTile tile(MakeLine(3));
+        tile.resize(520, tile.sizeHint().height());
+        tile.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tile));
+        const QList<QPushButton*> buttons{tile.btnRemoveOne, tile.btnAddOne,      tile.btnRemoveCarton,
+                                          tile.btnAddCarton, tile.btnViewProduct, tile.btnRemoveItem};
+        for (QPushButton* button : buttons) {
+            QVERIFY2(button->width() >= ZOLT::Platform::Theme::CompactTarget, qPrintable(button->objectName()));
+            QVERIFY2(button->height() >= ZOLT::Platform::Theme::CompactTarget, qPrintable(button->objectName()));
+            QFont type = button->font();
+            type.setPointSize(14);
+            QVERIFY2(QFontMetrics(type).horizontalAdvance(button->text()) < button->width(),
+                     qPrintable(button->objectName()));
+            const QImage up = button->grab().toImage();
+            button->setDown(true);
+            const QImage down = button->grab().toImage();
+            button->setDown(false);
+            QVERIFY2(up != down, qPrintable(button->objectName()));
+        }
     }
 
     void weighedLineKeepsQuantityOne()
