@@ -36,11 +36,13 @@ WaitState& State()
 
 QWidget* FrontWindow()
 {
-    if (QWidget* modal = QApplication::activeModalWidget())
+    // A dialog that has just closed can stay the active window for a while
+    // (always so without a window manager): only a shown window counts.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
         return modal;
-    if (QWidget* active = QApplication::activeWindow())
+    if (QWidget* active = QApplication::activeWindow(); active && active->isVisible())
         return active;
-    if (Platform::Window::HasCurrent())
+    if (Platform::Window::HasCurrent() && Platform::Window::Current()->isVisible())
         return Platform::Window::Current();
     // No window has the focus (a dialog just closed): the visible one.
     const QWidgetList windows = QApplication::topLevelWidgets();

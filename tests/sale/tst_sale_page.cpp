@@ -1187,7 +1187,7 @@ private slots:
         QString shown;
         QTimer watch;
         // The notice goes on whichever window is in front when the second is
-        // up (on a loaded machine the checkout dialog may still be closing).
+        // up, which need not be the page.
         const auto visibleOverlays = [] {
             QList<Views::WaitOverlay*> visible;
             for (QWidget* window : QApplication::topLevelWidgets())
