@@ -63,6 +63,9 @@ public:
     PackedTextsBlock(const PackedTextsBlock&) = delete;
     PackedTextsBlock& operator=(const PackedTextsBlock&) = delete;
 
+    // No block yet: every text is null.
+    bool isAllNull() const { return m_block == nullptr; }
+
 protected:
     PackedText at(int index, int count) const;
     // False when the text already holds value (same characters and nullness).

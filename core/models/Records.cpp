@@ -102,8 +102,13 @@ void ZOLT_Product::BeginFill()
         return;  // another product is being filled here: this one sets each text at once
     static_assert(TextCount == std::tuple_size_v<decltype(fill.texts)>);
     fill.owner = this;
+    // A new product's texts are all null, as EndFill leaves the gathered ones.
+    const bool fresh = m_texts.isAllNull();
     for (size_t i = 0; i < size_t(TextCount); ++i) {
-        fill.texts[i] = m_texts.text(int(i));  // null texts for a new product
+        if (!fresh)
+            fill.texts[i] = m_texts.text(int(i));
+        else if (!fill.texts[i].isNull())
+            fill.texts[i] = QString();
         fill.utf8[i] = false;
     }
     fill.bytes.clear();
