@@ -36,8 +36,8 @@ WaitState& State()
 
 QWidget* FrontWindow()
 {
-    // A dialog that has just closed can stay the active window for a while
-    // (always so without a window manager): only a shown window counts.
+    // Only a shown window counts: the main window exists before the launch
+    // shows it, and just after a dialog closed no window may be active.
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
         return modal;
     if (QWidget* active = QApplication::activeWindow(); active && active->isVisible())
