@@ -96,24 +96,23 @@ public:
     int depth() const { return m_depth; }
 
     // Short byte runs compared without a library call: member names are a
-    // few bytes long and compared once per member.
+    // few bytes long and compared once per member. Overlapping loads cover
+    // the tail instead of a byte loop.
     static bool SameBytes(const char* a, const char* b, std::size_t n)
     {
-        std::uint64_t x = 0, y = 0;
-        while (n >= 8) {
-            std::memcpy(&x, a, 8);
-            std::memcpy(&y, b, 8);
-            if (x != y)
-                return false;
-            a += 8;
-            b += 8;
-            n -= 8;
+        if (n >= 8) {
+            for (std::size_t i = 0; i + 8 < n; i += 8) {
+                if (load<std::uint64_t>(a + i) != load<std::uint64_t>(b + i))
+                    return false;
+            }
+            return load<std::uint64_t>(a + n - 8) == load<std::uint64_t>(b + n - 8);
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            if (a[i] != b[i])
-                return false;
-        }
-        return true;
+        if (n >= 4)
+            return load<std::uint32_t>(a) == load<std::uint32_t>(b)
+                && load<std::uint32_t>(a + n - 4) == load<std::uint32_t>(b + n - 4);
+        if (n >= 2)
+            return load<std::uint16_t>(a) == load<std::uint16_t>(b) && a[n - 1] == b[n - 1];
+        return n == 0 || a[0] == b[0];
     }
 
     // The member being read, named in error messages.
@@ -122,6 +121,12 @@ public:
     [[noreturn]] void fail(const QString& what) const;
 
 private:
+    template<class Word> static Word load(const char* p)
+    {
+        Word w;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
     char peekPastWhitespace();
     void skipWhitespace();
     void expect(char c);

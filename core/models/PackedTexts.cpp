@@ -272,4 +272,35 @@ void PackedTextsBlock::assign(const PackedText* values, int count)
     m_block = block;
 }
 
+void PackedTextsBlock::assignLatin1(const char* const* data, const qsizetype* sizes, int count)
+{
+    Q_ASSERT(count <= MaxTexts);
+    bool any = false;
+    qsizetype header = 1;
+    qsizetype chars = 0;
+    for (int i = 0; i < count; ++i) {
+        any = any || data[i];
+        header += CodeSize(data[i] != nullptr, sizes[i]);
+        chars += data[i] ? sizes[i] : 0;
+    }
+    unsigned char* block = nullptr;
+    if (any) {
+        block = static_cast<unsigned char*>(std::malloc(size_t(header + chars)));
+        if (!block)
+            throw std::bad_alloc();
+        block[0] = 0;
+        unsigned char* code = block + 1;
+        unsigned char* out = block + header;
+        for (int i = 0; i < count; ++i) {
+            code = WriteCode(code, data[i] != nullptr, data[i] ? sizes[i] : 0);
+            if (data[i] && sizes[i]) {
+                std::memcpy(out, data[i], size_t(sizes[i]));
+                out += sizes[i];
+            }
+        }
+    }
+    std::free(m_block);
+    m_block = block;
+}
+
 }  // namespace ZOLT::Win10::Core::Models

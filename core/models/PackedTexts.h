@@ -72,6 +72,9 @@ protected:
     bool set(int index, int count, const QString& value);
     // Every text at once, into one new block.
     void assign(const PackedText* values, int count);
+    // Every text at once from Latin-1 bytes (ASCII is Latin-1); a null
+    // data pointer is a null text.
+    void assignLatin1(const char* const* data, const qsizetype* sizes, int count);
 
 private:
     unsigned char* m_block = nullptr;
@@ -86,6 +89,10 @@ public:
     QString text(int index) const { return at(index).toString(); }
     bool set(int index, const QString& value) { return PackedTextsBlock::set(index, Count, value); }
     void assign(const std::array<PackedText, Count>& values) { PackedTextsBlock::assign(values.data(), Count); }
+    void assignLatin1(const std::array<const char*, Count>& data, const std::array<qsizetype, Count>& sizes)
+    {
+        PackedTextsBlock::assignLatin1(data.data(), sizes.data(), Count);
+    }
 };
 
 }  // namespace ZOLT::Win10::Core::Models

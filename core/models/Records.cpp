@@ -122,6 +122,23 @@ void ZOLT_Product::EndFill()
     ProductFill& fill = t_fill;
     m_filling = false;
     fill.owner = nullptr;
+    // Usually every text came as UTF-8 (or stayed null) and all of it is
+    // ASCII: the block is built straight from the gathered bytes.
+    bool direct = true;
+    for (size_t i = 0; i < size_t(TextCount); ++i)
+        direct = direct && (fill.utf8[i] || fill.texts[i].isNull());
+    if (direct && IsAscii(fill.bytes)) {
+        std::array<const char*, TextCount> data{};
+        std::array<qsizetype, TextCount> sizes{};
+        for (size_t i = 0; i < size_t(TextCount); ++i) {
+            if (fill.utf8[i] && fill.present[i]) {
+                data[i] = fill.bytes.data() + fill.from[i];
+                sizes[i] = fill.size[i];
+            }
+        }
+        m_texts.assignLatin1(data, sizes);
+        return;
+    }
     std::array<PackedText, TextCount> texts;
     for (size_t i = 0; i < size_t(TextCount); ++i) {
         if (!fill.utf8[i]) {

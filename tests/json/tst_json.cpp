@@ -502,6 +502,11 @@ private slots:
         QTest::newRow("double 16 digits") << QByteArray("0.1234567890123456") << false << 0.1234567890123456;
         QTest::newRow("double 2^53 + 1") << QByteArray("9007199254740993") << false << 9007199254740993.0;
         QTest::newRow("double 17 digits") << QByteArray("0.30000000000000004") << false << 0.30000000000000004;
+        QTest::newRow("double 2^53 with places") << QByteArray("9007199254.740992") << false << 9007199254.740992;
+        QTest::newRow("double 19 digits") << QByteArray("-1234567890.123456789") << false << -1234567890.123456789;
+        QTest::newRow("double 22 places") << QByteArray("0.0000000000000000000001") << false << 1e-22;
+        QTest::newRow("double 23 places") << QByteArray("0.00000000000000000000012") << false << 1.2e-22;
+        QTest::newRow("double 20 digits") << QByteArray("12345678901234567890") << false << 12345678901234567890.0;
         QTest::newRow("double max") << QByteArray("1.7976931348623157E+308") << false
                                     << std::numeric_limits<double>::max();
         QTest::newRow("double smallest normal")
@@ -536,14 +541,16 @@ private slots:
         QCOMPARE(tier->Id(), 1);
     }
 
-    // Decimals as prices are written (up to 15 digits) read as the library
-    // reads them, and any double written reads back to itself.
+    // Decimals as prices are written (mostly up to 15 digits, some up to
+    // 19, with up to 24 after the point) read as the library reads them,
+    // and any double written reads back to itself.
     void doublesReadAsTheLibraryReadsThem()
     {
         std::mt19937_64 rng(20261217);
         for (int i = 0; i < 100000; ++i) {
-            const quint64 mantissa = rng() % 1000000000000000ULL;  // up to 15 digits
-            const int point = int(rng() % 16);
+            const bool longer = i % 4 == 0;
+            const quint64 mantissa = longer ? rng() % 10000000000000000000ULL : rng() % 1000000000000000ULL;
+            const int point = int(rng() % (longer ? 25 : 16));
             std::string text = std::to_string(mantissa);
             if (point > 0) {
                 text.insert(0, std::size_t(std::max(0, point + 1 - int(text.size()))), '0');
