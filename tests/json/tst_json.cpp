@@ -302,6 +302,42 @@ private slots:
         QCOMPARE(Json::Stringify(Json::ToObject<ProductPtr>(Json::Stringify(product))), Json::Stringify(product));
     }
 
+    // Texts of both widths, null, empty and absent in one product, and a
+    // member given twice: each text ends up as the text reader reads it.
+    void productWithMixedTexts_data()
+    {
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QStringList>("expected");  // Name, Sku, Gtin, ShortDescription, SoldByWeightUoM; "~" = null
+        QTest::newRow("ascii and wide") << QString::fromUtf8(
+            R"({"Name":"Tea","Sku":null,"Gtin":"40","ShortDescription":"Ж süß"})")
+                                        << QStringList{QStringLiteral("Tea"), QStringLiteral("~"), QStringLiteral("40"),
+                                                       QString::fromUtf8("Ж süß"), QStringLiteral("~")};
+        QTest::newRow("wide then ascii again")
+            << QString::fromUtf8(R"({"Name":"Äpfel","Sku":"","Name":"Apples","SoldByWeightUoM":"kg"})")
+            << QStringList{QStringLiteral("Apples"), QString(), QStringLiteral("~"), QStringLiteral("~"),
+                           QStringLiteral("kg")};
+        QTest::newRow("escaped and plain")
+            << QStringLiteral("{\"Gtin\":\"1\\u00e9\",\"ShortDescription\":\"a\\\"b\",\"Name\":\"x\"}")
+            << QStringList{QStringLiteral("x"), QStringLiteral("~"), QString::fromUtf8("1é"), QStringLiteral("a\"b"),
+                           QStringLiteral("~")};
+    }
+
+    void productWithMixedTexts()
+    {
+        QFETCH(QString, json);
+        QFETCH(QStringList, expected);
+        const auto product = Json::ToObject<ProductPtr>(json);
+        const QString got[] = {product->Name(), product->Sku(), product->Gtin(), product->ShortDescription(),
+                               product->SoldByWeightUoM()};
+        for (int i = 0; i < 5; ++i) {
+            if (expected[i] == QStringLiteral("~"))
+                QVERIFY2(got[i].isNull(), qPrintable(QString::number(i)));
+            else
+                QVERIFY2(!got[i].isNull() && got[i] == expected[i], qPrintable(got[i]));
+        }
+        QCOMPARE(Json::Stringify(Json::ToObject<ProductPtr>(Json::Stringify(product))), Json::Stringify(product));
+    }
+
     // A product whose text breaks off mid-way fails the read; the next read
     // on the same thread still fills its products whole.
     void readAfterAFailedProduct()
