@@ -566,23 +566,21 @@ namespace {
 class RowPipe
 {
 public:
-    // Fetching side: copies a result set in blocks; stops copying (the call
-    // then drains the rest) once the mapping side has given up.
+    // Fetching side: reads a result set in blocks; stops (the call then
+    // drains the rest) once the mapping side has given up.
     void feed(SqlRowReader& rows)
     {
         if (!push({nullptr, rows.resultIndex(), rows.columns()}))
             return;
-        auto block = spareBlock(rows);
-        while (rows.read()) {
-            block->append(rows);
-            if (block->rowCount() >= RowsPerBlock || block->byteCount() >= BytesPerBlock) {
-                if (!push({std::move(block), 0, {}}))
-                    return;
-                block = spareBlock(rows);
+        for (;;) {
+            auto block = spareBlock(rows);
+            if (!rows.read(*block)) {
+                recycle(std::move(block));
+                break;
             }
+            if (!push({std::move(block), 0, {}}))
+                return;
         }
-        if (block->rowCount() > 0 && !push({std::move(block), 0, {}}))
-            return;
         push({nullptr, -1, {}});  // the end of this result set
     }
     // No more result sets come (also after a failure of the fetch).
@@ -644,7 +642,6 @@ public:
 
 private:
     static constexpr int RowsPerBlock = 512;
-    static constexpr qsizetype BytesPerBlock = 1 << 20;
     static constexpr size_t MaxQueued = 64;
 
     struct Item
@@ -655,21 +652,19 @@ private:
     };
 
     // A block the mapping side has read, to be filled again: the rows of a
-    // call pass through a few buffers rather than one allocation per block.
+    // result pass through a few buffers rather than one allocation per block.
     std::unique_ptr<SqlRowBlock> spareBlock(const SqlRowReader& rows)
     {
-        std::unique_ptr<SqlRowBlock> block;
         {
             const std::lock_guard lock(m_mutex);
-            if (!m_spare.empty()) {
-                block = std::move(m_spare.back());
+            while (!m_spare.empty()) {
+                std::unique_ptr<SqlRowBlock> block = std::move(m_spare.back());
                 m_spare.pop_back();
+                if (block->holdsRowsOf(rows))
+                    return block;
             }
         }
-        if (!block)
-            return std::make_unique<SqlRowBlock>(rows.columns(), rows.resultIndex(), RowsPerBlock);
-        block->reset(rows.columns(), rows.resultIndex());
-        return block;
+        return std::make_unique<SqlRowBlock>(rows, RowsPerBlock);
     }
 
     void recycle(std::unique_ptr<SqlRowBlock> block)

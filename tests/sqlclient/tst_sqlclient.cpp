@@ -55,20 +55,41 @@ private:
         command.executeReader(onResult);
     }
 
-    // The one cell of a one-row, one-column result, as the row reader gives it.
+    // Each row of a result, read from the reader itself or from blocks of
+    // up to 300 rows kept for later.
+    template<class Each> static void eachRow(SqlRowReader& reader, bool inBlocks, Each&& each)
+    {
+        if (!inBlocks) {
+            while (reader.read())
+                each(static_cast<const SqlRowCells&>(reader));
+            return;
+        }
+        SqlRowBlock block(reader, 300);
+        while (reader.read(block)) {
+            QVERIFY(block.rowCount() > 0 && block.rowCount() <= 300);
+            while (block.read())
+                each(static_cast<const SqlRowCells&>(block));
+        }
+        QCOMPARE(block.rowCount(), 0);
+    }
+
+    // The one cell of a one-row, one-column result, as the row reader gives
+    // it and as a block of its rows gives it.
     template<class Read> void readCell(const FakeColumn& column, const QJsonValue& value, Read&& read)
     {
         QVERIFY(m_fake.scriptResults(u"DRUFT.Cell"_qs, {FakeSqlServer::resultSet({column}, {QJsonArray{value}})}));
         SqlConnection connection(m_fake.connectionString());
         connection.open();
-        int rows = 0;
-        readProc(connection, u"DRUFT.Cell"_qs, [&](SqlRowReader& reader) {
-            while (reader.read()) {
-                ++rows;
-                read(reader);
-            }
-        });
-        QCOMPARE(rows, 1);
+        for (const bool inBlocks : {false, true}) {
+            int rows = 0;
+            readProc(connection, u"DRUFT.Cell"_qs, [&](SqlRowReader& reader) {
+                eachRow(reader, inBlocks, [&](const SqlRowCells& cells) {
+                    ++rows;
+                    read(cells);
+                });
+            });
+            QCOMPARE(rows, 1);
+        }
     }
 
     // What the server received as the one parameter of the last call.
@@ -309,7 +330,7 @@ private slots:
         QFETCH(QString, type);
         QFETCH(QJsonValue, sent);
         QFETCH(SqlValue, expected);
-        readCell({u"C"_qs, type}, sent, [&](SqlRowReader& r) {
+        readCell({u"C"_qs, type}, sent, [&](const SqlRowCells& r) {
             QCOMPARE(r.value(0), expected);
             QCOMPARE(r.isNull(0), expected.isNull());
             // Each typed read agrees with the value's own, in result and in failing.
@@ -368,7 +389,7 @@ private slots:
             for (int i = 0; i < length; ++i)
                 bytes[i] = char(i * 7 % 251);
             readCell({u"P"_qs, type}, QString::fromLatin1(bytes.toBase64()),
-                     [&](SqlRowReader& r) { QCOMPARE(r.toBytes(0), bytes); });
+                     [&](const SqlRowCells& r) { QCOMPARE(r.toBytes(0), bytes); });
             return;
         }
         QString text;
@@ -380,7 +401,7 @@ private slots:
         }
         if (type == u"nvarchar" && length > 4000)
             return;  // longer than the declared size: the fake sends it as MAX
-        readCell({u"T"_qs, type}, text, [&](SqlRowReader& r) {
+        readCell({u"T"_qs, type}, text, [&](const SqlRowCells& r) {
             const QString read = r.toText(0);
             QCOMPARE(read.size(), text.size());
             QCOMPARE(read, text);
@@ -391,35 +412,52 @@ private slots:
 
     // A result whose every value fits its buffer comes many rows to a fetch:
     // nulls anywhere in a fetch, the last fetch part full, texts of declared
-    // size (non-ASCII among them) and each row in its order.
+    // size (non-ASCII among them) and each row in its order. Read in blocks,
+    // the fetches land in the blocks; with a MAX text (some longer than its
+    // buffer) the rows come one at a time and are copied in.
     void rowReader_manyRowsFetchedTogether_data()
     {
         QTest::addColumn<int>("rows");
-        for (const int n : {1, 127, 128, 129, 1000})
-            QTest::addRow("%d rows", n) << n;
+        QTest::addColumn<bool>("inBlocks");
+        QTest::addColumn<bool>("maxText");
+        for (const int n : {1, 127, 128, 129, 1000}) {
+            QTest::addRow("%d rows", n) << n << false << false;
+            QTest::addRow("%d rows in blocks", n) << n << true << false;
+        }
+        for (const int n : {1, 299, 300, 301, 1000})
+            QTest::addRow("%d rows with long texts in blocks", n) << n << true << true;
     }
 
     void rowReader_manyRowsFetchedTogether()
     {
         QFETCH(int, rows);
-        const auto text = [](int i) { return i % 13 == 0 ? QString() : QStringLiteral("Käse %1 😀").arg(i); };
+        QFETCH(bool, inBlocks);
+        QFETCH(bool, maxText);
+        const auto text = [&](int i) {
+            if (i % 13 == 0)
+                return QString();
+            const QString t = QStringLiteral("Käse %1 😀").arg(i);
+            return maxText && i % 5 == 0 ? t.repeated(200) : t;
+        };
         QList<QJsonArray> sent;
         for (int i = 0; i < rows; ++i)
             sent.append(QJsonArray{i % 7 == 0 ? QJsonValue() : QJsonValue(i), i % 2 == 0,
                                    i % 11 == 0 ? QJsonValue() : QJsonValue(QStringLiteral("%1.25").arg(i)),
                                    text(i).isNull() ? QJsonValue() : QJsonValue(text(i))});
-        QVERIFY(m_fake.scriptResults(u"DRUFT.Many"_qs,
-                                     {FakeSqlServer::resultSet({{u"I"_qs, u"int"_qs},
-                                                                {u"B"_qs, u"bit"_qs},
-                                                                {u"M"_qs, u"decimal(18,2)"_qs},
-                                                                {u"T"_qs, u"nvarchar(20)"_qs}},
-                                                               sent)}));
+        QVERIFY(m_fake.scriptResults(
+            u"DRUFT.Many"_qs,
+            {FakeSqlServer::resultSet({{u"I"_qs, u"int"_qs},
+                                       {u"B"_qs, u"bit"_qs},
+                                       {u"M"_qs, u"decimal(18,2)"_qs},
+                                       {u"T"_qs, maxText ? u"nvarchar(max)"_qs : u"nvarchar(20)"_qs}},
+                                      sent)}));
         SqlConnection connection(m_fake.connectionString());
         connection.open();
         int i = 0;
-        readProc(connection, u"DRUFT.Many"_qs, [&](SqlRowReader& r) {
-            QCOMPARE(r.columns()[3].size, 20);  // the size the server declared
-            for (; r.read(); ++i) {
+        readProc(connection, u"DRUFT.Many"_qs, [&](SqlRowReader& reader) {
+            if (!maxText)
+                QCOMPARE(reader.columns()[3].size, 20);  // the size the server declared
+            eachRow(reader, inBlocks, [&](const SqlRowCells& r) {
                 QCOMPARE(r.isNull(0), i % 7 == 0);
                 if (i % 7)
                     QCOMPARE(r.toInt(0), i);
@@ -429,7 +467,8 @@ private slots:
                     QCOMPARE(r.toDouble(2), i + 0.25);
                 QCOMPARE(r.toText(3), text(i));
                 QCOMPARE(r.toText(3).isNull(), text(i).isNull());
-            }
+                ++i;
+            });
         });
         QCOMPARE(i, rows);
         // The tables' road reads the same rows.

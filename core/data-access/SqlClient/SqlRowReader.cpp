@@ -194,24 +194,41 @@ int SqlRowReader::columnIndex(const QString& name) const
     return SqlTable::columnIndexIn(m_columns, name);
 }
 
+void SqlRowReader::startReading(Reading how)
+{
+    if (m_reading == how)
+        return;
+    if (m_reading != Reading::NotYet)
+        throw SqlException(QStringLiteral("A result is read either row by row or in blocks, not both."));
+    m_reading = how;
+}
+
+bool SqlRowReader::fetch()
+{
+    m_fetched = 0;
+    const SQLRETURN rc = SQLFetch(m_statement);
+    if (rc == SQL_NO_DATA)
+        return false;
+    if (rc != SQL_SUCCESS && !(rc == SQL_SUCCESS_WITH_INFO && !Odbc::hasError(m_handle))) {
+        m_failed = true;
+        Odbc::raise(m_handle, QStringLiteral("A result row could not be read."));
+    }
+    m_position = 0;
+    return m_fetched != 0;
+}
+
 bool SqlRowReader::read()
 {
-    const Odbc::Handle& stmt = m_handle;
-    if (m_position + 1 < m_fetched) {
+    startReading(Reading::ByRow);
+    return nextRow();
+}
+
+bool SqlRowReader::nextRow()
+{
+    if (m_position + 1 < m_fetched)
         ++m_position;
-    } else {
-        m_fetched = 0;
-        const SQLRETURN rc = SQLFetch(m_statement);
-        if (rc == SQL_NO_DATA)
-            return false;
-        if (rc != SQL_SUCCESS && !(rc == SQL_SUCCESS_WITH_INFO && !Odbc::hasError(stmt))) {
-            m_failed = true;
-            Odbc::raise(stmt, QStringLiteral("A result row could not be read."));
-        }
-        if (m_fetched == 0)
-            return false;
-        m_position = 0;
-    }
+    else if (!fetch())
+        return false;
     if (m_status && m_status[m_position] == SQL_ROW_ERROR) {
         m_failed = true;
         throw SqlException(QStringLiteral("A result row could not be read."));
@@ -474,57 +491,129 @@ SqlValue SqlRowCells::value(int column) const
     return valueOf(cellView(column));
 }
 
-// ---- rows copied out of a reader
+// ---- rows kept in blocks
 
-SqlRowBlock::SqlRowBlock(const QList<SqlColumn>& columns, int resultIndex, int rows)
-    : m_columns(columns),
-      m_resultIndex(resultIndex),
-      m_columnCount(int(columns.size()))
+namespace {
+
+// Copied rows of a block hold up to this many bytes of values (pictures,
+// say), however few rows that is.
+constexpr qsizetype CopiedBytesPerBlock = qsizetype(1) << 20;
+
+constexpr qsizetype Aligned(qsizetype bytes, qsizetype to)
 {
-    m_cells.reserve(size_t(rows) * size_t(m_columnCount));
-    m_bytes.reserve(qsizetype(rows) * m_columnCount * 16);
+    return (bytes + to - 1) / to * to;
 }
 
-void SqlRowBlock::reset(const QList<SqlColumn>& columns, int resultIndex)
+}  // namespace
+
+// Where a column's values are in a block, and how long they are.
+struct SqlRowBlock::Place
 {
-    m_columns = columns;
-    m_resultIndex = resultIndex;
-    m_columnCount = int(columns.size());
+    enum Kind { Fixed, Chars, Counted };  // own size; NUL-terminated digits; as the indicator says
+    Kind kind = Fixed;
+    SQLLEN capacity = 0;  // bytes of one row's buffer
+    SQLLEN room = 0;  // of a counted value, without the terminator
+    // In each fetch of many rows: the offsets of the values and the indicators.
+    qsizetype data = 0;
+    qsizetype indicator = 0;
+};
+
+SqlRowBlock::SqlRowBlock(const SqlRowReader& reader, int rows)
+    : m_reader(&reader),
+      m_columns(reader.columns()),
+      m_resultIndex(reader.resultIndex()),
+      m_columnCount(reader.columnCount()),
+      m_places(new Place[size_t(m_columnCount)]),
+      m_rowsPerFetch(reader.m_rowsPerFetch)
+{
+    rows = std::max(rows, 1);
+    const auto perFetch = qsizetype(m_rowsPerFetch);
+    qsizetype at = 0;
+    for (int i = 0; i < m_columnCount; ++i) {
+        const SqlRowReader::Cell& cell = reader.m_cells[size_t(i)];
+        Place& place = m_places[size_t(i)];
+        place.capacity = cell.capacity;
+        if (cell.cType == SQL_C_WCHAR || cell.cType == SQL_C_BINARY) {
+            place.kind = Place::Counted;
+            place.room = cell.cType == SQL_C_WCHAR ? cell.capacity - 2 : cell.capacity;
+        } else if (cell.cType == SQL_C_CHAR) {
+            place.kind = Place::Chars;
+        }
+        place.data = at;
+        at += Aligned(qsizetype(cell.capacity) * perFetch, alignof(SQLLEN));
+        place.indicator = at;
+        at += qsizetype(sizeof(SQLLEN)) * perFetch;
+    }
+    if (m_rowsPerFetch > 1) {
+        m_rowsetBytes = Aligned(at, 64);
+        const qsizetype rowsets = std::max<qsizetype>(1, rows / perFetch);
+        m_room = int(rowsets * perFetch);
+        m_rowsets.reset(new char[size_t(rowsets * m_rowsetBytes)]);
+    } else {
+        m_room = rows;
+        m_cells.resize(size_t(rows) * size_t(m_columnCount));
+    }
+}
+
+SqlRowBlock::~SqlRowBlock() = default;
+
+void SqlRowBlock::clear()
+{
     m_rows = 0;
     m_row = -1;
-    m_bytes.resize(0);  // keeps its room
-    m_cells.clear();
+    m_used = 0;
+}
+
+char* SqlRowBlock::rowset(int rowset) const
+{
+    return m_rowsets.get() + qsizetype(rowset) * m_rowsetBytes;
+}
+
+bool SqlRowBlock::full() const
+{
+    return m_rows >= m_room || m_used >= CopiedBytesPerBlock;
 }
 
 void SqlRowBlock::append(const SqlRowReader& reader)
 {
-    // One resize of each store a row, then plain copies.
+    const SqlRowReader::Cell* from = reader.m_cells.get();
     qsizetype need = 0;
     for (int i = 0; i < m_columnCount; ++i) {
-        const SqlRowReader::Cell& c = reader.m_cells[size_t(i)];
-        if (!c.null())
-            need += c.head + c.rest.size();
+        if (!from[i].null())
+            need += from[i].head + from[i].rest.size();
     }
-    qsizetype at = m_bytes.size();
-    if (m_bytes.capacity() < at + need)
-        m_bytes.reserve(std::max(at + need, 2 * m_bytes.capacity()));
-    m_bytes.resize(at + need);
-    char* bytes = m_bytes.data();
-    const size_t first = m_cells.size();
-    m_cells.resize(first + size_t(m_columnCount));
-    std::pair<qsizetype, qsizetype>* cells = m_cells.data() + first;
+    if (!m_bytes || m_used + need > m_capacity) {  // an empty value too points at bytes: it is not null
+        const qsizetype capacity = std::max(m_used + need, std::max<qsizetype>(2 * m_capacity, 64 * 1024));
+        std::unique_ptr<char[]> bytes(new char[size_t(capacity)]);
+        if (m_used > 0)
+            std::memcpy(bytes.get(), m_bytes.get(), size_t(m_used));
+        m_bytes = std::move(bytes);
+        m_capacity = capacity;
+    }
+    char* out = m_bytes.get();
+    Copied* cells = m_cells.data() + size_t(m_rows) * size_t(m_columnCount);
     for (int i = 0; i < m_columnCount; ++i) {
-        const SqlRowReader::Cell& c = reader.m_cells[size_t(i)];
+        const SqlRowReader::Cell& c = from[i];
         if (c.null()) {
             cells[i] = {0, -1};
             continue;
         }
-        std::memcpy(bytes + at, c.data, size_t(c.head));
+        // Values of a fixed size are copied as such, without a call.
+        switch (c.head) {
+        case 1:
+            std::memcpy(out + m_used, c.data, 1);
+            break;
+        case 8:
+            std::memcpy(out + m_used, c.data, 8);
+            break;
+        default:
+            std::memcpy(out + m_used, c.data, size_t(c.head));
+        }
         if (!c.rest.isEmpty())
-            std::memcpy(bytes + at + c.head, c.rest.constData(), size_t(c.rest.size()));
+            std::memcpy(out + m_used + c.head, c.rest.constData(), size_t(c.rest.size()));
         const qsizetype size = c.head + c.rest.size();
-        cells[i] = {at, size};
-        at += size;
+        cells[i] = {m_used, size};
+        m_used += size;
     }
     ++m_rows;
 }
@@ -541,9 +630,77 @@ SqlCellView SqlRowBlock::cellView(int column) const
 {
     if (column < 0 || column >= m_columnCount || m_row < 0)
         throw SqlException(QStringLiteral("There is no column at position %1.").arg(column));
-    const auto [start, size] = m_cells[size_t(m_row) * size_t(m_columnCount) + size_t(column)];
     const SqlColumn& meta = m_columns[column];
-    return {meta, meta.type, size < 0, m_bytes.constData() + start, qMax<qsizetype>(size, 0), nullptr, 0};
+    if (!m_rowsets) {
+        const Copied c = m_cells[size_t(m_row) * size_t(m_columnCount) + size_t(column)];
+        return {meta, meta.type, c.size < 0, m_bytes.get() + c.at, std::max<qsizetype>(c.size, 0), nullptr, 0};
+    }
+    const Place& place = m_places[size_t(column)];
+    const auto row = qsizetype(m_row) % qsizetype(m_rowsPerFetch);
+    const char* at = rowset(int(qsizetype(m_row) / qsizetype(m_rowsPerFetch)));
+    SQLLEN indicator;
+    std::memcpy(&indicator, at + place.indicator + row * qsizetype(sizeof indicator), sizeof indicator);
+    const char* data = at + place.data + row * qsizetype(place.capacity);
+    if (indicator == SQL_NULL_DATA)
+        return {meta, meta.type, true, data, 0, nullptr, 0};
+    qsizetype size = qsizetype(place.capacity);
+    if (place.kind == Place::Counted)
+        size = qsizetype(indicator);  // checked against the room when fetched
+    else if (place.kind == Place::Chars)
+        size = qsizetype(qstrnlen(data, size_t(place.capacity)));
+    return {meta, meta.type, false, data, size, nullptr, 0};
+}
+
+bool SqlRowReader::read(SqlRowBlock& block)
+{
+    if (!block.holdsRowsOf(*this))
+        throw SqlException(QStringLiteral("The block was made for another result."));
+    startReading(Reading::InBlocks);
+    block.clear();
+    if (m_rowsPerFetch == 1) {
+        while (!block.full() && nextRow())
+            block.append(*this);
+        return block.m_rows > 0;
+    }
+    // Each fetch of many rows goes straight into the block, the columns bound
+    // to its next free part.
+    for (int rowset = 0; !block.full(); ++rowset) {
+        char* at = block.rowset(rowset);
+        for (int i = 0; i < columnCount(); ++i) {
+            const Cell& cell = m_cells[size_t(i)];
+            const SqlRowBlock::Place& place = block.m_places[size_t(i)];
+            if (!Odbc::succeeded(SQLBindCol(m_statement, SQLUSMALLINT(i + 1), cell.cType, at + place.data,
+                                            cell.capacity, reinterpret_cast<SQLLEN*>(at + place.indicator)))) {
+                m_failed = true;
+                throw SqlException(QStringLiteral("A result column could not be bound."));
+            }
+        }
+        if (!fetch())
+            break;
+        for (unsigned long r = 0; r < m_fetched; ++r) {
+            if (m_status[r] == SQL_ROW_ERROR) {
+                m_failed = true;
+                throw SqlException(QStringLiteral("A result row could not be read."));
+            }
+        }
+        for (int i = 0; i < columnCount(); ++i) {
+            const SqlRowBlock::Place& place = block.m_places[size_t(i)];
+            if (place.kind != SqlRowBlock::Place::Counted)
+                continue;
+            const auto* indicators = reinterpret_cast<const SQLLEN*>(at + place.indicator);
+            for (unsigned long r = 0; r < m_fetched; ++r) {
+                if (indicators[r] != SQL_NULL_DATA && (indicators[r] < 0 || indicators[r] > place.room)) {
+                    m_failed = true;  // cannot happen: such a result is fetched a row at a time
+                    throw SqlException(
+                        QStringLiteral("The value in column '%1' is longer than its column.").arg(m_columns[i].name));
+                }
+            }
+        }
+        block.m_rows += int(m_fetched);
+        if (m_fetched < m_rowsPerFetch)
+            break;  // the last rows of the result
+    }
+    return block.m_rows > 0;
 }
 
 }  // namespace ZOLT::Win10::Core::Helpers

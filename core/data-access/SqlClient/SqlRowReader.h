@@ -4,6 +4,8 @@
 // nothing is kept once the next row is read. A value longer than its buffer
 // (a long text, a picture) is read on to its end when its row is fetched; a
 // result none of whose values can be longer comes many rows to a fetch.
+// Rows can also be read in blocks kept for later (SqlRowBlock): the rows of
+// many-row fetches land straight in the block, others are copied into it.
 
 #include "data-access/SqlClient/SqlTable.h"
 
@@ -19,6 +21,7 @@ namespace Odbc {
 class Handle;
 }
 struct SqlCellView;
+class SqlRowBlock;
 
 // The typed reads of the current row's cells, for the reader and its
 // blocks alike. The reads are those of SqlValue (a database null fails them,
@@ -62,6 +65,10 @@ public:
 
     // Moves to the next row; false after the last one.
     bool read();
+    // Empties the block (made for this reader) and reads the next rows into
+    // it, as many as it has room for; false when none was left. A result is
+    // read either row by row or in blocks, not both.
+    bool read(SqlRowBlock& block);
     // True once the driver failed while reading: the statement cannot go on.
     bool failed() const { return m_failed; }
 
@@ -72,6 +79,11 @@ private:
     SqlCellView cellView(int column) const override;
     void bindColumns();
     void unbind();
+    enum class Reading { NotYet, ByRow, InBlocks };
+    void startReading(Reading how);
+    // One fetch into the bound buffers; false when no row came.
+    bool fetch();
+    bool nextRow();
     void readRest(int column);
 
     const Odbc::Handle& m_handle;
@@ -85,39 +97,68 @@ private:
     unsigned long m_fetched = 0;
     unsigned long m_position = 0;
     std::unique_ptr<unsigned short[]> m_status;
+    Reading m_reading = Reading::NotYet;
 };
 
-// Rows copied out of a reader into one buffer, to be read back later (on
-// another thread, say) with the reader's own typed reads.
+// Rows of a reader kept in one buffer, to be read back later (on another
+// thread, say) with the reader's own typed reads. Rows fetched many at a time
+// stay as the driver wrote them; rows fetched one at a time (a result that
+// may hold long values) are copied in, each value in its own length.
 class SqlRowBlock final : public SqlRowCells
 {
 public:
-    // Room for `rows` rows of small values is made at once.
-    SqlRowBlock(const QList<SqlColumn>& columns, int resultIndex, int rows = 0);
-    // Empties the block for rows of another (or the same) result, keeping its room.
-    void reset(const QList<SqlColumn>& columns, int resultIndex);
+    // Room for about `rows` rows of the reader's current result set.
+    SqlRowBlock(const SqlRowReader& reader, int rows);
+    ~SqlRowBlock();
+    SqlRowBlock(const SqlRowBlock&) = delete;
+    SqlRowBlock& operator=(const SqlRowBlock&) = delete;
 
-    // Copies the reader's current row.
-    void append(const SqlRowReader& reader);
+    // Whether the block was made for rows of this reader's result set.
+    bool holdsRowsOf(const SqlRowReader& reader) const
+    {
+        return m_reader == &reader && m_resultIndex == reader.resultIndex();
+    }
     int rowCount() const { return m_rows; }
-    qsizetype byteCount() const { return m_bytes.size(); }
-
     int resultIndex() const { return m_resultIndex; }
     const QList<SqlColumn>& columns() const { return m_columns; }
 
-    // Moves to the next copied row; false after the last one.
+    // Moves to the next row; false after the last one.
     bool read();
 
 private:
-    SqlCellView cellView(int column) const override;
+    friend class SqlRowReader;
+    struct Place;
+    struct Copied
+    {
+        qsizetype at;  // in m_bytes
+        qsizetype size;  // -1 for a null
+    };
 
+    SqlCellView cellView(int column) const override;
+    void clear();
+    // Rows fetched many at a time: where the driver writes fetch `rowset`.
+    char* rowset(int rowset) const;
+    // Rows fetched one at a time: copies the reader's current row.
+    void append(const SqlRowReader& reader);
+    bool full() const;
+
+    const SqlRowReader* m_reader;
     QList<SqlColumn> m_columns;
     int m_resultIndex;
     int m_columnCount;
+    int m_room;  // rows
     int m_rows = 0;
     int m_row = -1;
-    QByteArray m_bytes;
-    std::vector<std::pair<qsizetype, qsizetype>> m_cells;  // start and size in m_bytes; size -1 for a null
+    std::unique_ptr<Place[]> m_places;
+    // Fetches of many rows, one after another, each laid out as the reader binds it.
+    unsigned long m_rowsPerFetch;
+    qsizetype m_rowsetBytes = 0;
+    std::unique_ptr<char[]> m_rowsets;
+    // Rows copied one at a time.
+    std::vector<Copied> m_cells;
+    std::unique_ptr<char[]> m_bytes;
+    qsizetype m_used = 0;
+    qsizetype m_capacity = 0;
 };
 
 }  // namespace ZOLT::Win10::Core::Helpers
