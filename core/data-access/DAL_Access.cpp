@@ -438,6 +438,9 @@ private:
             f(at);
     }
 
+    // The tiers are gathered as they arrive, while the driver reads on, each
+    // beside the tiers of the products placed by the same thread (see
+    // placeTiers) and counted per product.
     template<class Rows> void addTiers(Rows& rows)
     {
         if (m_items.isEmpty() || !rows.read())
@@ -447,7 +450,11 @@ private:
         const int price = columnOf(rows, QStringLiteral("Price"));
         const int qty = columnOf(rows, QStringLiteral("Quantity"));
         indexIds();
-        std::vector<std::pair<int, std::shared_ptr<TierPrice>>> tiers;  // product position and tier, in row order
+        const qsizetype products = m_items.size();
+        const int parts = products < PlacedAlone ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
+        std::vector<std::vector<std::pair<int, std::shared_ptr<TierPrice>>>> tiers(
+            static_cast<size_t>(parts));  // in row order
+        std::vector<int> counts(size_t(products), 0);
         do {
             forOwners(rows, key, [&](int at) {
                 auto tier = std::make_shared<TierPrice>();
@@ -455,24 +462,26 @@ private:
                 tier->SetId(rows.toInt(id));
                 tier->SetPrice(rows.toDouble(price));
                 tier->SetQty(rows.toInt(qty));
-                tiers.emplace_back(at, std::move(tier));
+                ++counts[size_t(at)];
+                tiers[size_t(qsizetype(at) * parts / products)].emplace_back(at, std::move(tier));
             });
         } while (rows.read());
-        placeTiers(tiers);
+        placeTiers(tiers, counts);
     }
 
     // Each product's tiers in one allocation, in row order, then by Qty. A
     // big list is shared out by product ranges among a few threads: the
     // placing touches every product and tier once more, and the call waits
     // for it.
-    void placeTiers(std::vector<std::pair<int, std::shared_ptr<TierPrice>>>& tiers)
+    void placeTiers(std::vector<std::vector<std::pair<int, std::shared_ptr<TierPrice>>>>& tiers,
+                    const std::vector<int>& counts)
     {
+        const int parts = int(tiers.size());
         const qsizetype products = m_items.size();
-        const int parts = products < PlacedAlone ? 1 : int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
         std::vector<std::exception_ptr> failures(static_cast<size_t>(parts));
         const auto place = [&](int part) {
             try {
-                placeTiers(tiers, products * part / parts, products * (part + 1) / parts);
+                placeTiers(tiers[size_t(part)], counts, products * part / parts, products * (part + 1) / parts);
             } catch (...) {
                 failures[size_t(part)] = std::current_exception();
             }
@@ -483,25 +492,21 @@ private:
         place(0);
         for (std::thread& helper : helpers)
             helper.join();
-        tiers = {};
         for (const std::exception_ptr& failure : failures)
             if (failure)
                 std::rethrow_exception(failure);
     }
 
     // The tiers of the products at positions [from, to).
-    void placeTiers(std::vector<std::pair<int, std::shared_ptr<TierPrice>>>& tiers, qsizetype from, qsizetype to)
+    void placeTiers(std::vector<std::pair<int, std::shared_ptr<TierPrice>>>& tiers, const std::vector<int>& counts,
+                    qsizetype from, qsizetype to)
     {
         std::vector<QList<std::shared_ptr<TierPrice>>> tiersOf(size_t(to - from));
-        std::vector<int> counts(size_t(to - from), 0);
-        for (const auto& [at, tier] : tiers)
-            if (at >= from && at < to)
-                ++counts[size_t(at - from)];
-        for (size_t i = 0; i < counts.size(); ++i)
-            tiersOf[i].reserve(counts[i]);
+        for (qsizetype i = from; i < to; ++i)
+            tiersOf[size_t(i - from)].reserve(counts[size_t(i)]);
         for (auto& [at, tier] : tiers)
-            if (at >= from && at < to)
-                tiersOf[size_t(at - from)].append(std::move(tier));
+            tiersOf[size_t(at - from)].append(std::move(tier));
+        tiers = {};
         for (qsizetype i = from; i < to; ++i) {
             QList<std::shared_ptr<TierPrice>>& own = tiersOf[size_t(i - from)];
             if (own.isEmpty())
