@@ -387,35 +387,40 @@ private:
             p->SetIsTaxable(!taxExempt);
             p->SetImageBinary(rows.isNull(c.image) ? QByteArray() : rows.toBytes(c.image));
 
-            const int position = int(m_items.size());
             m_exempt.push_back(taxExempt);
-            m_next.push_back(-1);
-            if (auto ends = m_ofId.find(id); ends == m_ofId.end()) {
-                m_ofId.insert(id, {position, position});
-            } else {
-                m_next[size_t(ends->second)] = position;
-                ends->second = position;
-            }
+            m_ids.push_back(id);
             m_items.append(std::move(p));
         } while (rows.read());
     }
 
     // Product ids are mostly a compact range: then a plain array finds a
-    // product's first position, else the hash does.
+    // product's first position, else a hash does. Products of the same id
+    // are chained in list order.
     void indexIds()
     {
-        if (m_indexed || m_ofId.isEmpty())
+        if (m_indexed || m_ids.empty())
             return;
         m_indexed = true;
-        qint64 low = INT32_MAX, high = INT32_MIN;
-        for (auto it = m_ofId.cbegin(); it != m_ofId.cend(); ++it)
-            low = std::min<qint64>(low, it.key()), high = std::max<qint64>(high, it.key());
-        if (high - low >= 4 * qint64(m_ofId.size()) + 1024)
-            return;
-        m_lowId = low;
-        m_firstById.assign(size_t(high - low + 1), -1);
-        for (auto it = m_ofId.cbegin(); it != m_ofId.cend(); ++it)
-            m_firstById[size_t(it.key() - low)] = it->first;
+        const auto [low, high] = std::minmax_element(m_ids.cbegin(), m_ids.cend());
+        const bool compact = qint64(*high) - *low < 4 * qint64(m_ids.size()) + 1024;
+        if (compact) {
+            m_lowId = *low;
+            m_firstById.assign(size_t(qint64(*high) - *low + 1), -1);
+        }
+        m_next.assign(m_ids.size(), -1);
+        for (auto position = int(m_ids.size()) - 1; position >= 0; --position) {
+            const int id = m_ids[size_t(position)];
+            int& first = compact ? m_firstById[size_t(id - m_lowId)] : firstInHash(id);
+            m_next[size_t(position)] = first;
+            first = position;
+        }
+        m_ids = {};
+    }
+
+    int& firstInHash(int id)
+    {
+        auto first = m_firstOf.find(id);
+        return first != m_firstOf.end() ? *first : *m_firstOf.insert(id, -1);
     }
 
     int firstOf(int id) const
@@ -424,8 +429,7 @@ private:
             const qint64 at = qint64(id) - m_lowId;
             return at >= 0 && at < qint64(m_firstById.size()) ? m_firstById[size_t(at)] : -1;
         }
-        const auto ends = m_ofId.constFind(id);
-        return ends == m_ofId.constEnd() ? -1 : ends->first;
+        return m_firstOf.value(id, -1);
     }
 
     // Calls f(position) for every product whose id the row's key holds; rows
@@ -541,11 +545,12 @@ private:
     int m_sets = 0;
     QList<std::shared_ptr<ZOLT_Product>> m_items;
     std::vector<bool> m_exempt;
-    QHash<int, std::pair<int, int>> m_ofId;  // product id -> first and last position
-    std::vector<int> m_next;  // the next product of the same id, or -1
+    std::vector<int> m_ids;  // of the products in list order, until indexed
     bool m_indexed = false;
+    std::vector<int> m_next;  // the next product of the same id, or -1
     qint64 m_lowId = 0;
     std::vector<int> m_firstById;  // product id - m_lowId -> first position, or -1
+    QHash<int, int> m_firstOf;  // product id -> first position, when the ids are not compact
 };
 
 }  // namespace

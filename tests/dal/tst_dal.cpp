@@ -546,6 +546,46 @@ private slots:
         }
     }
 
+    // Tier and unit rows go to every product of their id, should an id
+    // repeat, whether the ids lie close together or far apart; each product
+    // gets tiers of its own.
+    void productsForPos_repeatedIdsShareTheirRows_data()
+    {
+        QTest::addColumn<int>("step");  // between the ids
+        QTest::newRow("close ids") << 1;
+        QTest::newRow("far apart") << 1000000;
+    }
+
+    void productsForPos_repeatedIdsShareTheirRows()
+    {
+        QFETCH(int, step);
+        const int a = 5, b = 5 + step, c = 5 + 2 * step;
+        const auto product = [](int id, const QString& name) {
+            return QJsonArray{id, true, name,       u""_qs,  u""_qs, true,        false,
+                              1,  0,    u"1.00"_qs, u"0"_qs, u""_qs, id % 2 == 0, QJsonValue()};
+        };
+        const Rows products{product(b, u"B1"_qs), product(a, u"A"_qs), product(b, u"B2"_qs), product(c, u"C"_qs),
+                            product(b, u"B3"_qs)};
+        const Rows tiers{{1, b, 10, u"2.00"_qs},
+                         {2, c, 5, u"3.00"_qs},
+                         {3, b, 2, u"4.00"_qs},
+                         {4, a - 1, 1, u"9.00"_qs}};  // no product has the last id
+        const Rows units{{c, u"kg"_qs}, {b, u"lb"_qs}};
+        QVERIFY(m_fake.scriptProc(u"DRUFT.ProductsForPOS"_qs, productSets(products, tiers, units)));
+        const auto list = DAL_Products::ProductsForPOS(1.13, false);
+        QCOMPARE(list->size(), 5);
+        QStringList seen;
+        for (const auto& p : *list) {
+            QStringList ids;
+            for (const auto& t : *p->TierPrices())
+                ids << QString::number(t->Id());
+            seen << p->Name() + u':' + ids.join(u',') + u':' + p->SoldByWeightUoM();
+        }
+        QCOMPARE(seen, (QStringList{u"B1:3,1:lb"_qs, u"A::"_qs, u"B2:3,1:lb"_qs, u"C:2:kg"_qs, u"B3:3,1:lb"_qs}));
+        // Each product of the id has its own tier records.
+        QVERIFY(list->at(0)->TierPrices()->at(0) != list->at(2)->TierPrices()->at(0));
+    }
+
     void productLists_needAllTheirResultSets()
     {
         QVERIFY(m_fake.scriptProc(u"DRUFT.ProductsForPOS"_qs, productSets(productRows(), tierRows(), std::nullopt)));

@@ -299,6 +299,10 @@ private slots:
             << "decimal(18,4)" << QJsonValue(u"-0.0000"_qs) << SqlValue(SqlDecimal{u"0.0000"_qs, 18, 4});
         QTest::newRow("decimal smallest step")
             << "decimal(18,4)" << QJsonValue(u"-0.0001"_qs) << SqlValue(SqlDecimal{u"-0.0001"_qs, 18, 4});
+        QTest::newRow("decimal of 15 digits") << "decimal(18,4)" << QJsonValue(u"12345678901.2345"_qs)
+                                              << SqlValue(SqlDecimal{u"12345678901.2345"_qs, 18, 4});
+        QTest::newRow("decimal of 16 digits") << "decimal(18,4)" << QJsonValue(u"-123456789012.3457"_qs)
+                                              << SqlValue(SqlDecimal{u"-123456789012.3457"_qs, 18, 4});
         QTest::newRow("decimal largest of 18,4") << "decimal(18,4)" << QJsonValue(u"99999999999999.9999"_qs)
                                                  << SqlValue(SqlDecimal{u"99999999999999.9999"_qs, 18, 4});
         QTest::newRow("decimal 38 digits")

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 namespace ZOLT::Win10::Core::Helpers {
 
@@ -374,6 +375,37 @@ SqlValue valueOf(const CellView& c)
     return {};
 }
 
+// A decimal's digits ("-12.3450") whose integer and power of ten are both
+// exact doubles: one division rounds it as reading the text would. Other
+// texts are for the full reading.
+std::optional<double> exactDecimal(const char* text, qsizetype size)
+{
+    static constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const char* at = text;
+    const char* const end = text + size;
+    const bool negative = at < end && *at == '-';
+    at += negative ? 1 : 0;
+    quint64 digits = 0;
+    int count = 0, places = -1;
+    for (; at < end; ++at) {
+        if (*at == '.' && places < 0) {
+            places = 0;
+            continue;
+        }
+        if (*at < '0' || *at > '9' || ++count > 15)
+            return std::nullopt;
+        digits = digits * 10 + quint64(*at - '0');
+        places += places >= 0 ? 1 : 0;
+    }
+    if (count == 0)
+        return std::nullopt;
+    if (digits == 0)
+        return 0.0;  // zero has no sign
+    const double v = double(digits) / PowersOfTen[std::max(places, 0)];
+    return negative ? -v : v;
+}
+
 // The typed reads: the cell's own kind straight from its bytes, anything
 // else (and a null) through SqlValue, which holds the conversion rules.
 qint32 readInt(const CellView& c)
@@ -409,6 +441,8 @@ double readDouble(const CellView& c)
         case SqlType::Decimal: {
             // The digits as the driver wrote them, rounded once to the nearest
             // double, as the decimal's text would be; zero has no sign.
+            if (const std::optional<double> v = exactDecimal(c.head, c.headSize))
+                return *v;
             double v = 0;
             const auto [end, error] = std::from_chars(c.head, c.head + c.headSize, v);
             if (error == std::errc() && end == c.head + c.headSize)
@@ -561,6 +595,7 @@ void SqlRowBlock::clear()
 {
     m_rows = 0;
     m_row = -1;
+    m_at = nullptr;
     m_used = 0;
 }
 
@@ -623,6 +658,15 @@ bool SqlRowBlock::read()
     if (m_row + 1 >= m_rows)
         return false;
     ++m_row;
+    if (!m_rowsets) {
+        m_at = reinterpret_cast<const char*>(m_cells.data() + size_t(m_row) * size_t(m_columnCount));
+    } else if (m_row == 0) {
+        m_at = m_rowsets.get();
+        m_inRowset = 0;
+    } else if (++m_inRowset == qsizetype(m_rowsPerFetch)) {
+        m_at += m_rowsetBytes;
+        m_inRowset = 0;
+    }
     return true;
 }
 
@@ -632,15 +676,13 @@ SqlCellView SqlRowBlock::cellView(int column) const
         throw SqlException(QStringLiteral("There is no column at position %1.").arg(column));
     const SqlColumn& meta = m_columns[column];
     if (!m_rowsets) {
-        const Copied c = m_cells[size_t(m_row) * size_t(m_columnCount) + size_t(column)];
+        const Copied c = reinterpret_cast<const Copied*>(m_at)[column];
         return {meta, meta.type, c.size < 0, m_bytes.get() + c.at, std::max<qsizetype>(c.size, 0), nullptr, 0};
     }
     const Place& place = m_places[size_t(column)];
-    const auto row = qsizetype(m_row) % qsizetype(m_rowsPerFetch);
-    const char* at = rowset(int(qsizetype(m_row) / qsizetype(m_rowsPerFetch)));
     SQLLEN indicator;
-    std::memcpy(&indicator, at + place.indicator + row * qsizetype(sizeof indicator), sizeof indicator);
-    const char* data = at + place.data + row * qsizetype(place.capacity);
+    std::memcpy(&indicator, m_at + place.indicator + m_inRowset * qsizetype(sizeof indicator), sizeof indicator);
+    const char* data = m_at + place.data + m_inRowset * qsizetype(place.capacity);
     if (indicator == SQL_NULL_DATA)
         return {meta, meta.type, true, data, 0, nullptr, 0};
     qsizetype size = qsizetype(place.capacity);

@@ -149,6 +149,9 @@ private:
     int m_room;  // rows
     int m_rows = 0;
     int m_row = -1;
+    // The current row: its copied cells, or its fetch of many rows and its place there.
+    const char* m_at = nullptr;
+    qsizetype m_inRowset = 0;
     std::unique_ptr<Place[]> m_places;
     // Fetches of many rows, one after another, each laid out as the reader binds it.
     unsigned long m_rowsPerFetch;
