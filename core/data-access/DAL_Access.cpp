@@ -17,6 +17,8 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 namespace ZOLT::Win10::Core::Helpers::Dal {
 
@@ -261,9 +263,16 @@ public:
     double toDouble(int c) const { return cell(c).toDouble(); }
     QString toText(int c) const { return cell(c).toText(); }
     QByteArray toBytes(int c) const { return cell(c).toBytes(); }
+    bool holdsText(int c) const { return cell(c).type() == SqlType::NVarChar; }
+    QStringView textView(int c) const
+    {
+        m_text = cell(c).toText();
+        return m_text.isNull() ? QStringView() : QStringView(m_text);
+    }
 
 private:
     const SqlValue& cell(int c) const { return m_table->rows[m_row][c]; }
+    mutable QString m_text;
     const SqlTable* m_table;
     int m_row = -1;
 };
@@ -372,10 +381,10 @@ private:
             p->SetActive(rows.toBool(c.active));
             // The texts go into the product's block once, not once per text.
             p->BeginFill();
-            p->SetName(textIn(rows, c.name));
-            p->SetGtin(textIn(rows, c.gtin));
-            p->SetSku(textIn(rows, c.sku));
-            p->SetShortDescription(textIn(rows, c.shortDescription));
+            fillText(*p, "Name", &ZOLT_Product::SetName, rows, c.name);
+            fillText(*p, "Gtin", &ZOLT_Product::SetGtin, rows, c.gtin);
+            fillText(*p, "Sku", &ZOLT_Product::SetSku, rows, c.sku);
+            fillText(*p, "ShortDescription", &ZOLT_Product::SetShortDescription, rows, c.shortDescription);
             p->EndFill();
             p->SetHasTierPrices(rows.toBool(c.hasTierPrices));
             p->SetMarkAsnew(rows.toBool(c.markAsNew));
@@ -391,6 +400,28 @@ private:
             m_ids.push_back(id);
             m_items.append(std::move(p));
         } while (rows.read());
+    }
+
+    // A text of the product being filled (a null is empty). An ASCII text,
+    // the usual one, goes over as its bytes without a QString of its own;
+    // the product packs its texts once.
+    template<class Rows>
+    void fillText(ZOLT_Product& p, std::string_view member, void (ZOLT_Product::*set)(const QString&), const Rows& rows,
+                  int c)
+    {
+        if (rows.holdsText(c)) {
+            const QStringView text = rows.textView(c);
+            m_ascii.resize(size_t(text.size()));
+            char16_t high = 0;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const char16_t u = text.utf16()[i];
+                high |= u;
+                m_ascii[size_t(i)] = char(u);
+            }
+            if (high < 0x80 && p.FillText(member, m_ascii, true))
+                return;
+        }
+        (p.*set)(textIn(rows, c));
     }
 
     // Product ids are mostly a compact range: then a plain array finds a
@@ -545,6 +576,7 @@ private:
     int m_sets = 0;
     QList<std::shared_ptr<ZOLT_Product>> m_items;
     std::vector<bool> m_exempt;
+    std::string m_ascii;  // a text being handed to its product
     std::vector<int> m_ids;  // of the products in list order, until indexed
     bool m_indexed = false;
     std::vector<int> m_next;  // the next product of the same id, or -1
@@ -642,6 +674,8 @@ public:
         double toDouble(int c) const { return m_block->toDouble(c); }
         QString toText(int c) const { return m_block->toText(c); }
         QByteArray toBytes(int c) const { return m_block->toBytes(c); }
+        bool holdsText(int c) const { return m_columns[c].type == SqlType::NVarChar; }
+        QStringView textView(int c) const { return m_block->textView(c); }
 
     private:
         RowPipe& m_pipe;

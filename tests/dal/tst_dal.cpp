@@ -564,7 +564,7 @@ private slots:
             return QJsonArray{id, true, name,       u""_qs,  u""_qs, true,        false,
                               1,  0,    u"1.00"_qs, u"0"_qs, u""_qs, id % 2 == 0, QJsonValue()};
         };
-        const Rows products{product(b, u"B1"_qs), product(a, u"A"_qs), product(b, u"B2"_qs), product(c, u"C"_qs),
+        const Rows products{product(b, u"B1"_qs), product(a, u"Äpfel 😀"_qs), product(b, u"B2"_qs), product(c, u"C"_qs),
                             product(b, u"B3"_qs)};
         const Rows tiers{{1, b, 10, u"2.00"_qs},
                          {2, c, 5, u"3.00"_qs},
@@ -581,7 +581,7 @@ private slots:
                 ids << QString::number(t->Id());
             seen << p->Name() + u':' + ids.join(u',') + u':' + p->SoldByWeightUoM();
         }
-        QCOMPARE(seen, (QStringList{u"B1:3,1:lb"_qs, u"A::"_qs, u"B2:3,1:lb"_qs, u"C:2:kg"_qs, u"B3:3,1:lb"_qs}));
+        QCOMPARE(seen, (QStringList{u"B1:3,1:lb"_qs, u"Äpfel 😀::"_qs, u"B2:3,1:lb"_qs, u"C:2:kg"_qs, u"B3:3,1:lb"_qs}));
         // Each product of the id has its own tier records.
         QVERIFY(list->at(0)->TierPrices()->at(0) != list->at(2)->TierPrices()->at(0));
     }

@@ -693,6 +693,16 @@ SqlCellView SqlRowBlock::cellView(int column) const
     return {meta, meta.type, false, data, size, nullptr, 0};
 }
 
+QStringView SqlRowBlock::textView(int column) const
+{
+    const SqlCellView c = cellView(column);
+    if (c.type != SqlType::NVarChar)
+        throw SqlException(QStringLiteral("The column at position %1 holds no text.").arg(column));
+    if (c.null)
+        return {};
+    return {reinterpret_cast<const char16_t*>(c.head), c.headSize / 2};  // a block's value is whole in its head
+}
+
 bool SqlRowReader::read(SqlRowBlock& block)
 {
     if (!block.holdsRowsOf(*this))

@@ -10,6 +10,7 @@
 #include "data-access/SqlClient/SqlTable.h"
 
 #include <QList>
+#include <QStringView>
 
 #include <memory>
 #include <utility>
@@ -124,6 +125,9 @@ public:
 
     // Moves to the next row; false after the last one.
     bool read();
+    // A text cell's characters in place, while the block holds them; a null
+    // view for a database null. Only for a text column (else toText).
+    QStringView textView(int column) const;
 
 private:
     friend class SqlRowReader;
