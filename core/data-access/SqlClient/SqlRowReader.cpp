@@ -615,7 +615,7 @@ void SqlRowBlock::append(const SqlRowReader& reader)
     qsizetype need = 0;
     for (int i = 0; i < m_columnCount; ++i) {
         if (!from[i].null())
-            need += from[i].head + from[i].rest.size();
+            need += from[i].head + from[i].rest.size() + 1;
     }
     if (!m_bytes || m_used + need > m_capacity) {  // an empty value too points at bytes: it is not null
         const qsizetype capacity = std::max(m_used + need, std::max<qsizetype>(2 * m_capacity, 64 * 1024));
@@ -648,7 +648,7 @@ void SqlRowBlock::append(const SqlRowReader& reader)
             std::memcpy(out + m_used + c.head, c.rest.constData(), size_t(c.rest.size()));
         const qsizetype size = c.head + c.rest.size();
         cells[i] = {m_used, size};
-        m_used += size;
+        m_used += size + (size & 1);  // each value starts on an even byte: texts are read in place as UTF-16
     }
     ++m_rows;
 }
