@@ -32,22 +32,30 @@ public:
     {
         if (text.isNull())
             return;
-        if (m_turkic || !text.isAscii()) {
-            out += m_culture.toLower(text.toString()).toStdString();
-            return;
+        if (!m_turkic) {
+            // Lowered as ASCII while checking that it is; taken back otherwise.
+            const size_t at = out.size();
+            out.resize(at + size_t(text.size()));
+            char* q = out.data() + at;
+            unsigned high = 0;
+            if (text.isWide()) {
+                const char16_t* from = text.utf16().utf16();
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    high |= from[i] & 0xFF80u;
+                    q[i] = AsciiLower(char(from[i]));
+                }
+            } else {
+                const char* from = text.latin1().data();
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    high |= static_cast<unsigned char>(from[i]) & 0x80u;
+                    q[i] = AsciiLower(from[i]);
+                }
+            }
+            if (high == 0)
+                return;
+            out.resize(at);
         }
-        const qsizetype at = qsizetype(out.size());
-        out.resize(size_t(at + text.size()));
-        char* q = out.data() + at;
-        if (text.isWide()) {
-            const QStringView from = text.utf16();
-            for (qsizetype i = 0; i < from.size(); ++i)
-                q[i] = AsciiLower(char(from.at(i).unicode()));
-        } else {
-            const char* from = text.latin1().data();
-            for (qsizetype i = 0; i < text.size(); ++i)
-                q[i] = AsciiLower(from[i]);
-        }
+        out += m_culture.toLower(text.toString()).toStdString();
     }
 
     std::string Lower(const QString& text) const
@@ -81,22 +89,24 @@ struct TextColumn
     std::string text;
     std::vector<quint32> starts;  // one per product, and the end
 
-    void Build(const ProductSearch::ProductList& list, PackedText (ProductSearch::Product::*field)() const,
-               const Lowering& lowering)
+    // Empties the column for entries texts of about bytes in all.
+    void Begin(size_t entries, size_t bytes)
     {
         text.clear();
         starts.clear();
-        starts.reserve(size_t(list.size()) + 1);
-        size_t bytes = 0;
-        for (const auto& product : list)
-            bytes += size_t(product ? (product.get()->*field)().size() : 0) + 1;
-        text.reserve(bytes);  // exact for ASCII texts
-        for (const auto& product : list) {
-            starts.push_back(quint32(text.size()));
-            if (product)
-                lowering.Append(text, (product.get()->*field)());
-            text += '\0';
-        }
+        starts.reserve(entries + 1);
+        text.reserve(bytes);
+    }
+
+    void Append(const PackedText& value, const Lowering& lowering)
+    {
+        starts.push_back(quint32(text.size()));
+        lowering.Append(text, value);
+        text += '\0';
+    }
+
+    void End()
+    {
         starts.push_back(quint32(text.size()));
         text.shrink_to_fit();
     }
@@ -138,11 +148,17 @@ public:
         m_used = 0;
     }
 
-    void Build(const ProductSearch::ProductList& list)
+    // Empties the table, with room for entries codes.
+    void Begin(size_t entries)
     {
         Clear();
-        Reserve(size_t(list.size()));
-        for (qsizetype i = 0; i < list.size(); ++i) {
+        Reserve(entries);
+    }
+
+    // Adds the codes of the products at [from, to), after those before from.
+    void Add(const ProductSearch::ProductList& list, qsizetype from, qsizetype to)
+    {
+        for (qsizetype i = from; i < to; ++i) {
             const ProductSearch::ProductPtr& product = list.at(i);
             if (!product)
                 continue;
@@ -303,6 +319,23 @@ private:
     size_t m_used = 0;
 };
 
+// Products handled between two looks at the clock while a build runs
+// against a deadline.
+constexpr qsizetype ProductsPerChunk = 256;
+
+// A build of the lower-cased texts under way, one pass over the products.
+struct TextBuild
+{
+    qsizetype next = -1;  // the next product; -1 while no build is under way
+    quint32 epoch = 0;  // textEpoch when it started
+    quint32 activeEpoch = 0;  // activeEpoch when it started
+    Lowering lowering;
+    TextColumn names;
+    TextColumn descriptions;
+    std::vector<quint32> nameLengths;
+    std::vector<char> active;
+};
+
 }  // namespace
 
 struct ProductSearch::State
@@ -318,6 +351,40 @@ struct ProductSearch::State
     std::atomic<bool> gtinDirty{true};
     std::atomic<bool> textDirty{true};
     std::atomic<bool> activeDirty{true};
+    // Counted up at every change of the list or of the products' searched
+    // texts or flags (before a flag above is set): a build under way that
+    // started at another count is stale.
+    std::atomic<quint32> gtinEpoch{0};
+    std::atomic<quint32> textEpoch{0};
+    std::atomic<quint32> activeEpoch{0};
+
+    // Builds under way (a part at a time); the GTIN table itself fills as
+    // its build goes, the texts go in when all are done.
+    qsizetype gtinNext = -1;
+    quint32 gtinBuildEpoch = 0;
+    TextBuild textBuild;
+
+    void DirtyGtins()
+    {
+        ++gtinEpoch;
+        gtinDirty = true;
+    }
+    void DirtyTexts()
+    {
+        ++textEpoch;
+        textDirty = true;
+    }
+    void DirtyActive()
+    {
+        ++activeEpoch;
+        activeDirty = true;
+    }
+    void DirtyAll()
+    {
+        DirtyGtins();
+        DirtyTexts();
+        DirtyActive();
+    }
 
     CodeIndex firstByGtin;  // code -> first index in list order
     TextColumn names;
@@ -349,6 +416,10 @@ struct ProductSearch::State
     // a move rebuilds everything at the next look-up.
     void OnListChanged(const ProductList& list, const ProductList::Change& change)
     {
+        // The places of the products move: a part built so far is stale.
+        ++gtinEpoch;
+        ++textEpoch;
+        ++activeEpoch;
         if (membershipDirty)
             return;
         const bool single = change.newItems.size() <= 1 && change.oldItems.size() <= 1;
@@ -399,7 +470,7 @@ struct ProductSearch::State
             return;
         default:
             membershipDirty = true;
-            gtinDirty = textDirty = true;
+            DirtyAll();
             return;
         }
     }
@@ -413,11 +484,11 @@ ProductSearch::ProductSearch() : m_state(std::make_shared<State>())
         if (!state)
             return;
         if (name.isEmpty() || name == QLatin1String("Gtin"))
-            state->gtinDirty = true;
+            state->DirtyGtins();
         if (name.isEmpty() || name == QLatin1String("Name") || name == QLatin1String("ShortDescription"))
-            state->textDirty = true;
+            state->DirtyTexts();
         if (name.isEmpty() || name == QLatin1String("Active"))
-            state->activeDirty = true;
+            state->DirtyActive();
     });
 }
 
@@ -436,7 +507,9 @@ void ProductSearch::Detach()
     s.listIdentity = nullptr;
     s.listToken = 0;
     s.membershipDirty = true;
-    s.gtinDirty = s.textDirty = s.activeDirty = true;
+    s.DirtyAll();
+    s.gtinNext = -1;
+    s.textBuild = {};
     s.firstByGtin.Clear();
     s.names = {};
     s.descriptions = {};
@@ -469,29 +542,89 @@ void ProductSearch::Follow(const ProductListPtr& products)
             product->SetIndexed(true);
     }
     s.membershipDirty = false;
-    s.gtinDirty = s.textDirty = s.activeDirty = true;
+    s.DirtyAll();
 }
 
-void ProductSearch::BuildGtins(const ProductList& products)
+bool ProductSearch::BuildGtins(const ProductList& products, const QDeadlineTimer& deadline)
 {
     State& s = *m_state;
-    s.gtinDirty = false;  // before the pass: a change during it marks it again
-    s.firstByGtin.Build(products);
-}
-
-void ProductSearch::BuildTexts(const ProductList& products)
-{
-    State& s = *m_state;
-    s.textDirty = false;
-    const Lowering lowering;
-    s.names.Build(products, &Product::NameText, lowering);
-    s.descriptions.Build(products, &Product::ShortDescriptionText, lowering);
-    s.nameLengths.resize(size_t(products.size()));
-    for (qsizetype i = 0; i < products.size(); ++i) {
-        const ProductPtr& product = products.at(i);
-        s.nameLengths[size_t(i)] = product ? quint32(product->NameText().size()) : 0;
+    const qsizetype n = products.size();
+    if (s.gtinNext < 0 || s.gtinBuildEpoch != s.gtinEpoch) {
+        s.gtinBuildEpoch = s.gtinEpoch;
+        s.gtinNext = 0;
+        s.firstByGtin.Begin(size_t(n));
     }
-    BuildActive(products);
+    while (s.gtinNext < n) {
+        const qsizetype to = std::min(n, s.gtinNext + ProductsPerChunk);
+        s.firstByGtin.Add(products, s.gtinNext, to);
+        s.gtinNext = to;
+        if (to < n && deadline.hasExpired())
+            return false;
+    }
+    s.gtinNext = -1;
+    // A change during the build (on another thread) marks it again.
+    s.gtinDirty = false;
+    if (s.gtinEpoch != s.gtinBuildEpoch)
+        s.gtinDirty = true;
+    return true;
+}
+
+bool ProductSearch::BuildTexts(const ProductList& products, const QDeadlineTimer& deadline)
+{
+    State& s = *m_state;
+    TextBuild& b = s.textBuild;
+    const qsizetype n = products.size();
+    // A changed active flag only means the flags are taken again later.
+    if (b.next < 0 || b.epoch != s.textEpoch) {
+        // The buffers start at the size of the last build's, which they
+        // mostly come to again; they grow if they must.
+        const size_t nameBytes = std::max(s.names.text.size(), size_t(n) * 16);
+        const size_t descriptionBytes = std::max(s.descriptions.text.size(), size_t(n) * 16);
+        b = {};
+        b.next = 0;
+        b.epoch = s.textEpoch;
+        b.activeEpoch = s.activeEpoch;
+        b.nameLengths.resize(size_t(n));
+        b.active.resize(size_t(n));
+        b.names.Begin(size_t(n), nameBytes);
+        b.descriptions.Begin(size_t(n), descriptionBytes);
+    }
+    while (b.next < n) {
+        const qsizetype to = std::min(n, b.next + ProductsPerChunk);
+        for (qsizetype i = b.next; i < to; ++i) {
+            const Product* product = products.at(i).get();
+            if (!product) {
+                b.names.Append(PackedText(), b.lowering);
+                b.descriptions.Append(PackedText(), b.lowering);
+                continue;
+            }
+            const PackedText name = product->NameText();
+            b.nameLengths[size_t(i)] = quint32(name.size());
+            b.active[size_t(i)] = product->Active();
+            b.names.Append(name, b.lowering);
+            b.descriptions.Append(product->ShortDescriptionText(), b.lowering);
+        }
+        b.next = to;
+        if (to < n && deadline.hasExpired())
+            return false;
+    }
+    b.names.End();
+    b.descriptions.End();
+    s.names = std::move(b.names);
+    s.descriptions = std::move(b.descriptions);
+    s.nameLengths = std::move(b.nameLengths);
+    s.active = std::move(b.active);
+    const quint32 textEpoch = b.epoch;
+    const quint32 activeEpoch = b.activeEpoch;
+    b = {};
+    // A change during the build (on another thread) marks it again.
+    s.textDirty = false;
+    s.activeDirty = false;
+    if (s.textEpoch != textEpoch)
+        s.textDirty = true;
+    if (s.activeEpoch != activeEpoch)
+        s.activeDirty = true;
+    return true;
 }
 
 void ProductSearch::BuildActive(const ProductList& products)
@@ -505,16 +638,17 @@ void ProductSearch::BuildActive(const ProductList& products)
     }
 }
 
-void ProductSearch::Prepare(const ProductListPtr& products)
+bool ProductSearch::Prepare(const ProductListPtr& products, QDeadlineTimer deadline)
 {
     if (!products)
-        return;
+        return true;
     Follow(products);
     State& s = *m_state;
-    if (s.gtinDirty)
-        BuildGtins(*products);
-    if (s.textDirty)
-        BuildTexts(*products);
+    if (s.gtinDirty && !BuildGtins(*products, deadline))
+        return false;
+    if (s.textDirty && !BuildTexts(*products, deadline))
+        return false;
+    return true;
 }
 
 ProductSearch::ProductPtr ProductSearch::FindByGtin(const ProductListPtr& products, const QString& code)
@@ -524,7 +658,7 @@ ProductSearch::ProductPtr ProductSearch::FindByGtin(const ProductListPtr& produc
     Follow(products);
     State& s = *m_state;
     if (s.gtinDirty)
-        BuildGtins(*products);
+        BuildGtins(*products, QDeadlineTimer(QDeadlineTimer::Forever));
     const qsizetype at = s.firstByGtin.Find(*products, code);
     return at < 0 ? nullptr : products->at(at);
 }
@@ -536,8 +670,9 @@ Controls::ProductHits ProductSearch::FindByText(const ProductListPtr& products, 
     Follow(products);
     State& s = *m_state;
     if (s.textDirty)
-        BuildTexts(*products);
-    else if (activeOnly && s.activeDirty)
+        BuildTexts(*products, QDeadlineTimer(QDeadlineTimer::Forever));
+    // A flag changed while the texts were built in parts is taken again.
+    if (activeOnly && s.activeDirty)
         BuildActive(*products);
 
     const qsizetype n = products->size();

@@ -10,11 +10,18 @@
 // all products share, and the derived data is brought up to date before the
 // next answer. Answers are always those of a plain scan of the list in list
 // order.
+//
+// The derived data can also be built a part at a time (Prepare with a
+// deadline), so that the screen builds it between events while the till is
+// idle. A part built before a change of the list or of a searched text is
+// not used: the build starts again. A look-up that comes while a build is
+// under way finishes it first, carrying on from where it stands.
 
 #include "Views/Controls/SearchResultItem.h"
 #include "models/ObservableList.h"
 #include "models/ZOLT_Product.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <QString>
 
@@ -36,10 +43,11 @@ public:
     ProductSearch(const ProductSearch&) = delete;
     ProductSearch& operator=(const ProductSearch&) = delete;
 
-    // Brings the GTIN map and the lower-cased texts up to date for products
-    // now, so that the next scan or search does not pay for them (a new list
-    // object costs a pass over all products).
-    void Prepare(const ProductListPtr& products);
+    // Brings the GTIN map and then the lower-cased texts up to date for
+    // products, so that the next scan or search does not pay for them (a new
+    // list object costs a pass over all products). Stops between products
+    // once deadline has passed; true when everything is up to date.
+    bool Prepare(const ProductListPtr& products, QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
     // The first product of the list, in list order, whose Gtin equals code
     // (ordinal, case-sensitive); null when there is none.
@@ -55,8 +63,9 @@ private:
     struct State;
     void Follow(const ProductListPtr& products);
     void Detach();
-    void BuildGtins(const ProductList& products);
-    void BuildTexts(const ProductList& products);
+    // Carry the build on until deadline (or to its end); true when done.
+    bool BuildGtins(const ProductList& products, const QDeadlineTimer& deadline);
+    bool BuildTexts(const ProductList& products, const QDeadlineTimer& deadline);
     void BuildActive(const ProductList& products);
 
     std::shared_ptr<State> m_state;

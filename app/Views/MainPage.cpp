@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -32,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <vector>
 
 namespace ZOLT::Win10::Views {
 
@@ -46,6 +48,10 @@ using Controls::LimitsOf;
 using Controls::MoneyPattern;
 
 namespace {
+
+// Tiles of the result grid's rehearsal: more than a screen holds, so that
+// the scroll bar shows.
+constexpr size_t RehearsedTiles = 300;
 
 // The look-ups keep their index across visits of the sale screen.
 ProductSearch& Search()
@@ -124,7 +130,7 @@ const char* const kPageStyle =
 
 }  // namespace
 
-MainPage::MainPage(QWidget* parent) : Page(parent), m_spareTimer(new QTimer(this))
+MainPage::MainPage(QWidget* parent) : Page(parent), m_spareTimer(new QTimer(this)), m_prepareTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("MainPage"));
     BuildLayout();
@@ -133,6 +139,8 @@ MainPage::MainPage(QWidget* parent) : Page(parent), m_spareTimer(new QTimer(this
     m_spareTimer->setSingleShot(true);
     m_spareTimer->setInterval(50);
     connect(m_spareTimer, &QTimer::timeout, this, &MainPage::MakeSpareTile);
+    m_prepareTimer->setInterval(0);
+    connect(m_prepareTimer, &QTimer::timeout, this, &MainPage::PrepareStep);
 
     // The cart list is the same object for the whole run: subscribe once.
     m_cartToken = App::Cart()->CollectionChanged.subscribe([this](const App::CartList::Change& change) {
@@ -365,7 +373,64 @@ void MainPage::FocusSearch()
 
 void MainPage::PrepareSearch()
 {
-    QTimer::singleShot(0, this, [] { Search().Prepare(App::PosProducts()); });
+    m_preparing = Preparing::Index;
+    if (!m_prepareAfterPaint)
+        m_prepareTimer->start();
+}
+
+void MainPage::paintEvent(QPaintEvent* event)
+{
+    Page::paintEvent(event);
+    // The page is on screen: what is left to prepare goes between events.
+    if (m_prepareAfterPaint) {
+        m_prepareAfterPaint = false;
+        m_prepareTimer->start();
+    }
+}
+
+void MainPage::PrepareStep()
+{
+    // About a millisecond each: the longest a key or scan waits for it.
+    switch (m_preparing) {
+    case Preparing::Index:
+        if (Search().Prepare(App::PosProducts(), QDeadlineTimer(1, Qt::PreciseTimer)))
+            m_preparing = m_tilesRehearsed ? Preparing::Grid : Preparing::Fonts;
+        return;
+    case Preparing::Fonts:
+        if (!Controls::SearchResultDelegate::Rehearse(grdProducts->font(), Controls::SearchResultDelegate::TileWidth,
+                                                      m_fontPart++)) {
+            m_tilesRehearsed = true;
+            m_preparing = Preparing::Grid;
+        }
+        return;
+    case Preparing::Grid:
+        RehearseResultGrid();
+        m_preparing = Preparing::Done;
+        return;
+    case Preparing::Done:
+        m_prepareTimer->stop();
+        return;
+    }
+}
+
+void MainPage::RehearseResultGrid()
+{
+    // The grid takes its size, style, tile width and scroll bar when first
+    // shown with results, and lays its tiles out again as the scroll bar
+    // comes: a first search would paint its tiles twice. Shown with a page of
+    // results and hidden again before anything paints, it has all of that
+    // before the first search shows it.
+    const auto& products = App::PosProducts();
+    if (!grdProducts->isHidden() || m_results->rowCount() > 0 || !products || products->isEmpty()
+        || grdProducts->size() == m_resultsStack->contentsRect().size())
+        return;
+    std::vector<quint32> rows(RehearsedTiles);
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i] = quint32(i % size_t(products->size()));
+    m_results->setResults(Controls::ProductHits(products->items(), std::move(rows)), QString());
+    ShowResults(true);
+    m_results->clear();
+    ShowResults(false);
 }
 
 // ---------------------------------------------------------------- life on screen
@@ -380,6 +445,7 @@ void MainPage::MainPage_Loaded()
         m_capturing = true;
     }
     FocusSearch();
+    m_prepareAfterPaint = true;
     PrepareSearch();
     m_spareTimer->start();
 }
@@ -390,6 +456,9 @@ void MainPage::MainPage_Unloaded()
         Platform::ScannerInput::Instance().ClearCapture(this);
         m_capturing = false;
     }
+    // Taken up again when the page is back; a look-up meanwhile builds what
+    // it needs.
+    m_prepareTimer->stop();
 }
 
 void MainPage::OnNavigatedTo(const Platform::NavigationEventArgs& e)

@@ -110,6 +110,7 @@ protected:
     void OnNavigatedFrom(const Platform::NavigationEventArgs& e) override;
     // Fits the result tiles to the grid's width when it changes.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void BuildLayout();
@@ -127,9 +128,14 @@ private:
     void FitResultTiles();
     void FocusSearch();
     // After the product list may have been replaced (start, back from another
-    // screen, the product editor closed): rebuild the GTIN map while the
-    // cashier is not waiting for a scan.
+    // screen, the product editor closed): rebuild what the look-ups derive
+    // from it while the cashier is not waiting for a scan, and, once, what
+    // the first result tiles would pay for. A part at a time between events
+    // (PrepareStep), so that a key or scan that comes meanwhile is handled
+    // first; when the page has just been loaded, from its first paint on.
     void PrepareSearch();
+    void PrepareStep();
+    void RehearseResultGrid();
 
     // The cart list view: one tile per line, in cart order.
     void SyncCartTiles();
@@ -148,6 +154,13 @@ private:
     // between a scan and its paint), or a tile whose line left the cart.
     Controls::CartTile* m_spareTile = nullptr;
     QTimer* m_spareTimer;
+    // Runs PrepareStep between events until nothing is left to prepare.
+    QTimer* m_prepareTimer;
+    enum class Preparing { Index, Fonts, Grid, Done };
+    Preparing m_preparing = Preparing::Done;
+    int m_fontPart = 0;
+    bool m_tilesRehearsed = false;
+    bool m_prepareAfterPaint = false;
     std::optional<QColor> m_errBrush;
     Core::Models::SubscriptionToken m_cartToken = 0;
     bool m_capturing = false;

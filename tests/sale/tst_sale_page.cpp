@@ -372,6 +372,81 @@ private slots:
         QCOMPARE(Line(0)->PrdView(), last);
     }
 
+    // The page prepares its look-ups a part at a time between events once
+    // it is painted, and rehearses the result grid off screen. A scan or a
+    // search that comes before that or part way through is answered as
+    // after it: the scan adds its line, the search lists its hits. The
+    // rehearsal leaves the grid hidden and empty.
+    void scanAndSearchWhilePreparing_data()
+    {
+        QTest::addColumn<int>("passes");  // of the event loop before the scan
+        QTest::newRow("before the first paint") << 0;
+        QTest::newRow("part way") << 3;
+        QTest::newRow("later") << 7;
+    }
+
+    void scanAndSearchWhilePreparing()
+    {
+        QFETCH(int, passes);
+        // Enough products that preparing them takes many parts.
+        auto big = std::make_shared<App::ProductList>();
+        QList<std::shared_ptr<ZOLT_Product>> items;
+        for (int i = 0; i < 30000; ++i)
+            items.append(Product(100 + i, QStringLiteral("Item %1").arg(i),
+                                 QStringLiteral("9%1").arg(i, 12, 10, QChar(u'0')), 1.0));
+        for (const auto& p : {cola, apples, milk, milkChocolate, alphabet, coca})
+            items.append(p);
+        big->reset(items);
+        App::PosProducts() = big;
+        page->hide();
+        page->show();  // loaded again: prepares from its next paint
+        for (int i = 0; i < passes; ++i)
+            QCoreApplication::processEvents();
+
+        // A scanner's burst and a typed name, with no pause between them and
+        // the work left.
+        QWidget* box = page->txtSearch;
+        QTest::keyClicks(box, cola->Gtin());
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(App::Cart()->size(), 1);
+        QCOMPARE(Line(0)->PrdView(), cola);
+        QTest::keyClicks(box, QStringLiteral("cola"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QStringList names;
+        for (const auto& item : page->SearchResults()->items())
+            names << item.Name;
+        QCOMPARE(names, (QStringList{"COCA COLA", "Cola"}));
+        QVERIFY(!page->grdProducts->isHidden());
+
+        // Once all is prepared: a scan hides the results again, and the grid
+        // rehearsed while hidden shows nothing of it.
+        Scan(milk->Gtin());
+        QCOMPARE(App::Cart()->size(), 2);
+        QTest::qWait(100);
+        QVERIFY(page->grdProducts->isHidden());
+        QCOMPARE(page->SearchResults()->rowCount(), 0);
+        Scan(QStringLiteral("item 2999"));
+        QCOMPARE(page->SearchResults()->rowCount(), 11);  // 2999 and 29990-29999
+        QVERIFY(!page->grdProducts->isHidden());
+    }
+
+    // The result grid is rehearsed off screen while the till is idle: it
+    // stays hidden and empty, yet has its size, so the first search shows
+    // and paints its tiles once.
+    void resultGridIsRehearsedUnseen()
+    {
+        QListView* grid = page->grdProducts;
+        QTRY_COMPARE(grid->size(), grid->parentWidget()->contentsRect().size());
+        QVERIFY(grid->isHidden());
+        QCOMPARE(page->SearchResults()->rowCount(), 0);
+        Scan(QStringLiteral("milk"));
+        QVERIFY(!grid->isHidden());
+        QCOMPARE(page->SearchResults()->rowCount(), 1);
+        // One tile needs no scroll bar; the rehearsal's goes once laid out.
+        QTRY_VERIFY(!grid->verticalScrollBar()->isVisible());
+        QVERIFY(page->grab().save(ZoltTest::testOutputDir() + QStringLiteral("/sale-first-search.png")));
+    }
+
     void sameProductGrowsItsLine()
     {
         Scan(cola->Gtin());

@@ -9,7 +9,9 @@
 #include "Views/MainPage.Search.h"
 #include "platform/Theme.h"
 
+#include <QDeadlineTimer>
 #include <QFontMetrics>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <random>
 
 using namespace ZOLT::Win10;
@@ -351,6 +354,102 @@ private slots:
                 }
             }
         }
+    }
+
+    // The screen prepares the look-ups a part at a time between events. A
+    // look-up made while a build is part done, or after the list or a
+    // product changed between two parts, answers as a plain scan does; so
+    // does one after the preparation finished.
+    void lookUpsAgreeWithAScanWhilePreparing()
+    {
+        ProductSearch search;
+        auto list = std::make_shared<App::ProductList>();
+        std::mt19937 rng(11);
+        const QStringList words{"Cola", "milk", "BREAD", QString::fromUtf8("Čaj"), "tea", "Rye"};
+        auto word = [&] { return words.at(int(rng() % quint32(words.size()))); };
+        auto name = [&] { return word() + QLatin1Char(' ') + word(); };
+        auto code = [&] { return QString::number(int(rng() % 300)); };
+        int id = 0;
+        auto product = [&] {
+            return MakeProduct(++id, name(), code(), rng() % 5 != 0, rng() % 3 ? QString() : word());
+        };
+        // A few parts to each build: a part is a few hundred products.
+        for (int i = 0; i < 700; ++i)
+            list->append(product());
+        const QDeadlineTimer past(0);  // one part per call
+
+        qsizetype changedAt = 0;
+        auto check = [&](int round) {
+            const QString where = QStringLiteral("round %1").arg(round);
+            QHash<QString, std::shared_ptr<ZOLT_Product>> firstByCode;
+            for (const auto& p : *list) {
+                if (!firstByCode.contains(p->Gtin()))
+                    firstByCode.insert(p->Gtin(), p);
+            }
+            // First the code of a product just after the last change, where
+            // a part built before it would be out of step; then every code.
+            const QString near = list->at(std::min(list->size() - 1, changedAt + 1))->Gtin();
+            QVERIFY2(search.FindByGtin(list, near) == firstByCode.value(near),
+                     qPrintable(where + QStringLiteral(" code ") + near));
+            for (int c = 0; c <= 300; ++c) {
+                const QString wanted = QString::number(c);
+                QVERIFY2(search.FindByGtin(list, wanted) == firstByCode.value(wanted),
+                         qPrintable(where + QStringLiteral(" code ") + wanted));
+            }
+            const QString needle = rng() % 2 ? word().toUpper() : word().left(2);
+            const bool activeOnly = rng() % 2;
+            QList<std::shared_ptr<ZOLT_Product>> expected;
+            for (const auto& p : *list) {
+                const bool found = p->Name().toLower().contains(needle.toLower())
+                    || p->ShortDescription().toLower().contains(needle.toLower());
+                if (found && (!activeOnly || p->Active()))
+                    expected.append(p);
+            }
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const auto& a, const auto& b) { return a->Name().size() > b->Name().size(); });
+            QVERIFY2(Names(search.FindByText(list, needle, activeOnly)) == Names(expected),
+                     qPrintable(where + QStringLiteral(" text ") + needle));
+        };
+
+        for (int round = 0; round < 150; ++round) {
+            // Changes that land while a build is part done: each is followed
+            // by none to several parts of the build it starts.
+            for (quint32 changes = 1 + rng() % 3; changes > 0; --changes) {
+                const qsizetype at = qsizetype(rng() % quint32(list->size()));
+                changedAt = at;
+                switch (rng() % 6) {
+                case 0:
+                    list->insert(at, product());
+                    break;
+                case 1:
+                    list->removeAt(at);
+                    break;
+                case 2:
+                    list->replace(at, product());
+                    break;
+                case 3:
+                    list->at(at)->SetName(name());
+                    break;
+                case 4:
+                    list->at(at)->SetGtin(code());
+                    break;
+                default:
+                    list->at(at)->SetActive(!list->at(at)->Active());
+                    break;
+                }
+                for (quint32 parts = rng() % 6; parts > 0; --parts)
+                    search.Prepare(list, past);
+            }
+            check(round);
+        }
+        // Prepared to the end, in parts: nothing is left, and it answers.
+        int parts = 0;
+        list->at(0)->SetName(QStringLiteral("Cola zero"));
+        while (!search.Prepare(list, past))
+            QVERIFY(++parts < 100);
+        QVERIFY(parts > 1);
+        QVERIFY(search.Prepare(list, past));
+        check(-1);
     }
 
     // Lower-casing follows the culture: in Turkish a capital I is a dotless ı.

@@ -1,8 +1,11 @@
 #include "Views/Controls/SearchResultItem.h"
 
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <iterator>
 
 namespace ZOLT::Win10::Views::Controls {
 
@@ -104,6 +107,14 @@ QFont HintFont(const QFont& base)
     return font;
 }
 
+QFont ButtonFont(const QFont& base)
+{
+    QFont font = base;
+    font.setPointSizeF(base.pointSizeF() * 1.1);
+    font.setBold(true);
+    return font;
+}
+
 }  // namespace
 
 int SearchResultDelegate::TileHeight(const QFont& font)
@@ -120,51 +131,73 @@ QSize SearchResultDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
 
 void SearchResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
+    const bool down = m_pressed.isValid() && m_pressed == index;
+    PaintTile(*painter, option.rect, option.font, index.data(Qt::DisplayRole).toString(),
+              index.data(SearchResultModel::GtinHintRole).toString(), down);
+}
 
-    const QRect inner = option.rect.adjusted(6, 6, -6, -6);
+void SearchResultDelegate::PaintTile(QPainter& painter, const QRect& tile, const QFont& font, const QString& name,
+                                     const QString& hint, bool down)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    const QRect inner = tile.adjusted(6, 6, -6, -6);
     QPainterPath card;
     card.addRoundedRect(inner, 8, 8);
-    painter->fillPath(card, QColor(0xff, 0xff, 0xff));
-    painter->setPen(QPen(QColor(0xc8, 0xcd, 0xd3), 1));
-    painter->drawPath(card);
+    painter.fillPath(card, QColor(0xff, 0xff, 0xff));
+    painter.setPen(QPen(QColor(0xc8, 0xcd, 0xd3), 1));
+    painter.drawPath(card);
 
     // The name on at most two lines, cut with an ellipsis when longer.
-    const QFont nameFont = NameFont(option.font);
-    painter->setFont(nameFont);
-    painter->setPen(QColor(0x1f, 0x23, 0x28));
+    const QFont nameFont = NameFont(font);
+    painter.setFont(nameFont);
+    painter.setPen(QColor(0x1f, 0x23, 0x28));
     const QFontMetrics nameMetrics(nameFont);
     const QRect nameRect(inner.left() + 10, inner.top() + 8, inner.width() - 20, 2 * nameMetrics.lineSpacing());
-    const QString name = index.data(Qt::DisplayRole).toString();
     QString shown = name;
     const int wrapFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
     while (shown.size() > 1 && nameMetrics.boundingRect(nameRect, wrapFlags, shown).height() > nameRect.height())
         shown = name.left(shown.size() - (shown.endsWith(QChar(0x2026)) ? 2 : 1)).trimmed() + QChar(0x2026);
-    painter->drawText(nameRect, wrapFlags, shown);
+    painter.drawText(nameRect, wrapFlags, shown);
 
-    const QFont hintFont = HintFont(option.font);
-    painter->setFont(hintFont);
-    painter->setPen(QColor(0x6a, 0x73, 0x7d));
+    const QFont hintFont = HintFont(font);
+    painter.setFont(hintFont);
+    painter.setPen(QColor(0x6a, 0x73, 0x7d));
     const QRect hintRect(inner.left() + 10, nameRect.bottom() + 4, inner.width() - 20,
                          QFontMetrics(hintFont).lineSpacing());
-    painter->drawText(hintRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      painter->fontMetrics().elidedText(index.data(SearchResultModel::GtinHintRole).toString(),
-                                                        Qt::ElideRight, hintRect.width()));
+    painter.drawText(hintRect, Qt::AlignLeft | Qt::AlignVCenter,
+                     painter.fontMetrics().elidedText(hint, Qt::ElideRight, hintRect.width()));
 
-    const QRect button = addButtonRect(option.rect);
-    const bool down = m_pressed.isValid() && m_pressed == index;
+    const QRect button = addButtonRect(tile);
     QPainterPath buttonPath;
     buttonPath.addRoundedRect(button, 6, 6);
-    painter->fillPath(buttonPath, down ? QColor(0x1a, 0x5f, 0x2e) : QColor(0x23, 0x86, 0x3f));
-    QFont buttonFont = option.font;
-    buttonFont.setPointSizeF(option.font.pointSizeF() * 1.1);
-    buttonFont.setBold(true);
-    painter->setFont(buttonFont);
-    painter->setPen(Qt::white);
-    painter->drawText(button, Qt::AlignCenter, tr("+ Add"));
+    painter.fillPath(buttonPath, down ? QColor(0x1a, 0x5f, 0x2e) : QColor(0x23, 0x86, 0x3f));
+    painter.setFont(ButtonFont(font));
+    painter.setPen(Qt::white);
+    painter.drawText(button, Qt::AlignCenter, tr("+ Add"));
 
-    painter->restore();
+    painter.restore();
+}
+
+bool SearchResultDelegate::Rehearse(const QFont& font, int tileWidth, int part)
+{
+    // A font is looked up and opened on its first use: one of the tile's
+    // fonts a part, then a tile painted off screen.
+    const QFont fonts[] = {NameFont(font), HintFont(font), ButtonFont(font)};
+    const int parts = int(std::size(fonts)) + 1;
+    if (part < 0 || part >= parts)
+        return false;
+    if (part < int(std::size(fonts))) {
+        QFontMetrics(fonts[part]).horizontalAdvance(QStringLiteral("0"));
+    } else {
+        const QRect tile(0, 0, tileWidth, TileHeight(font));
+        QImage sheet(tile.size(), QImage::Format_ARGB32_Premultiplied);
+        sheet.fill(Qt::transparent);
+        QPainter painter(&sheet);
+        PaintTile(painter, tile, font, QStringLiteral("Rehearsal"), QStringLiteral("Save GTIN: 0"), false);
+    }
+    return part + 1 < parts;
 }
 
 bool SearchResultDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,

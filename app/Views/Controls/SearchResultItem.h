@@ -109,10 +109,19 @@ public:
     // The add button's area within a tile's rectangle.
     static QRect addButtonRect(const QRect& tile);
 
+    // Does a part (from 0 on) of what a first paint of tiles in font pays
+    // for once (opening the tiles' fonts, a first tile), off screen, so that
+    // the first search does not; a part takes a millisecond or two. True
+    // while parts are left.
+    static bool Rehearse(const QFont& font, int tileWidth, int part);
+
 signals:
     void addClicked(int productId);
 
 private:
+    static void PaintTile(QPainter& painter, const QRect& tile, const QFont& font, const QString& name,
+                          const QString& hint, bool down);
+
     QPersistentModelIndex m_pressed;
     int m_tileWidth = TileWidth;
 };
