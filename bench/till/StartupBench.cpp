@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListView>
+#include <QPointer>
 #include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
@@ -58,10 +59,13 @@ public:
     }
 
 private:
-    Views::MainPage* Page() const
+    // Looked for until found, then kept: a search of the whole window at
+    // every turn of the event loop would be part of what is measured.
+    Views::MainPage* Page()
     {
-        return ZOLT::Platform::Window::HasCurrent() ? ZOLT::Platform::Window::Current()->findChild<Views::MainPage*>()
-                                                    : nullptr;
+        if (!m_page && ZOLT::Platform::Window::HasCurrent())
+            m_page = ZOLT::Platform::Window::Current()->findChild<Views::MainPage*>();
+        return m_page;
     }
 
     void Poll()
@@ -112,6 +116,7 @@ private:
         }
     }
 
+    QPointer<Views::MainPage> m_page;
     qint64 m_t0;
     int m_products;
     QString m_code;
