@@ -296,48 +296,12 @@ qint32 JsonReader::readInt32Checked()
 
 double JsonReader::readDouble()
 {
-    // A number of at most 15 digits and no exponent is m / 10^k with m and
-    // 10^k exact doubles, and one correctly rounded division gives the
-    // nearest double to it: the same value std::from_chars finds. So does
-    // any m up to 2^53 with k up to 22. Longer plain numbers go straight to
-    // from_chars; anything else takes the checked way.
-    static constexpr double powersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const char c = peek();
-    const char* p = m_p + (c == '-' ? 1 : 0);
-    if (p < m_end && isDigit(*p)) {
-        std::uint64_t mantissa = 0;
-        int digits = 0;
-        int fraction = 0;
-        if (*p == '0') {
-            ++p;  // no other digit may follow a leading zero
-        } else {
-            while (p < m_end && isDigit(*p)) {
-                mantissa = mantissa * 10 + std::uint64_t(*p++ - '0');
-                ++digits;
-            }
-        }
-        bool plain = true;
-        if (p < m_end && *p == '.') {
-            const char* fractionStart = ++p;
-            while (p < m_end && isDigit(*p)) {
-                mantissa = mantissa * 10 + std::uint64_t(*p++ - '0');
-                ++digits;
-            }
-            fraction = int(p - fractionStart);
-            plain = fraction > 0;  // "1." is not a number: the checked way says so
-        }
-        plain = plain && (p >= m_end || (*p != 'e' && *p != 'E'));
-        if (plain && (digits <= 15 || (digits <= 19 && mantissa <= (std::uint64_t(1) << 53) && fraction <= 22))) {
-            m_p = p;
-            const double value = double(mantissa) / powersOfTen[fraction];
-            return c == '-' ? -value : value;
-        }
-        double value = 0;
-        if (plain && std::from_chars(m_p, p, value).ec == std::errc()) {
-            m_p = p;
-            return value;
-        }
+    // Plain decimals, as prices are written, without the checked way's scan.
+    peek();
+    double value = 0;
+    if (const char* next = Models::ReadPlainDecimal(m_p, m_end, value)) {
+        m_p = next;
+        return value;
     }
     return readDoubleChecked();
 }

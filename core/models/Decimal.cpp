@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 namespace ZOLT::Win10::Core::Models {
 
@@ -304,6 +305,47 @@ int Decimal::compare(const Decimal& a, const Decimal& b)
     const Mantissa fa = (a.m_mantissa % pow10(a.m_scale)) * pow10(kMaxScale - a.m_scale);
     const Mantissa fb = (b.m_mantissa % pow10(b.m_scale)) * pow10(kMaxScale - b.m_scale);
     return fa < fb ? -1 : (fa > fb ? 1 : 0);
+}
+
+const char* ReadPlainDecimal(const char* text, const char* end, double& value)
+{
+    static constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const bool negative = text < end && *text == '-';
+    const char* p = text + (negative ? 1 : 0);
+    if (p >= end || !isDigit(*p))
+        return nullptr;
+    std::uint64_t mantissa = 0;
+    int digits = 0;
+    int places = 0;
+    if (*p == '0') {
+        ++p;
+    } else {
+        while (p < end && isDigit(*p)) {
+            mantissa = mantissa * 10 + std::uint64_t(*p++ - '0');
+            ++digits;
+        }
+    }
+    if (p < end && *p == '.') {
+        const char* fraction = ++p;
+        while (p < end && isDigit(*p)) {
+            mantissa = mantissa * 10 + std::uint64_t(*p++ - '0');
+            ++digits;
+        }
+        places = int(p - fraction);
+        if (places == 0)
+            return nullptr;  // "1." is not a plain decimal
+    }
+    if (p < end && (*p == 'e' || *p == 'E'))
+        return nullptr;
+    if (digits <= 15 || (digits <= 19 && mantissa <= (std::uint64_t(1) << 53) && places <= 22)) {
+        value = double(mantissa) / PowersOfTen[places];
+        if (negative)
+            value = -value;
+        return p;
+    }
+    return std::from_chars(text, p, value).ec == std::errc() ? p : nullptr;
 }
 
 }  // namespace ZOLT::Win10::Core::Models

@@ -69,4 +69,13 @@ private:
     int m_scale = 0;
 };
 
+// A plain decimal at the start of [text, end): an optional '-', digits (no
+// other digit after a leading zero), an optional point with digits, and no
+// exponent after it. Read to the nearest double, the value std::from_chars
+// finds: digits that fit 2^53 with at most 22 places by one exact division
+// (both numbers are exact doubles), longer ones by from_chars. Returns where
+// the number ends, or null when the text does not start with one (the caller
+// then reads it the full way).
+const char* ReadPlainDecimal(const char* text, const char* end, double& value);
+
 }  // namespace ZOLT::Win10::Core::Models

@@ -2,6 +2,7 @@
 
 #include "data-access/SqlClient/OdbcSupport.h"
 #include "data-access/SqlClient/SqlException.h"
+#include "models/Decimal.h"
 
 #include <algorithm>
 #include <charconv>
@@ -375,37 +376,6 @@ SqlValue valueOf(const CellView& c)
     return {};
 }
 
-// A decimal's digits ("-12.3450") whose integer and power of ten are both
-// exact doubles: one division rounds it as reading the text would. Other
-// texts are for the full reading.
-std::optional<double> exactDecimal(const char* text, qsizetype size)
-{
-    static constexpr double PowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const char* at = text;
-    const char* const end = text + size;
-    const bool negative = at < end && *at == '-';
-    at += negative ? 1 : 0;
-    quint64 digits = 0;
-    int count = 0, places = -1;
-    for (; at < end; ++at) {
-        if (*at == '.' && places < 0) {
-            places = 0;
-            continue;
-        }
-        if (*at < '0' || *at > '9' || ++count > 15)
-            return std::nullopt;
-        digits = digits * 10 + quint64(*at - '0');
-        places += places >= 0 ? 1 : 0;
-    }
-    if (count == 0)
-        return std::nullopt;
-    if (digits == 0)
-        return 0.0;  // zero has no sign
-    const double v = double(digits) / PowersOfTen[std::max(places, 0)];
-    return negative ? -v : v;
-}
-
 // The typed reads: the cell's own kind straight from its bytes, anything
 // else (and a null) through SqlValue, which holds the conversion rules.
 qint32 readInt(const CellView& c)
@@ -441,9 +411,9 @@ double readDouble(const CellView& c)
         case SqlType::Decimal: {
             // The digits as the driver wrote them, rounded once to the nearest
             // double, as the decimal's text would be; zero has no sign.
-            if (const std::optional<double> v = exactDecimal(c.head, c.headSize))
-                return *v;
             double v = 0;
+            if (Models::ReadPlainDecimal(c.head, c.head + c.headSize, v) == c.head + c.headSize)
+                return v == 0 ? 0.0 : v;
             const auto [end, error] = std::from_chars(c.head, c.head + c.headSize, v);
             if (error == std::errc() && end == c.head + c.headSize)
                 return v == 0 ? 0.0 : v;
