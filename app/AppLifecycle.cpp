@@ -30,6 +30,7 @@
 
 #include <exception>
 #include <utility>
+#include <vector>
 
 namespace ZOLT::Win10 {
 
@@ -199,16 +200,11 @@ public:
             if (m_pending)
                 Flush();
         });
-        m_listToken = App::Cart()->CollectionChanged.subscribe([this](const App::CartList::Change&) {
+        m_listSubscription = App::Cart()->CollectionChanged.subscribe([this](const App::CartList::Change&) {
             FollowLines();
             Schedule();
         });
         FollowLines();
-    }
-    ~CartMirror() override
-    {
-        App::Cart()->CollectionChanged.unsubscribe(m_listToken);
-        Unfollow();
     }
 
     // Writes now what is pending.
@@ -239,20 +235,14 @@ private:
     {
         Unfollow();
         for (const auto& line : *App::Cart()) {
-            const auto token =
-                line->PropertyChanged.subscribe([this](Core::Models::BaseModel*, const QString&) { Schedule(); });
-            m_lines.append({line, token});
+            m_lines.push_back(
+                line->PropertyChanged.subscribe([this](Core::Models::BaseModel*, const QString&) { Schedule(); }));
         }
     }
-    void Unfollow()
-    {
-        for (const auto& [line, token] : std::as_const(m_lines))
-            line->PropertyChanged.unsubscribe(token);
-        m_lines.clear();
-    }
+    void Unfollow() { m_lines.clear(); }
 
-    Core::Models::SubscriptionToken m_listToken = 0;
-    QList<std::pair<std::shared_ptr<Core::Models::CartItem>, Core::Models::SubscriptionToken>> m_lines;
+    Core::Models::Subscription m_listSubscription;
+    std::vector<Core::Models::Subscription> m_lines;  // one per cart line
     bool m_pending = false;
     bool m_failing = false;
     QTimer m_timer;

@@ -12,7 +12,7 @@
 namespace ZOLT::Win10::Views {
 
 using Core::Models::CollectionChangeAction;
-using Core::Models::SubscriptionToken;
+using Core::Models::Subscription;
 
 namespace {
 
@@ -342,8 +342,8 @@ struct ProductSearch::State
 {
     std::weak_ptr<ProductList> list;
     const ProductList* listIdentity = nullptr;
-    SubscriptionToken listToken = 0;
-    SubscriptionToken textToken = 0;
+    Subscription listSubscription;
+    Subscription textSubscription;
 
     // What has to be rebuilt before the next answer. The text flags are also
     // set by products of the catalogue, on whatever thread changes them.
@@ -479,7 +479,7 @@ struct ProductSearch::State
 ProductSearch::ProductSearch() : m_state(std::make_shared<State>())
 {
     const std::weak_ptr<State> self = m_state;
-    m_state->textToken = Product::SearchedTextChanged().subscribe([self](Product*, const QString& name) {
+    m_state->textSubscription = Product::SearchedTextChanged().subscribe([self](Product*, const QString& name) {
         const auto state = self.lock();
         if (!state)
             return;
@@ -495,17 +495,15 @@ ProductSearch::ProductSearch() : m_state(std::make_shared<State>())
 ProductSearch::~ProductSearch()
 {
     Detach();
-    Product::SearchedTextChanged().unsubscribe(m_state->textToken);
+    m_state->textSubscription.reset();
 }
 
 void ProductSearch::Detach()
 {
     State& s = *m_state;
-    if (const auto list = s.list.lock())
-        list->CollectionChanged.unsubscribe(s.listToken);
+    s.listSubscription.reset();
     s.list.reset();
     s.listIdentity = nullptr;
-    s.listToken = 0;
     s.membershipDirty = true;
     s.DirtyAll();
     s.gtinNext = -1;
@@ -529,7 +527,7 @@ void ProductSearch::Follow(const ProductListPtr& products)
         s.listIdentity = products.get();
         std::weak_ptr<State> self = m_state;
         ProductList* raw = products.get();
-        s.listToken = products->CollectionChanged.subscribe([self, raw](const ProductList::Change& change) {
+        s.listSubscription = products->CollectionChanged.subscribe([self, raw](const ProductList::Change& change) {
             if (const auto state = self.lock())
                 state->OnListChanged(*raw, change);
         });

@@ -143,7 +143,7 @@ MainPage::MainPage(QWidget* parent) : Page(parent), m_spareTimer(new QTimer(this
     connect(m_prepareTimer, &QTimer::timeout, this, &MainPage::PrepareStep);
 
     // The cart list is the same object for the whole run: subscribe once.
-    m_cartToken = App::Cart()->CollectionChanged.subscribe([this](const App::CartList::Change& change) {
+    m_cartSubscription = App::Cart()->CollectionChanged.subscribe([this](const App::CartList::Change& change) {
         switch (change.action) {
         case CollectionChangeAction::Add:
             if (change.newItems.size() == 1 && change.newStartingIndex >= 0
@@ -176,7 +176,6 @@ MainPage::MainPage(QWidget* parent) : Page(parent), m_spareTimer(new QTimer(this
 MainPage::~MainPage()
 {
     MainPage_Unloaded();
-    App::Cart()->CollectionChanged.unsubscribe(m_cartToken);
 }
 
 // ---------------------------------------------------------------- layout

@@ -162,7 +162,7 @@ private:
     bool m_tilesRehearsed = false;
     bool m_prepareAfterPaint = false;
     std::optional<QColor> m_errBrush;
-    Core::Models::SubscriptionToken m_cartToken = 0;
+    Core::Models::Subscription m_cartSubscription;
     bool m_capturing = false;
     // The code of the scanner burst that the Enter being handled ends; empty
     // for keys typed by hand.

@@ -35,13 +35,13 @@ Manufacturers::Manufacturers(QWidget* parent) : CataloguePage(parent)
     // The rows follow the list before the display-order save runs, so that a
     // failing save still leaves every row on screen.
     lstMfg->SetItemsSource(dtx);
-    m_dtxToken = dtx->CollectionChanged.subscribe(
+    m_dtxSubscription = dtx->CollectionChanged.subscribe(
         [this](const ManufacturerList::Change& change) { SrcData_CollectionChanged(change); });
 }
 
 Manufacturers::~Manufacturers()
 {
-    dtx->CollectionChanged.unsubscribe(m_dtxToken);
+    m_dtxSubscription.reset();
     // The rows go first: a name box losing the focus as it goes must not
     // reach a page that is half gone.
     delete lstMfg;

@@ -93,7 +93,7 @@ private:
     void KeepCountsInFile();
     void Reorder(int from, int to);
 
-    Core::Models::SubscriptionToken m_dtxToken = 0;
+    Core::Models::Subscription m_dtxSubscription;
     bool m_selecting = false;
 };
 

@@ -613,11 +613,11 @@ void TestApp::cartIsSavedAndRestoredInPlace()
 
     App::Cart()->clear();
     int resets = 0;
-    const auto token = App::Cart()->CollectionChanged.subscribe([&resets](const App::CartList::Change& change) {
+    auto resetsSeen = App::Cart()->CollectionChanged.subscribe([&resets](const App::CartList::Change& change) {
         resets += change.action == Core::Models::CollectionChangeAction::Reset;
     });
     emit app.Resuming();
-    App::Cart()->CollectionChanged.unsubscribe(token);
+    resetsSeen.reset();
     QCOMPARE(App::Cart().get(), cart);
     QCOMPARE(App::Cart()->size(), 2);
     QCOMPARE(App::Cart()->at(0)->ProductId(), 11);

@@ -742,7 +742,7 @@ private slots:
         ZOLT_Manufacturer m;
         m.SetId(before);
         int notified = 0;
-        m.PropertyChanged.subscribe([&](auto&&...) { ++notified; });
+        const auto notifying = m.PropertyChanged.subscribe([&](auto&&...) { ++notified; });
         DAL_Manufacturer::Save(m);
         QCOMPARE(m.id(), after);
         QCOMPARE(notified, 0);

@@ -292,7 +292,7 @@ private slots:
         auto prd = product(-1);
         prd->SetSku(QStringLiteral("ZOLT_251"));
         QStringList notified;
-        prd->PropertyChanged.subscribe([&](auto*, const QString& name) { notified << name; });
+        const auto notifying = prd->PropertyChanged.subscribe([&](auto*, const QString& name) { notified << name; });
         OpenDialog d(prd, 1.13, true);
         d.save();
 
@@ -756,7 +756,7 @@ private slots:
         QVERIFY(db.clear());
         QVERIFY(db.scriptProc(QStringLiteral("DRUFT.AddPicture"), QJsonObject{{QStringLiteral("rowCount"), 1}}));
         QStringList notified;
-        prd->PropertyChanged.subscribe([&](auto*, const QString& name) { notified << name; });
+        const auto notifying = prd->PropertyChanged.subscribe([&](auto*, const QString& name) { notified << name; });
         d.child<QPushButton>(QStringLiteral("btnSavePic"))->click();
         QVERIFY2(!d.dlg.isVisible(), qPrintable(d.message()));
         QCOMPARE(prd->ImageBinary(), bytes);  // it fitted, so it went byte for byte

@@ -179,9 +179,10 @@ private slots:
 
         QStringList names;
         auto collect = [&](BaseModel*, const QString& name) { names << name; };
+        std::vector<Subscription> subscriptions;
         for (BaseModel* m :
              std::initializer_list<BaseModel*>{cart.get(), product.get(), tierPrice.get(), &category, &customer})
-            m->PropertyChanged.subscribe(collect);
+            subscriptions.push_back(m->PropertyChanged.subscribe(collect));
 
         if (action == "cart.qty.new")
             cart->SetQty(4);
@@ -215,7 +216,7 @@ private slots:
             product->SetSoldByWeightUoM(QStringLiteral("kg"));
         else if (action == "product.name.empty") {
             auto fresh = std::make_shared<ZOLT_Product>();
-            fresh->PropertyChanged.subscribe(collect);
+            subscriptions.push_back(fresh->PropertyChanged.subscribe(collect));
             fresh->SetName(QStringLiteral(""));
             QVERIFY(!fresh->Name().isNull());
         } else if (action == "product.name.same")
@@ -223,11 +224,11 @@ private slots:
         else if (action == "product.nan") {
             auto fresh = std::make_shared<ZOLT_Product>();
             fresh->SetPrice(std::numeric_limits<double>::quiet_NaN());
-            fresh->PropertyChanged.subscribe(collect);
+            subscriptions.push_back(fresh->PropertyChanged.subscribe(collect));
             fresh->SetPrice(-std::numeric_limits<double>::quiet_NaN());
         } else if (action == "product.negzero") {
             auto fresh = std::make_shared<ZOLT_Product>();
-            fresh->PropertyChanged.subscribe(collect);
+            subscriptions.push_back(fresh->PropertyChanged.subscribe(collect));
             fresh->SetOldPrice(-0.0);  // "OldPrice" not sent: still 0.0
             names.clear();
             fresh->SetPrice(-0.0);
@@ -270,16 +271,44 @@ private slots:
         auto product = std::make_shared<ZOLT_Product>();
         BaseModel* seen = nullptr;
         int calls = 0;
-        const auto token = product->PropertyChanged.subscribe([&](BaseModel* sender, const QString&) {
+        auto subscription = product->PropertyChanged.subscribe([&](BaseModel* sender, const QString&) {
             seen = sender;
             ++calls;
         });
         product->SetActive(true);
         QCOMPARE(seen, product.get());
-        product->PropertyChanged.unsubscribe(token);
+        subscription.reset();
         product->SetActive(false);
         QCOMPARE(calls, 1);
         QVERIFY(!product->PropertyChanged.hasSubscribers());
+    }
+
+    // A subscription is a handle: it ends when it goes or is given another,
+    // and one that outlives its record ends without touching it.
+    void subscriptionsEndWithTheirHandle()
+    {
+        auto product = std::make_shared<ZOLT_Product>();
+        int first = 0, second = 0;
+        {
+            const auto scoped = product->PropertyChanged.subscribe([&](BaseModel*, const QString&) { ++first; });
+            product->SetActive(true);
+        }
+        product->SetActive(false);
+        QCOMPARE(first, 1);
+        QVERIFY(!product->PropertyChanged.hasSubscribers());
+
+        auto held = product->PropertyChanged.subscribe([&](BaseModel*, const QString&) { ++first; });
+        held = product->PropertyChanged.subscribe([&](BaseModel*, const QString&) { ++second; });
+        auto moved = std::move(held);
+        QVERIFY(!held);
+        product->SetActive(true);
+        QCOMPARE(first, 1);
+        QCOMPARE(second, 1);
+
+        product.reset();  // the record goes first
+        QVERIFY(moved);
+        moved.reset();
+        QVERIFY(!moved);
     }
 
     void subscribeFromManyThreads()
@@ -287,12 +316,13 @@ private slots:
         ZOLT_Product product;
         std::atomic<int> calls{0};
         std::vector<std::thread> threads;
+        std::vector<std::vector<Subscription>> kept(8);
         for (int t = 0; t < 8; ++t) {
-            threads.emplace_back([&] {
+            threads.emplace_back([&, t] {
                 for (int i = 0; i < 200; ++i) {
-                    const auto token = product.PropertyChanged.subscribe([&](BaseModel*, const QString&) { ++calls; });
-                    if (i % 2)
-                        product.PropertyChanged.unsubscribe(token);
+                    auto subscription = product.PropertyChanged.subscribe([&](BaseModel*, const QString&) { ++calls; });
+                    if (i % 2 == 0)
+                        kept[t].push_back(std::move(subscription));
                 }
             });
         }
@@ -375,7 +405,7 @@ private slots:
 
         // Setting what a text already holds announces nothing; null to empty does.
         QStringList names;
-        product.PropertyChanged.subscribe([&](BaseModel*, const QString& n) { names << n; });
+        const auto collecting = product.PropertyChanged.subscribe([&](BaseModel*, const QString& n) { names << n; });
         product.SetName(texts[0]);
         QCOMPARE(names, QStringList{});
         product.SetName(QString());
@@ -391,7 +421,7 @@ private slots:
         ZOLT_Product product;
         product.SetSku(QStringLiteral("old"));
         QStringList names;
-        product.PropertyChanged.subscribe([&](BaseModel*, const QString& n) { names << n; });
+        const auto collecting = product.PropertyChanged.subscribe([&](BaseModel*, const QString& n) { names << n; });
         product.BeginFill();
         product.SetName(QStringLiteral("Milk"));
         product.SetName(QStringLiteral("Milk"));
@@ -423,7 +453,7 @@ private slots:
         // Setting a list, or none, is a change even before the list was made.
         QStringList names;
         ZOLT_Product fresh;
-        fresh.PropertyChanged.subscribe([&](BaseModel*, const QString& n) { names << n; });
+        const auto collecting = fresh.PropertyChanged.subscribe([&](BaseModel*, const QString& n) { names << n; });
         fresh.SetTierPrices(nullptr);
         QVERIFY(!fresh.TierPrices());
         fresh.SetTierPrices(nullptr);
@@ -635,7 +665,8 @@ private slots:
     {
         ObservableList<TierPrice> list;
         QList<CollectionChange<TierPrice>> changes;
-        list.CollectionChanged.subscribe([&](const CollectionChange<TierPrice>& c) { changes << c; });
+        const auto collecting =
+            list.CollectionChanged.subscribe([&](const CollectionChange<TierPrice>& c) { changes << c; });
         auto a = tier(1, 1), b = tier(2, 2), c = tier(3, 3);
         list.append(a);
         list.insert(0, b);  // b a

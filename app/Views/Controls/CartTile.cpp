@@ -210,23 +210,19 @@ CartTile::~CartTile()
 {
     txtQty->removeEventFilter(this);
     txtPrice->removeEventFilter(this);
-    if (m_line)
-        m_line->PropertyChanged.unsubscribe(m_token);
 }
 
 void CartTile::SetDataContext(std::shared_ptr<CartItem> line)
 {
-    if (m_line)
-        m_line->PropertyChanged.unsubscribe(m_token);
+    m_subscription.reset();
     m_line = std::move(line);
-    m_token = 0;
     // A refusal belongs to the line it was about.
     lblMessage->hide();
     if (!m_line)
         return;
     // Refresh on what changes what the tile shows: every change of quantity,
     // price or tax ends with "Total"; a rename sends "Name".
-    m_token = m_line->PropertyChanged.subscribe([this](Core::Models::BaseModel*, const QString& name) {
+    m_subscription = m_line->PropertyChanged.subscribe([this](Core::Models::BaseModel*, const QString& name) {
         if (name.isEmpty() || name == QLatin1String("Total") || name == QLatin1String("Name"))
             Refresh();
     });

@@ -83,7 +83,7 @@ private:
     void RaiseDeleted(const Helpers::DeletedEventArgs* e = nullptr) { emit Deleted(this, e); }
 
     std::shared_ptr<Core::Models::CartItem> m_line;
-    Core::Models::SubscriptionToken m_token = 0;
+    Core::Models::Subscription m_subscription;
     QLabel* m_detail;
 };
 

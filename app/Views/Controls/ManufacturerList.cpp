@@ -64,7 +64,7 @@ ManufacturerRow::ManufacturerRow(std::shared_ptr<Manufacturer> item, QWidget* pa
     ShowCounts();
 
     if (m_item) {
-        m_token = m_item->PropertyChanged.subscribe([this](Core::Models::BaseModel*, const QString& property) {
+        m_subscription = m_item->PropertyChanged.subscribe([this](Core::Models::BaseModel*, const QString& property) {
             if (property.isEmpty() || property == QLatin1String("TotalCount")
                 || property == QLatin1String("PublishedCount"))
                 ShowCounts();
@@ -72,12 +72,6 @@ ManufacturerRow::ManufacturerRow(std::shared_ptr<Manufacturer> item, QWidget* pa
                 m_name->setText(m_item->Name());
         });
     }
-}
-
-ManufacturerRow::~ManufacturerRow()
-{
-    if (m_item && m_token)
-        m_item->PropertyChanged.unsubscribe(m_token);
 }
 
 void ManufacturerRow::ShowCounts()
@@ -183,20 +177,12 @@ ManufacturerList::ManufacturerList(QWidget* parent) : QScrollArea(parent)
     setWidget(content);
 }
 
-ManufacturerList::~ManufacturerList()
-{
-    if (m_list && m_token)
-        m_list->CollectionChanged.unsubscribe(m_token);
-}
-
 void ManufacturerList::SetItemsSource(std::shared_ptr<List> list)
 {
-    if (m_list && m_token)
-        m_list->CollectionChanged.unsubscribe(m_token);
-    m_token = 0;
+    m_subscription.reset();
     m_list = std::move(list);
     if (m_list) {
-        m_token = m_list->CollectionChanged.subscribe([this](const List::Change& change) {
+        m_subscription = m_list->CollectionChanged.subscribe([this](const List::Change& change) {
             switch (change.action) {
             case CollectionChangeAction::Add:
                 InsertRow(int(change.newStartingIndex), change.newItems.value(0));

@@ -49,7 +49,6 @@ public:
     static inline const QString RowMimeType = QStringLiteral("application/x-shoppos-manufacturer-row");
 
     ManufacturerRow(std::shared_ptr<Manufacturer> item, QWidget* parent = nullptr);
-    ~ManufacturerRow() override;
 
     const std::shared_ptr<Manufacturer>& Item() const { return m_item; }
     int Tag() const { return m_tag; }
@@ -81,7 +80,7 @@ private:
     void ShowCounts();
 
     std::shared_ptr<Manufacturer> m_item;
-    Core::Models::SubscriptionToken m_token = 0;
+    Core::Models::Subscription m_subscription;
     int m_tag;
     NameBox* m_name;
     QLabel* m_grip;
@@ -100,7 +99,6 @@ public:
     using List = Core::Models::ObservableList<Manufacturer>;
 
     explicit ManufacturerList(QWidget* parent = nullptr);
-    ~ManufacturerList() override;
 
     // The list shown; the rows follow its changes.
     void SetItemsSource(std::shared_ptr<List> list);
@@ -138,7 +136,7 @@ private:
     void OnRowDropped(ManufacturerRow* row, QDropEvent* event);
 
     std::shared_ptr<List> m_list;
-    Core::Models::SubscriptionToken m_token = 0;
+    Core::Models::Subscription m_subscription;
     QList<ManufacturerRow*> m_rows;
     QVBoxLayout* m_layout;
     ManufacturerPtr m_selected;

@@ -62,7 +62,7 @@ struct ProductDialog::TierRow
     QLabel* price = nullptr;
     QLineEdit* priceWithTax = nullptr;
     QLineEdit* total = nullptr;
-    Core::Models::SubscriptionToken token = 0;
+    Core::Models::Subscription subscription;
 
     void refresh()
     {
@@ -74,7 +74,7 @@ struct ProductDialog::TierRow
 
     ~TierRow()
     {
-        tier->PropertyChanged.unsubscribe(token);
+        subscription.reset();
         delete widget;
     }
 };
@@ -172,10 +172,8 @@ void ProductDialog::RefreshNewTierField(const QString& propertyName)
 
 void ProductDialog::ClearTierRows()
 {
-    if (m_tierList)
-        m_tierList->CollectionChanged.unsubscribe(m_tierListToken);
+    m_tierListSubscription.reset();
     m_tierList.reset();
-    m_tierListToken = 0;
     qDeleteAll(m_tierRows);
     m_tierRows.clear();
 }
@@ -188,22 +186,23 @@ void ProductDialog::RebuildTierRows()
         return;
     for (qsizetype i = 0; i < m_tierList->size(); ++i)
         AddTierRow(i, m_tierList->at(i));
-    m_tierListToken = m_tierList->CollectionChanged.subscribe([this](const ObservableList<TierPrice>::Change& change) {
-        using Action = Core::Models::CollectionChangeAction;
-        switch (change.action) {
-        case Action::Add:
-            for (qsizetype i = 0; i < change.newItems.size(); ++i)
-                AddTierRow(change.newStartingIndex + i, change.newItems[i]);
-            break;
-        case Action::Remove:
-            for (qsizetype i = 0; i < change.oldItems.size(); ++i)
-                RemoveTierRow(change.oldStartingIndex);
-            break;
-        default:
-            RebuildTierRows();
-            break;
-        }
-    });
+    m_tierListSubscription =
+        m_tierList->CollectionChanged.subscribe([this](const ObservableList<TierPrice>::Change& change) {
+            using Action = Core::Models::CollectionChangeAction;
+            switch (change.action) {
+            case Action::Add:
+                for (qsizetype i = 0; i < change.newItems.size(); ++i)
+                    AddTierRow(change.newStartingIndex + i, change.newItems[i]);
+                break;
+            case Action::Remove:
+                for (qsizetype i = 0; i < change.oldItems.size(); ++i)
+                    RemoveTierRow(change.oldStartingIndex);
+                break;
+            default:
+                RebuildTierRows();
+                break;
+            }
+        });
 }
 
 void ProductDialog::AddTierRow(qsizetype index, const std::shared_ptr<TierPrice>& tier)
@@ -243,7 +242,8 @@ void ProductDialog::AddTierRow(qsizetype index, const std::shared_ptr<TierPrice>
     });
 
     row->refresh();
-    row->token = tier->PropertyChanged.subscribe([row](Core::Models::BaseModel*, const QString&) { row->refresh(); });
+    row->subscription =
+        tier->PropertyChanged.subscribe([row](Core::Models::BaseModel*, const QString&) { row->refresh(); });
     m_tierRows.insert(index, row);
     m_tierRowsLayout->insertWidget(int(index), row->widget);
 }

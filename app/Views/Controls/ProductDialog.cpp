@@ -130,13 +130,12 @@ ProductDialog::ProductDialog(QWidget* parent) : ContentDialog(parent), NewTier(s
         PivotLoaded(m_pivot->currentIndex());
     });
 
-    m_newTierToken = NewTier->PropertyChanged.subscribe(
+    m_newTierSubscription = NewTier->PropertyChanged.subscribe(
         [this](Core::Models::BaseModel*, const QString& name) { RefreshNewTierField(name); });
 }
 
 ProductDialog::~ProductDialog()
 {
-    NewTier->PropertyChanged.unsubscribe(m_newTierToken);
     UnbindProduct();
 }
 
@@ -371,16 +370,14 @@ void ProductDialog::BindProduct()
 {
     if (!m_product)
         return;
-    m_productToken = m_product->PropertyChanged.subscribe(
+    m_productSubscription = m_product->PropertyChanged.subscribe(
         [this](Core::Models::BaseModel*, const QString& name) { RefreshProductField(name); });
     RefreshProductField(QString());
 }
 
 void ProductDialog::UnbindProduct()
 {
-    if (m_product)
-        m_product->PropertyChanged.unsubscribe(m_productToken);
-    m_productToken = 0;
+    m_productSubscription.reset();
     ClearTierRows();
 }
 

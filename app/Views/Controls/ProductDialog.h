@@ -142,10 +142,10 @@ private:
     QByteArray newImage;  // the picked picture, shrunk; null until a pick
 
     std::shared_ptr<ZOLT_Product> m_product;
-    Core::Models::SubscriptionToken m_productToken = 0;
-    Core::Models::SubscriptionToken m_newTierToken = 0;
+    Core::Models::Subscription m_productSubscription;
+    Core::Models::Subscription m_newTierSubscription;
     std::shared_ptr<Core::Models::ObservableList<TierPrice>> m_tierList;
-    Core::Models::SubscriptionToken m_tierListToken = 0;
+    Core::Models::Subscription m_tierListSubscription;
     QList<TierRow*> m_tierRows;
     bool m_contentLoaded = false;
     bool m_picking = false;

@@ -26,9 +26,7 @@ ProductListModel::~ProductListModel()
 
 void ProductListModel::Detach()
 {
-    if (m_list && m_token)
-        m_list->CollectionChanged.unsubscribe(m_token);
-    m_token = 0;
+    m_subscription.reset();
 }
 
 void ProductListModel::SetList(ProductListPtr list)
@@ -37,7 +35,7 @@ void ProductListModel::SetList(ProductListPtr list)
     Detach();
     m_list = std::move(list);
     if (m_list) {
-        m_token = m_list->CollectionChanged.subscribe([this](const auto& change) {
+        m_subscription = m_list->CollectionChanged.subscribe([this](const auto& change) {
             switch (change.action) {
             case CollectionChangeAction::Add:
                 beginInsertRows({}, int(change.newStartingIndex), int(change.newStartingIndex));

@@ -46,7 +46,7 @@ private:
     void Detach();
 
     ProductListPtr m_list;
-    Core::Models::SubscriptionToken m_token = 0;
+    Core::Models::Subscription m_subscription;
 };
 
 class ProductTileDelegate : public QStyledItemDelegate
