@@ -263,15 +263,20 @@ bool ScannerInput::GuardDialog(QWidget* dialog, QWidget* target, bool isChar, bo
     if (!isEnd)
         return false;
     if (m_holding) {
+        // The burst has not ended by the pause yet: its Enter, even a little
+        // late, is the scanner's and answers nothing.
         Refuse(m_holdingDialog, m_run);
-        return burstEnd;  // a scanner's Enter answers nothing; a late one is a person's
+        return true;
     }
     if (takesScans)
         return burstEnd;  // the code stays where it is wanted; its Enter acts on nothing
-    if (!info.ScanEnd)
+    // A code typed at a scanner's pace, its Enter even a little late (the
+    // burst has not ended by the pause yet): a scan, which pays nothing.
+    const bool codeBurst = m_runDialog == dialog && m_box && CanBeProductCode(m_run);
+    if (!info.ScanEnd && !codeBurst)
         return false;  // typing, however fast: its Enter pays, saves, answers
     TakeBackBurst();
-    Refuse(dialog, info.Scanned);
+    Refuse(dialog, m_run);
     return true;
 }
 
