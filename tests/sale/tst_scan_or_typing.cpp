@@ -44,7 +44,7 @@ void TypeAtPace(const QString& text, int gapMs, int end)
 {
     static ulong clock = 1000000;
     clock += 10000;  // a pause before: the burst starts afresh
-    auto send = [](int key, const QString& chars) {
+    auto send = [gapMs](int key, const QString& chars) {
         QWidget* to =
             QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
         QVERIFY(to);
@@ -203,6 +203,8 @@ private slots:
                 QTRY_COMPARE(QApplication::focusWidget(), checkout.txtCash);
                 TypeAtPace(text, gap, end);
                 typed = true;
+                if (checkout.isVisible())
+                    checkout.reject();  // Enter did not pay: the check below says so
             });
             const ContentDialogResult result = checkout.ShowAndWait();
             QVERIFY(typed);
