@@ -169,6 +169,10 @@ MainPage::MainPage(QWidget* parent) : Page(parent), m_spareTimer(new QTimer(this
     });
     connect(this, &Page::Loaded, this, &MainPage::MainPage_Loaded);
     connect(this, &Page::Unloaded, this, &MainPage::MainPage_Unloaded);
+    // A fast burst is a scan when it carries a code the till sells, whatever
+    // its form; the look-up is the scan's own, so it outlives the page.
+    Platform::ScannerInput::Instance().SetProductCodes(
+        [](const QString& code) { return Search().FindByGtin(App::PosProducts(), code) != nullptr; });
     SyncCartTiles();
     Cart_CollectionChanged();
 }

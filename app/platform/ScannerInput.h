@@ -1,13 +1,19 @@
 #pragma once
 // Tells a barcode scanner from a person at the keyboard. A scanner that types
 // like a keyboard sends a code as a burst (characters a few milliseconds
-// apart) ending in Enter; a person is much slower. The event times decide.
+// apart) ending in Enter or Tab; a person is usually slower, but not always:
+// a cashier can type an amount or a file name as fast. So a burst is a scan
+// only when what it carries can be a product code (CanBeProductCode); any
+// other burst is typing, whatever its speed.
 //
-// While a dialog is open its keys belong to the person in front of it: a
-// burst that reaches a dialog is taken back out of the box it landed in, its
-// Enter never presses a button (a payment, a weight, an answer), and the
-// dialog shows that the scan was refused (with a beep, and a line in the log).
-// A box may take scans even inside a dialog (a product's GTIN).
+// While a dialog is open its keys belong to the person in front of it. What
+// is typed into a box stays there until the burst ends; a scan is then taken
+// back out of the box it landed in, its Enter or Tab never acts (a payment, a
+// weight, an answer), and the dialog shows that the scan was refused (with a
+// beep, and a line in the log). A burst that reaches no box (a question, a
+// button) types nothing anyway and is refused whatever it carries, so that its
+// Enter answers nothing. A box may take scans even inside a dialog (a
+// product's GTIN).
 //
 // A screen that captures scans itself (the sale screen) gets the keys of its
 // own window, while no dialog is open, together with what is known of the
@@ -33,7 +39,8 @@ class ScannerInput : public QObject
 public:
     // A scanner types faster than this between two characters ...
     static constexpr int MaxGapMs = 50;
-    // ... and sends codes at least this long (EAN-8 and longer).
+    // ... and sends codes at least this long. No amount a box takes is six
+    // digits long (cash and prices stop at 99999.99, quantities at 9999).
     static constexpr int MinScanLength = 6;
 
     // The one guard of the application, watching from its first use on.
@@ -41,7 +48,7 @@ public:
 
     struct KeyInfo
     {
-        bool ScanEnd = false;  // this Enter, Tab or line feed ends a scanner's burst
+        bool ScanEnd = false;  // this Enter, Tab or line feed ends a scanner's burst of a product code
         QString Scanned;  // the characters of that burst
     };
     // Answers whether the key was consumed.
@@ -59,6 +66,19 @@ public:
     // Lets box take scans even inside a dialog (its Enter is still held back).
     static void AcceptScans(QWidget* box);
 
+    // Tells which texts are the codes of products the till sells (the sale
+    // screen's exact look-up); unset, only retail barcodes count.
+    void SetProductCodes(std::function<bool(const QString&)> isProductCode);
+
+    // Whether a burst carrying text can be a product code: at least
+    // MinScanLength characters, no white space, no full stop or comma (an
+    // amount, a file name), and either a retail barcode (8, 12, 13 or 14
+    // digits whose check digit holds: EAN-8, UPC-A, EAN-13, GTIN-14) or the
+    // code of a product the till sells.
+    bool CanBeProductCode(const QString& text) const;
+    // Digits only, of a GTIN's length, with its check digit right.
+    static bool IsRetailBarcode(const QString& text);
+
     // The code of the last scan refused in a dialog; empty before any.
     QString LastRefused() const { return m_lastRefused; }
     // The sign a refused scan leaves on dialog, or null.
@@ -72,14 +92,19 @@ protected:
 
 private:
     ScannerInput();
-    bool GuardDialog(QWidget* dialog, QWidget* target, bool isChar, bool isEnd, const KeyInfo& info);
+    bool GuardDialog(QWidget* dialog, QWidget* target, bool isChar, bool isEnd, bool burstEnd, const KeyInfo& info);
     void Refuse(QWidget* dialog, const QString& code);
+    void StartRun(QWidget* target, QWidget* dialog);
+    // Decides on a run that ended without its Enter, then forgets it.
     void EndRun();
+    void ForgetRun();
 
     QElapsedTimer m_clock;
     qint64 m_last = -1;
     QString m_run;
     QPointer<QWidget> m_runWindow;
+    // The dialog the run was typed into, if any.
+    QPointer<QWidget> m_runDialog;
     // The box and its text as they were before the run began.
     QPointer<QLineEdit> m_box;
     QString m_boxText;
@@ -91,6 +116,7 @@ private:
     QPointer<QWidget> m_owner;
     Capture m_capture;
     QString m_lastRefused;
+    std::function<bool(const QString&)> m_isProductCode;
 };
 
 }  // namespace ZOLT::Platform
