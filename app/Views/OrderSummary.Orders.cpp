@@ -51,19 +51,23 @@ OrderList BuildOrders(const Lines& lines)
     return orders;
 }
 
-std::shared_ptr<OrdSummary> BuildTotals(const Lines& lines)
+std::shared_ptr<OrdSummary> BuildTotals(const Lines& lines, const OrderList& orders)
 {
     auto totals = std::make_shared<OrdSummary>();
     Core::Models::Decimal payment, sale, cash, card, change, tax;
     QSet<int> ids;
     for (const auto& line : lines) {
-        payment += line->PaymentTotal();
         sale += line->PriceInclTax();
-        cash += line->Cash();
-        card += line->OnCard();
-        change += line->Change();
         tax += line->TaxAmount();
         ids.insert(line->OrderId());
+    }
+    // Summed over the lines, a two-line order's cash counted twice: the
+    // drawer was said to hold twice what the shop took.
+    for (const auto& order : orders) {
+        payment += order->TotalPayment();
+        cash += order->CashCollected();
+        card += order->ChargeOnCard();
+        change += order->Change();
     }
     totals->SetTotalPayment(payment);
     totals->SetTotalSaleInclTax(sale);

@@ -36,9 +36,12 @@ using OrderList = Core::Models::RecordList<Core::Models::OrdSummary>;
 // keys first appear.
 OrderList BuildOrders(const Lines& lines);
 
-// The range's totals: sums over all lines, and ProductsSold the number of
-// distinct OrderIds (orders, not lines).
-std::shared_ptr<Core::Models::OrdSummary> BuildTotals(const Lines& lines);
+// The range's totals. An order's payment stands on each of its lines, so
+// what was paid (payments, cash, on card, change) is counted once per order:
+// the sum of the orders' own amounts (orders as BuildOrders made them from
+// these lines). Sales and tax are sums over the lines; ProductsSold is the
+// number of distinct OrderIds (orders, not lines).
+std::shared_ptr<Core::Models::OrdSummary> BuildTotals(const Lines& lines, const OrderList& orders);
 
 // The lines of an order by its id alone (every number), in list order.
 Lines LinesOfOrder(const Lines& lines, int orderId);

@@ -199,8 +199,9 @@ void OrderSummary::SetData()
 {
     m_orders->SetRows({});
     ordSumDetails = DAL_Reports::GetOrderSummaryData(From(), To());
-    m_orders->SetRows(Orders::BuildOrders(ordSumDetails));
-    m_totals = Orders::BuildTotals(ordSumDetails);
+    Orders::OrderList orders = Orders::BuildOrders(ordSumDetails);
+    m_totals = Orders::BuildTotals(ordSumDetails, orders);
+    m_orders->SetRows(std::move(orders));
     ShowTotals();
 }
 

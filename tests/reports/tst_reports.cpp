@@ -91,6 +91,11 @@ struct OrderLine
     bool visa = false;
     const char* tax = "0";
     QString product = QStringLiteral("Cola 355 mL");
+    // How the payment was made: cash handed over and change given; on card
+    // is the payment itself unless given.
+    const char* cash = "0";
+    const char* change = "0";
+    const char* onCard = nullptr;
 };
 
 QJsonObject orderSummary(const QList<OrderLine>& lines)
@@ -142,9 +147,9 @@ QJsonObject orderSummary(const QList<OrderLine>& lines)
                                QString::fromLatin1(l.tax),
                                incl,
                                QString::fromLatin1(l.payment),
-                               QStringLiteral("0"),
-                               QString::fromLatin1(l.payment),
-                               QStringLiteral("0"),
+                               QString::fromLatin1(l.cash),
+                               QString::fromLatin1(l.onCard ? l.onCard : l.payment),
+                               QString::fromLatin1(l.change),
                                false,
                                l.visa,
                                false,
@@ -169,6 +174,8 @@ QList<int> orderIds(const OrderSummary& page)
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(OrderLine)
 
 class TestReports : public QObject
 {
@@ -394,9 +401,9 @@ private slots:
         QCOMPARE(page.Orders()->data(page.Orders()->index(0, 3), Qt::DisplayRole).toStringList(), QStringList());
         QCOMPARE(orders[0]->TotalSaleInclTax(), dec("0.30"));
 
-        // The range: every line's payment counts, orders are counted by id.
+        // The range: each order's payment once, orders are counted by id.
         const auto& t = *page.Totals();
-        QCOMPARE(t.TotalPayment(), dec("47.85"));  // 13.75 × 3 + 4 + 2 + 0.30 × 2
+        QCOMPARE(t.TotalPayment(), dec("20.05"));  // 13.75 + 4 + 2 + 0.30
         QCOMPARE(t.TotalSaleInclTax(), dec("20.05"));
         QCOMPARE(t.ProductsSold(), 3);
         QCOMPARE(t.OrderId(), 0);
@@ -426,6 +433,70 @@ private slots:
         QCOMPARE(page.OrderTotals()->PriceInclTax(), dec("13.75"));
         QCOMPARE(page.Totals()->ProductsSold(), 0);
         QCOMPARE(page.Totals()->TotalPayment(), dec("0"));
+    }
+
+    // An order's payment stands on each of its lines: the range's payments,
+    // cash, card and change count it once per order, whatever its number of
+    // lines; sales and tax add up the lines.
+    void totalsCountEachPaymentOnce_data()
+    {
+        QTest::addColumn<QList<OrderLine>>("lines");
+        QTest::addColumn<QStringList>("totals");  // orders, payments, sales, tax, cash, on card, change
+
+        const QString n3 = QStringLiteral("POS-000003"), n4 = QStringLiteral("POS-000004");
+        QTest::newRow("one line, cash")
+            << QList<OrderLine>{{3, n3, "5.00", "5.00", false, "0.58", {}, "10.00", "5.00", "0"}}
+            << QStringList{"1", "5.00", "5.00", "0.58", "10.00", "0.00", "5.00"};
+        // The shop of the report: two orders of two lines paid cash 10, one
+        // of two lines by Visa (the drawer holds 20.00 less 8.48 change).
+        QList<OrderLine> shop;
+        for (int id : {3, 4}) {
+            for (const char* amount : {"2.49", "3.27"})
+                shop.append({id,
+                             QStringLiteral("POS-00000%1").arg(id),
+                             amount,
+                             "5.76",
+                             false,
+                             "0.33",
+                             {},
+                             "10.00",
+                             "4.24",
+                             "0"});
+        }
+        shop.append({5, QStringLiteral("POS-000005"), "3.63", "7.26", true, "0.42"});
+        shop.append({5, QStringLiteral("POS-000005"), "3.63", "7.26", true, "0.42"});
+        QTest::newRow("three orders of two lines, cash and Visa")
+            << shop << QStringList{"3", "18.78", "18.78", "2.16", "20.00", "7.26", "8.48"};
+        QList<OrderLine> five;
+        for (int i = 0; i < 5; ++i)
+            five.append({4, n4, "2.00", "10.00", true, "0.23", {}, "0", "0"});
+        five.append({3, n3, "1.50", "1.50", false, "0.17", {}, "2.00", "0.50", "0"});
+        QTest::newRow("five lines by card, one line cash")
+            << five << QStringList{"2", "11.50", "11.50", "1.32", "2.00", "10.00", "0.50"};
+        // Part cash, part card; the payment on the first line only.
+        QList<OrderLine> split{{3, n3, "8.00", "12.00", true, "0.92", {}, "5.00", "0", "7.00"},
+                               {3, n3, "4.00", "0", false, "0.46", {}, "0", "0", "0"},
+                               {4, n4, "3.00", "3.00", false, "0.35", {}, "5.00", "2.00", "0"},
+                               {4, n4, "0.00", "3.00", false, "0", {}, "5.00", "2.00", "0"}};
+        QTest::newRow("split payment, payment on one line")
+            << split << QStringList{"2", "15.00", "15.00", "1.73", "10.00", "7.00", "2.00"};
+    }
+    void totalsCountEachPaymentOnce()
+    {
+        QFETCH(QList<OrderLine>, lines);
+        QFETCH(QStringList, totals);
+        scriptOrders(lines);
+        OrderSummary page;
+        QCOMPARE(page.ErrorText(), QString());
+        QStringList shown;
+        for (const char* caption : {"Orders", "Payments", "Sales incl. tax", "Tax", "Cash", "On card", "Change"})
+            shown << page.grdTotals->findChild<QLabel*>(QLatin1String(caption))->text();
+        QCOMPARE(shown, totals);
+        // The range's payments are the sum of the order list's rows.
+        Decimal listed;
+        for (const auto& o : page.Orders()->Rows())
+            listed += o->TotalPayment();
+        QCOMPARE(page.Totals()->TotalPayment(), listed);
     }
 
     // On the till's screens (less the navigation pane) no amount, caption or
