@@ -298,7 +298,9 @@ void appendCell(std::string& out, const QVariant& value)
         appendNumberCell(out, value.toDouble());
         return;
     case QMetaType::QDateTime:
-        out.append("<c t=\"d\"><v>");
+        // Style 1 gives the cell its date format: a typed date without one
+        // shows as a serial number (46373.508) in the common programs.
+        out.append("<c t=\"d\" s=\"1\"><v>");
         appendDate(out, value.toDateTime());
         out.append("</v></c>");
         return;
@@ -554,6 +556,8 @@ constexpr std::string_view kContentTypes =
     "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
     "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
     "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+    "<Override PartName=\"/xl/styles.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
     "</Types>";
 
 constexpr std::string_view kPackageRels =
@@ -576,7 +580,27 @@ constexpr std::string_view kWorkbookRels =
     "<Relationship Id=\"rId1\" "
     "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
     "Target=\"worksheets/sheet1.xml\"/>"
+    "<Relationship Id=\"rId2\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+    "Target=\"styles.xml\"/>"
     "</Relationships>";
+
+// The least a styles part holds for the common programs to take it (one
+// font, the two fills they reserve, one border, the base format), plus
+// cell format 1: the date and time format of the date cells.
+constexpr std::string_view kStyles =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"yyyy-mm-dd hh:mm:ss\"/></numFmts>"
+    "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+    "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+    "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+    "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+    "<cellXfs count=\"2\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+    "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/></cellXfs>"
+    "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+    "</styleSheet>";
 
 [[noreturn]] void packageFailed(const QString& why)
 {
@@ -624,6 +648,7 @@ void WriteWorkbook(const ExportTable& table, QIODevice& out)
     addStatic("_rels/.rels", kPackageRels);
     addStatic("xl/workbook.xml", kWorkbook);
     addStatic("xl/_rels/workbook.xml.rels", kWorkbookRels);
+    addStatic("xl/styles.xml", kStyles);
 
     zip_source_t* sheetPart = zip_source_function(zip, sheetSource, &sheet);
     const zip_int64_t sheetIndex = sheetPart ? zip_file_add(zip, "xl/worksheets/sheet1.xml", sheetPart, 0) : -1;

@@ -3,15 +3,18 @@
 // Office Open XML workbook (one worksheet "Sheet1"), and the export flow that
 // both report screens run from their export button.
 //
-// The package holds only the workbook, one worksheet and the parts every
-// package has (content types, relationships): no styles, no shared strings,
-// no column widths. The first row holds the column names; then one row per
-// table row, one cell per value in column order (a null included, so later
-// cells stay under their columns). Each cell is typed by its value's own kind:
+// The package holds only the workbook, one worksheet, a styles part and the
+// parts every package has (content types, relationships): no shared strings,
+// no column widths. The styles part holds one cell format beyond the base
+// one, the date format that date cells name (s="1"): a date cell without a
+// format shows as a serial number. The first row holds the column names;
+// then one row per table row, one cell per value in column order (a null
+// included, so later cells stay under their columns). Each cell is typed by
+// its value's own kind:
 //   boolean                        t="b"   1 or 0
 //   16-, 32-, 64-bit signed int    t="n"   exact decimal digits
 //   float, double, decimal         t="n"   the double's shortest invariant text (1234.5)
-//   date-time                      t="d"   yyyy-MM-ddTHH:mm:ss.fff, no zone
+//   date-time                      t="d"   yyyy-MM-ddTHH:mm:ss.fff, no zone; s="1"
 //   null                           t="str" empty
 //   anything else                  t="str" its ordinary text (unsigned and 8-bit
 //                                          integers, characters, text, bytes as 0x…)

@@ -76,8 +76,8 @@ QMap<QString, QByteArray> unpack(const QByteArray& package)
     return parts;
 }
 
-// Each row of the worksheet as "t:text" per cell; a cell with a reference or
-// style, or a row with an index, fails the test.
+// Each row of the worksheet as "t:text" per cell; a cell with a reference, a
+// style on a cell that is no date, or a row with an index, fails the test.
 QList<QStringList> sheetRows(const QByteArray& package)
 {
     QList<QStringList> rows;
@@ -92,10 +92,10 @@ QList<QStringList> sheetRows(const QByteArray& package)
                 return {{QStringLiteral("row with r")}};
             rows.append(QStringList());
         } else if (xml.name() == QLatin1String("c")) {
-            if (xml.attributes().hasAttribute(QStringLiteral("r"))
-                || xml.attributes().hasAttribute(QStringLiteral("s")))
-                return {{QStringLiteral("cell with r or s")}};
             type = xml.attributes().value(QStringLiteral("t")).toString();
+            if (xml.attributes().hasAttribute(QStringLiteral("r"))
+                || (xml.attributes().hasAttribute(QStringLiteral("s")) && type != QLatin1String("d")))
+                return {{QStringLiteral("cell with r or s")}};
         } else if (xml.name() == QLatin1String("v")) {
             rows.last().append(type + QLatin1Char(':') + xml.readElementText());
         }
@@ -141,6 +141,7 @@ private slots:
     void emptyTableGivesTheHeaderRowAlone();
     void savingOverALargerFileLeavesExactlyThePackage();
     void anIndependentReaderOpensTheFile();
+    void dateCellsCarryADateFormat();
     void failedSaveLeavesTheEarlierFile_data();
     void failedSaveLeavesTheEarlierFile();
     void exportFlowAsksWithDocumentsExcelAndTheSuggestedName();
@@ -237,8 +238,8 @@ void TestExport::packageHoldsExactlyTheWorkbookParts()
     t.rows = {{1}};
     const auto parts = unpack(ExportDataTableToExcel(t));
     QCOMPARE(parts.keys(),
-             (QStringList{"[Content_Types].xml", "_rels/.rels", "xl/_rels/workbook.xml.rels", "xl/workbook.xml",
-                          "xl/worksheets/sheet1.xml"}));
+             (QStringList{"[Content_Types].xml", "_rels/.rels", "xl/_rels/workbook.xml.rels", "xl/styles.xml",
+                          "xl/workbook.xml", "xl/worksheets/sheet1.xml"}));
 
     // The workbook: sheets > one sheet "Sheet1", id 1, pointing at the worksheet.
     QXmlStreamReader wb(parts.value(QStringLiteral("xl/workbook.xml")));
@@ -331,6 +332,101 @@ void TestExport::anIndependentReaderOpensTheFile()
              QByteArray(R"([["Sheet1"], ["OrderId", "Name", "Total", "Visa", "Orderdate", "Note"], )"
                         R"(["7", "Rye <Bread> & Co", "13.75", "True", "2024-03-05 14:07:09.120000", null], )"
                         R"(["1099511627776", "bell_x0007_", "-0.1", "False", null, "last"]])"));
+}
+
+// A cell typed as a date but without a number format shows as a serial
+// number (46373.508) in the common spreadsheet program: each date cell names
+// a cell format whose number format is a date, listed in a styles part the
+// package declares.
+void TestExport::dateCellsCarryADateFormat()
+{
+    ListTable t;
+    t.columns = {QStringLiteral("OrderId"), QStringLiteral("Orderdate"), QStringLiteral("Total")};
+    t.rows.append({7, QDateTime(QDate(2026, 12, 16), QTime(12, 11, 36, 500)), 13.75});
+    t.rows.append({8, QDateTime(QDate(2026, 12, 17), QTime(9, 5)), QVariant()});
+    const QByteArray package = ExportDataTableToExcel(t);
+    const auto parts = unpack(package);
+
+    const QByteArray types = parts.value(QStringLiteral("[Content_Types].xml"));
+    QVERIFY2(types.contains("<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
+                            "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"),
+             types.constData());
+    const QByteArray rels = parts.value(QStringLiteral("xl/_rels/workbook.xml.rels"));
+    QVERIFY2(rels.contains("Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+                           "Target=\"styles.xml\""),
+             rels.constData());
+
+    // The styles part: custom number formats and the cell formats in order.
+    QMap<int, QString> customFormats;
+    QList<int> cellFormats;  // number format of each cellXfs entry
+    QXmlStreamReader styles(parts.value(QStringLiteral("xl/styles.xml")));
+    bool inCellXfs = false;
+    while (!styles.atEnd()) {
+        styles.readNext();
+        if (styles.isEndElement() && styles.name() == QLatin1String("cellXfs"))
+            inCellXfs = false;
+        if (!styles.isStartElement())
+            continue;
+        if (styles.name() == QLatin1String("numFmt"))
+            customFormats.insert(styles.attributes().value(QStringLiteral("numFmtId")).toInt(),
+                                 styles.attributes().value(QStringLiteral("formatCode")).toString());
+        else if (styles.name() == QLatin1String("cellXfs"))
+            inCellXfs = true;
+        else if (inCellXfs && styles.name() == QLatin1String("xf"))
+            cellFormats.append(styles.attributes().value(QStringLiteral("numFmtId")).toInt());
+    }
+    QVERIFY2(!styles.hasError(), qPrintable(styles.errorString()));
+    QVERIFY(!cellFormats.isEmpty());
+    QCOMPARE(cellFormats.first(), 0);  // unstyled cells stay General
+    auto isDateFormat = [&](int id) {
+        if (id >= 14 && id <= 22)  // the built-in date and time formats
+            return true;
+        const QString code = customFormats.value(id);
+        return code.contains(u'y') && code.contains(u'd') && code.contains(u'h');
+    };
+
+    // Each date cell names such a format; no other cell names a style.
+    QXmlStreamReader sheet(parts.value(QStringLiteral("xl/worksheets/sheet1.xml")));
+    int dates = 0;
+    while (!sheet.atEnd()) {
+        sheet.readNext();
+        if (!sheet.isStartElement() || sheet.name() != QLatin1String("c"))
+            continue;
+        const bool date = sheet.attributes().value(QStringLiteral("t")) == QLatin1String("d");
+        const bool styled = sheet.attributes().hasAttribute(QStringLiteral("s"));
+        QCOMPARE(styled, date);
+        if (!date)
+            continue;
+        ++dates;
+        const int s = sheet.attributes().value(QStringLiteral("s")).toInt();
+        QVERIFY2(s > 0 && s < cellFormats.size() && isDateFormat(cellFormats[s]),
+                 qPrintable(QStringLiteral("s=%1 of %2 cell formats").arg(s).arg(cellFormats.size())));
+    }
+    QCOMPARE(dates, 2);
+
+    // An independent reader sees the dates as dates with a date format.
+    if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
+        QSKIP("/usr/bin/python3 (with python3-openpyxl) is not installed");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("OrderSummary.xlsx"));
+    SaveWorkbook(t, path);
+    const QString script = QStringLiteral("import openpyxl, sys\n"
+                                          "from openpyxl.styles.numbers import is_date_format\n"
+                                          "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                          "for row in ws.iter_rows(min_row=2):\n"
+                                          "    c = row[1]\n"
+                                          "    print(c.value, c.is_date, is_date_format(c.number_format), "
+                                          "row[0].number_format)\n");
+    QProcess py;
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    QVERIFY(py.waitForFinished(60000));
+    const QByteArray err = py.readAllStandardError();
+    if (err.contains("No module named 'openpyxl'"))
+        QSKIP("python3-openpyxl is not installed");
+    QVERIFY2(py.exitCode() == 0, err.constData());
+    QCOMPARE(py.readAllStandardOutput().trimmed(),
+             QByteArray("2026-12-16 12:11:36.500000 True True General\n"
+                        "2026-12-17 09:05:00 True True General"));
 }
 
 void TestExport::failedSaveLeavesTheEarlierFile_data()
