@@ -3,6 +3,7 @@
 #include "platform/ContentSlot.h"
 #include "platform/Theme.h"
 
+#include <QApplication>
 #include <QFocusEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -175,6 +176,22 @@ NavigationView::NavigationView(QWidget* parent)
     paneLayout->addWidget(m_settingsItem);
 
     m_rootLayout->addWidget(m_pane);
+
+    connect(qApp, &QApplication::focusChanged, this, &NavigationView::FocusMoved);
+}
+
+void NavigationView::FocusMoved(QWidget* from, QWidget* to)
+{
+    // A page put away hands the focus on to the next widget as if Tab had
+    // been pressed, often one of ours: no ring for that, the user did not
+    // move there.
+    auto* item = qobject_cast<NavigationViewItem*>(to);
+    if (!item || !item->m_keyboardFocus || !m_pane->isAncestorOf(item))
+        return;
+    if (!from || !from->isVisible()) {
+        item->m_keyboardFocus = false;
+        item->update();
+    }
 }
 
 void NavigationView::SetPaneTitle(const QString& title)

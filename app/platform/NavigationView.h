@@ -32,6 +32,9 @@ public:
     void SetTag(const QVariant& value) { m_tag = value; }
 
     bool IsSelected() const { return m_selected; }
+    // Whether the item shows the keyboard's focus ring: it has the focus and
+    // the user moved it there with Tab.
+    bool ShowsFocusRing() const { return hasFocus() && m_keyboardFocus; }
 
     // Another icon in the item's icon place; the owner shows one at a time.
     void AddIcon(SymbolIcon* icon);
@@ -99,6 +102,7 @@ signals:
 
 private:
     void Invoke(NavigationViewItem* item);
+    void FocusMoved(QWidget* from, QWidget* to);
 
     QWidget* m_pane;
     QLabel* m_title;

@@ -20,12 +20,14 @@
 
 #include "support/FakeService.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -82,6 +84,7 @@ private slots:
     void fullScreenToggleTwiceRestoresWindow();
     void exitButtonEndsTheApplication();
     void screenshotOfTheShell();
+    void noFocusRingIsLeftOnTheMenu();
 
 private:
     ShellPage* shell() const { return m_shell.get(); }
@@ -300,6 +303,44 @@ void TestShell::screenshotOfTheShell()
     click(shell()->MenuItem(QStringLiteral("Manufacturers")));
     QVERIFY(SaveScreenshot(shell(), QDir(dir).filePath(QStringLiteral("shell-manufacturers.png"))));
     QCOMPARE(QImage(QDir(dir).filePath(QStringLiteral("shell-sale.png"))).size(), QSize(1280, 800));
+}
+
+// The page put away on a navigation hands its focus on as Tab would, often
+// to a menu entry: the ring there is only for a user who pressed Tab.
+void TestShell::noFocusRingIsLeftOnTheMenu()
+{
+    NavigationView* view = shell()->navigationView();
+    QApplication::setActiveWindow(shell());
+    QVERIFY(QTest::qWaitForWindowActive(shell()));
+    auto ringed = [&] {
+        QStringList shown;
+        for (NavigationViewItem* item : view->findChildren<NavigationViewItem*>())
+            if (item->ShowsFocusRing())
+                shown << item->Content();
+        return shown.join(u", ");
+    };
+    int onTheMenu = 0;
+    for (const char* key : {"SalesReport", "OrderSummary", "", "MainPage", "CategoryPage"}) {
+        // A box of the page has the focus, as after a tap into it.
+        QWidget* box = shell()->shellFrame()->Content()->findChild<QAbstractSpinBox*>();
+        if (!box)
+            box = shell()->shellFrame()->Content()->findChild<QLineEdit*>();
+        QVERIFY(box);
+        box->setFocus(Qt::MouseFocusReason);
+        QVERIFY(box->hasFocus());
+        click(*key ? shell()->MenuItem(QString::fromLatin1(key)) : view->SettingsItem());
+        onTheMenu += qobject_cast<NavigationViewItem*>(QApplication::focusWidget()) != nullptr;
+        QCOMPARE(ringed(), QString());
+    }
+    QVERIFY(onTheMenu > 0);  // the case above happened
+
+    // Tab from the page onto the menu: the ring shows where the focus is.
+    shell()->shellFrame()->Content()->findChild<QLineEdit*>()->setFocus(Qt::MouseFocusReason);
+    for (int i = 0; i < 40 && !qobject_cast<NavigationViewItem*>(QApplication::focusWidget()); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto* item = qobject_cast<NavigationViewItem*>(QApplication::focusWidget());
+    QVERIFY(item);
+    QCOMPARE(ringed(), item->Content());
 }
 
 QTEST_MAIN(TestShell)
