@@ -4,7 +4,6 @@
 #include "data-access/DAL_Reports.h"
 #include "utilities/Converters.h"
 
-#include <QGridLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPainter>
@@ -100,17 +99,13 @@ OrderSummary::OrderSummary(QWidget* parent) : ReportPage(tr("Order summary"), pa
             {tr("Number"), [](const OrdSumDetail& l) { return l.CustomOrderNumber(); }},
             {tr("Product"), [](const OrdSumDetail& l) { return l.ProductName(); }},
             {tr("Qty"), [](const OrdSumDetail& l) { return QString::number(l.Quantity()); }, true},
-            {tr("Unit price"), [](const OrdSumDetail& l) { return Price42(l.UnitPrice()); }, true},
+            {tr("Unit\nprice"), [](const OrdSumDetail& l) { return Price42(l.UnitPrice()); }, true},
             {tr("Price"), [](const OrdSumDetail& l) { return Price42(l.Price()); }, true},
             {tr("Tax"), [](const OrdSumDetail& l) { return Price42(l.TaxAmount()); }, true},
-            {tr("Incl. tax"), [](const OrdSumDetail& l) { return Price42(l.PriceInclTax()); }, true},
+            {tr("Incl.\ntax"), [](const OrdSumDetail& l) { return Price42(l.PriceInclTax()); }, true},
         },
         this);
     grdOrderDetails = MakeList(m_details, QStringLiteral("grdOrderDetails"), 1);
-    grdOrderDetails->setColumnWidth(0, 84);
-    grdOrderDetails->setColumnWidth(2, 40);
-    for (int c = 3; c < 7; ++c)
-        grdOrderDetails->setColumnWidth(c, 66);
     grdOrderDetails->setSelectionMode(QAbstractItemView::NoSelection);
 
     QLabel *unitPrice, *unitTax, *price, *tax, *inclTax;
@@ -130,7 +125,7 @@ OrderSummary::OrderSummary(QWidget* parent) : ReportPage(tr("Order summary"), pa
             {tr("Number"), [](const OrdSummary& o) { return o.OrderNumber(); }},
             {tr("Items"), [](const OrdSummary& o) { return QString::number(o.ProductsSold()); }, true},
             {tr("Paid by"), [](const OrdSummary& o) { return visibleMarks(o); }},
-            {tr("On card"), [](const OrdSummary& o) { return Price42(o.ChargeOnCard()); }, true},
+            {tr("On\ncard"), [](const OrdSummary& o) { return Price42(o.ChargeOnCard()); }, true},
             {tr("Change"), [](const OrdSummary& o) { return Price42(o.Change()); }, true},
             {tr("Cash"), [](const OrdSummary& o) { return Price42(o.CashCollected()); }, true},
             {tr("Sale"), [](const OrdSummary& o) { return Price42(o.TotalSaleInclTax()); }, true},
@@ -140,13 +135,6 @@ OrderSummary::OrderSummary(QWidget* parent) : ReportPage(tr("Order summary"), pa
         this);
     grdData = MakeList(m_orders, QStringLiteral("grdData"), kMarksColumn);
     grdData->setItemDelegateForColumn(kMarksColumn, new MarksDelegate(grdData));
-    grdData->setColumnWidth(0, 56);
-    grdData->setColumnWidth(1, 120);
-    grdData->setColumnWidth(2, 44);
-    for (int c = 4; c < 10; ++c)
-        grdData->setColumnWidth(c, 66);
-    FitHeaders(grdOrderDetails);
-    FitHeaders(grdData);
     connect(grdData->selectionModel(), &QItemSelectionModel::selectionChanged, this, &OrderSummary::SelectOrder);
 
     QLabel *payments, *sales, *cash, *card, *change, *taxes, *orders;
@@ -160,18 +148,14 @@ OrderSummary::OrderSummary(QWidget* parent) : ReportPage(tr("Order summary"), pa
                             {tr("Change"), &change}});
     m_totalLabels = {orders, payments, sales, taxes, cash, card, change};
 
-    // Orders on the left, the selected order's lines on the right; created
-    // in the screen's element order.
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(16);
-    grid->addWidget(grdOrderDetails, 0, 1);
-    grid->addWidget(grdOrderTotals, 1, 1);
-    grid->addWidget(grdData, 0, 0);
-    grid->addWidget(grdTotals, 1, 0);
-    grid->setColumnStretch(0, 5);
-    grid->setColumnStretch(1, 3);
-    grid->setRowStretch(0, 1);
-    Body()->addLayout(grid, 1);
+    // The orders with the range's totals, then the selected order's lines
+    // with their sums, each list the page's full width: side by side, a till's
+    // screen left either list too narrow for its columns. Created in the
+    // screen's element order.
+    Body()->addWidget(grdData, 3);
+    Body()->addWidget(grdTotals);
+    Body()->addWidget(grdOrderDetails, 2);
+    Body()->addWidget(grdOrderTotals);
 
     AddRangeAndButtons();
     connect(btnReload, &QPushButton::clicked, this, &OrderSummary::GetData_Click);

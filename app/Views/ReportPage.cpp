@@ -62,12 +62,15 @@ public:
             width += cell->sizeHint().width() + kSpacing;
         return {std::max(0, width - kSpacing), heightForWidth(QWIDGETSIZE_MAX)};
     }
+    // The height is the layout's to ask for by width: the narrowest width's
+    // height (one cell a row) made the order summary's two lists and totals
+    // taller than a till's screen.
     QSize minimumSizeHint() const override
     {
         int widest = 0;
         for (const QWidget* cell : m_cells)
             widest = std::max(widest, cell->sizeHint().width());
-        return {widest, heightForWidth(widest)};
+        return {widest, heightForWidth(QWIDGETSIZE_MAX)};
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return Place(width, false); }
@@ -237,31 +240,34 @@ void ReportPage::ExportTable(const std::function<SqlTable(const QDateTime&, cons
     Helpers::AppHelpers::ExportReport(window(), table, suggestedFileName);
 }
 
-void ReportPage::FitHeaders(QTableView* view)
-{
-    QHeaderView* header = view->horizontalHeader();
-    for (int c = 0; c < header->count(); ++c)
-        view->setColumnWidth(c, std::max(view->columnWidth(c), header->sectionSizeHint(c)));
-}
-
-void ReportPage::WidenAmountColumns(QTableView* view)
+void ReportPage::FitColumns(QTableView* view)
 {
     const QAbstractItemModel* model = view->model();
+    QHeaderView* header = view->horizontalHeader();
     const QFontMetrics metrics(view->font());
-    const int padding = 2 * view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 8;
+    // The style's text margins with a little air.
+    const int padding = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 2;
     for (int c = 0; c < model->columnCount(); ++c) {
-        if (!(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight))
+        if (header->sectionResizeMode(c) == QHeaderView::Stretch)
             continue;
-        // The longest text is the widest in practice: digits are of one width.
+        const bool amount =
+            model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight;
+        // Amounts and counts are digits, all of one width: the longest text is
+        // the widest. Other texts (order numbers, SKUs) are measured.
+        int widest = 0;
         QString longest;
         for (int r = 0; r < model->rowCount(); ++r) {
             const QString text = model->data(model->index(r, c), Qt::DisplayRole).toString();
-            if (text.size() > longest.size())
-                longest = text;
+            if (amount) {
+                if (text.size() > longest.size())
+                    longest = text;
+            } else if (!text.isEmpty()) {
+                widest = std::max(widest, metrics.horizontalAdvance(text));
+            }
         }
-        const int needed = metrics.horizontalAdvance(longest) + padding;
-        if (view->columnWidth(c) < needed)
-            view->setColumnWidth(c, needed);
+        if (amount)
+            widest = metrics.horizontalAdvance(longest);
+        view->setColumnWidth(c, std::max(header->sectionSizeHint(c), widest + padding));
     }
 }
 
@@ -300,18 +306,25 @@ QTableView* ReportPage::MakeList(QAbstractItemModel* model, const QString& objec
     view->setAlternatingRowColors(true);
     view->setWordWrap(false);
     view->setShowGrid(false);
+    // A point smaller than the body text: a till's screen then holds every
+    // column of a report with names to read.
+    QFont font = view->font();
+    font.setPointSize(Platform::Theme::BodyPointSize - 1);
+    view->setFont(font);
     view->verticalHeader()->hide();
     // Fixed row heights and column widths: a list of thousands of lines
     // never measures its rows.
     view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     view->verticalHeader()->setDefaultSectionSize(36);
     view->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    view->horizontalHeader()->setDefaultSectionSize(84);
-    view->horizontalHeader()->setMinimumSectionSize(40);
+    view->horizontalHeader()->setMinimumSectionSize(32);
     view->horizontalHeader()->setSectionResizeMode(stretchColumn, QHeaderView::Stretch);
-    // An amount cut to "1395..." is no figure: its column widens to the
-    // widest amount of the rows each time they are replaced.
-    QObject::connect(model, &QAbstractItemModel::modelReset, view, [view] { WidenAmountColumns(view); });
+    // An amount cut to "1395..." is no figure, and a fixed width wide enough
+    // for any amount left the columns at the right out of sight on a till's
+    // screen: each column is as wide as its texts, fitted again each time the
+    // rows are replaced, and the names take what is left.
+    FitColumns(view);
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, [view] { FitColumns(view); });
     return view;
 }
 

@@ -47,8 +47,13 @@ public:
     static QString Price42(const Core::Models::Decimal& amount);
 
     // A list view of records: one row each, no widget per row; the given
-    // column takes the width left over.
+    // column takes the width left over, every other column is as wide as its
+    // header or its widest text, whichever is wider (again each time the rows
+    // are replaced).
     static QTableView* MakeList(QAbstractItemModel* model, const QString& objectName, int stretchColumn);
+    // Sizes each column but the one that takes the width left over to its
+    // header or its widest text.
+    static void FitColumns(QTableView* view);
 
 protected:
     ReportPage(const QString& title, QWidget* parent);
@@ -68,10 +73,6 @@ protected:
     void ExportTable(const std::function<Core::Helpers::SqlTable(const QDateTime&, const QDateTime&)>& fetch,
                      const QString& suggestedFileName);
 
-    // Widens each column that is narrower than its header's text.
-    static void FitHeaders(QTableView* view);
-    // Widens each amount column that is narrower than its longest amount.
-    static void WidenAmountColumns(QTableView* view);
     // A row of captioned amounts; each label is created and handed back.
     static QWidget* MakeTotals(const QString& objectName, const QList<std::pair<QString, QLabel**>>& fields);
 

@@ -17,28 +17,24 @@ using Core::Models::SalesReportTotal;
 
 SalesReport::SalesReport(QWidget* parent) : ReportPage(tr("Sales report"), parent)
 {
-    // The line template: these elements in this order.
+    // The line template: these elements in this order. A caption longer than
+    // the amounts under it takes two lines.
     m_lines = new LineModel(
         {
-            {tr("Product"), [](const Line& l) { return QString::number(l.ProductId()); }},
+            {tr("Id"), [](const Line& l) { return QString::number(l.ProductId()); }},
             {tr("Name"), [](const Line& l) { return l.ProductName(); }},
             {tr("Orders"), [](const Line& l) { return QString::number(l.OrderCount()); }, true},
             {tr("Units"), [](const Line& l) { return QString::number(l.UnitsSold()); }, true},
             {tr("SKU"), [](const Line& l) { return l.SKU(); }},
-            {tr("Price now"), [](const Line& l) { return Price42(l.CurrentUnitPrice()); }, true},
-            {tr("Total sales"), [](const Line& l) { return Price42(l.TotalSales()); }, true},
+            {tr("Price\nnow"), [](const Line& l) { return Price42(l.CurrentUnitPrice()); }, true},
+            {tr("Total\nsales"), [](const Line& l) { return Price42(l.TotalSales()); }, true},
             {tr("Tax"), [](const Line& l) { return Price42(l.Tax()); }, true},
             {tr("Sales"), [](const Line& l) { return Price42(l.Sales()); }, true},
-            {tr("Avg. incl. tax"), [](const Line& l) { return Price42(l.AvgPriceInclTax()); }, true},
-            {tr("Avg. price"), [](const Line& l) { return Price42(l.AvgPrice()); }, true},
+            {tr("Avg.\nincl. tax"), [](const Line& l) { return Price42(l.AvgPriceInclTax()); }, true},
+            {tr("Avg.\nprice"), [](const Line& l) { return Price42(l.AvgPrice()); }, true},
         },
         this);
     grdData = MakeList(m_lines, QStringLiteral("grdData"), 1);
-    grdData->setColumnWidth(0, 70);
-    grdData->setColumnWidth(2, 60);
-    grdData->setColumnWidth(3, 60);
-    grdData->setColumnWidth(4, 100);
-    FitHeaders(grdData);
     Body()->addWidget(grdData, 1);
 
     grdTotals = MakeTotals(QStringLiteral("grdTotals"),

@@ -16,10 +16,12 @@
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QFile>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -505,16 +507,21 @@ private slots:
     {
         QTest::addColumn<bool>("orders");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("SalesReport 1280x800") << false << QSize(1280 - 248, 800);
-        QTest::newRow("SalesReport 1024x768") << false << QSize(1024 - 248, 768);
-        QTest::newRow("OrderSummary 1280x800") << true << QSize(1280 - 248, 800);
-        QTest::newRow("OrderSummary 1024x768") << true << QSize(1024 - 248, 768);
+        QTest::addColumn<bool>("namesFit");
+        QTest::newRow("SalesReport 1280x800") << false << QSize(1280 - 248, 800) << true;
+        // Five-figure amounts in all six amount columns leave the name less
+        // than its width here; every other column is still whole.
+        QTest::newRow("SalesReport 1024x768") << false << QSize(1024 - 248, 768) << false;
+        QTest::newRow("OrderSummary 1280x800") << true << QSize(1280 - 248, 800) << true;
+        QTest::newRow("OrderSummary 1024x768") << true << QSize(1024 - 248, 768) << true;
     }
     void nothingCutShort()
     {
         QFETCH(bool, orders);
         QFETCH(QSize, size);
-        scriptSales({salesLine(1, QStringLiteral("A"), QStringLiteral("a"), "12345.67", "1604.94", "13950.61")});
+        QFETCH(bool, namesFit);
+        scriptSales({salesLine(1, QStringLiteral("Cola 355 mL"), QStringLiteral("SKU-000031"), "12345.67", "1604.94",
+                               "13950.61")});
         scriptOrders({{5, QStringLiteral("POS-000005"), "13950.61", "20000.00", true, "1604.94"}});
         const std::unique_ptr<ReportPage> page = open(orders);
         if (orders)
@@ -523,8 +530,15 @@ private slots:
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
         QCoreApplication::processEvents();
+        qDebug() << "DEBUG page" << page->size() << page->minimumSizeHint() << page->minimumSize() << page->sizeHint();
+        for (QWidget* w : page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            qDebug() << "DEBUG" << w->metaObject()->className() << w->objectName() << w->geometry()
+                     << w->minimumSizeHint() << w->sizeHint();
+        QVERIFY(page->grab().save(
+            testOutput(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + QStringLiteral(".png"))));
         QVERIFY2(page->minimumSizeHint().width() <= size.width(),
                  qPrintable(QStringLiteral("needs %1 px").arg(page->minimumSizeHint().width())));
+        QCOMPARE(page->size(), size);  // not pushed taller than the screen
         const QRect inside = page->rect();
         for (QWidget* w : page->findChildren<QWidget*>()) {
             if (!w->isVisibleTo(page.get()) || !(qobject_cast<QLabel*>(w) || qobject_cast<QPushButton*>(w)))
@@ -548,22 +562,33 @@ private slots:
                 days->window()->grab().save(testOutput(QStringLiteral("calendar.png")));
             days->window()->close();
         }
-        // Nor is an amount in a list.
+        // Nor is a text in a list, nor its header, and every column is in
+        // sight without scrolling sideways.
         for (QTableView* view : page->findChildren<QTableView*>()) {
+            if (!view->isVisibleTo(page.get()))
+                continue;
             const QAbstractItemModel* model = view->model();
+            int columns = 0;
+            QString widths = view->objectName() + QStringLiteral(" in %1 px:").arg(view->viewport()->width());
             for (int c = 0; c < model->columnCount(); ++c) {
-                if (!(model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>()
-                      & Qt::AlignRight))
-                    continue;
-                for (int r = 0; r < model->rowCount(); ++r) {
+                columns += view->columnWidth(c);
+                widths += QStringLiteral(" %1 %2")
+                              .arg(model->headerData(c, Qt::Horizontal).toString())
+                              .arg(view->columnWidth(c));
+            }
+            for (int c = 0; c < model->columnCount(); ++c) {
+                QVERIFY2(view->columnWidth(c) >= view->horizontalHeader()->sectionSizeHint(c),
+                         qPrintable(QStringLiteral("header %1 is cut short; ").arg(c) + widths));
+                const bool name = view->horizontalHeader()->sectionResizeMode(c) == QHeaderView::Stretch;
+                for (int r = 0; r < model->rowCount() && (namesFit || !name); ++r) {
                     const QString text = model->data(model->index(r, c)).toString();
                     QVERIFY2(view->columnWidth(c) >= view->fontMetrics().horizontalAdvance(text) + 8,
-                             qPrintable(view->objectName() + u' ' + text + QStringLiteral(" is cut short")));
+                             qPrintable(text + QStringLiteral(" is cut short; ") + widths));
                 }
             }
+            QVERIFY2(columns <= view->viewport()->width() && view->horizontalScrollBar()->maximum() == 0,
+                     qPrintable(widths));
         }
-        QVERIFY(page->grab().save(
-            testOutput(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-') + QStringLiteral(".png"))));
     }
 
     void exportFetchesTheTableThenAsksForAFile_data() { bothScreens(); }
