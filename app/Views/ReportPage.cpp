@@ -119,6 +119,21 @@ private:
     QList<QWidget*> m_cells;
 };
 
+// How wide a figure (digits with a sign or separators, as amounts, counts and
+// ids are written) is, in an order that needs no measuring: by its length,
+// then by its digits, which are wider than the signs. -1 for other texts.
+int figureWidthRank(QStringView text)
+{
+    int digits = 0;
+    for (QChar c : text) {
+        if (c.isDigit())
+            ++digits;
+        else if (c != u'.' && c != u',' && c != u'-')
+            return -1;
+    }
+    return int(text.size()) * 64 + digits;
+}
+
 }  // namespace
 
 ReportPage::ReportPage(const QString& title, QWidget* parent)
@@ -250,23 +265,24 @@ void ReportPage::FitColumns(QTableView* view)
     for (int c = 0; c < model->columnCount(); ++c) {
         if (header->sectionResizeMode(c) == QHeaderView::Stretch)
             continue;
-        const bool amount =
-            model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignRight;
-        // Amounts and counts are digits, all of one width: the longest text is
-        // the widest. Other texts (order numbers, SKUs) are measured.
+        // Figures (amounts, counts, ids) are digits, all of one width: only
+        // the widest is measured. Other texts (order numbers, SKUs) are
+        // measured each.
         int widest = 0;
-        QString longest;
+        QString widestFigure;
+        int widestRank = 0;
         for (int r = 0; r < model->rowCount(); ++r) {
             const QString text = model->data(model->index(r, c), Qt::DisplayRole).toString();
-            if (amount) {
-                if (text.size() > longest.size())
-                    longest = text;
-            } else if (!text.isEmpty()) {
+            if (const int rank = figureWidthRank(text); rank >= 0) {
+                if (rank > widestRank) {
+                    widestRank = rank;
+                    widestFigure = text;
+                }
+            } else {
                 widest = std::max(widest, metrics.horizontalAdvance(text));
             }
         }
-        if (amount)
-            widest = metrics.horizontalAdvance(longest);
+        widest = std::max(widest, metrics.horizontalAdvance(widestFigure));
         view->setColumnWidth(c, std::max(header->sectionSizeHint(c), widest + padding));
     }
 }
