@@ -407,8 +407,8 @@ void TestExport::dateCellsCarryADateFormat()
     // An independent reader sees the dates as dates with a date format.
     if (!QFile::exists(QStringLiteral("/usr/bin/python3")))
         QSKIP("/usr/bin/python3 (with python3-openpyxl) is not installed");
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("OrderSummary.xlsx"));
+    // Kept in the test output, to be opened by hand in another reader too.
+    const QString path = ZoltTest::testOutputDir() + QStringLiteral("/order-dates.xlsx");
     SaveWorkbook(t, path);
     const QString script = QStringLiteral("import openpyxl, sys\n"
                                           "from openpyxl.styles.numbers import is_date_format\n"
