@@ -60,13 +60,6 @@ QByteArray ReadWhole(const QString& path)
     return file.readAll();
 }
 
-// The list held in a JSON file; a file holding null gives an empty list.
-template<class List> std::shared_ptr<List> ReadList(const QString& path)
-{
-    auto list = Json::ToObjectUtf8<std::shared_ptr<List>>(ReadWhole(path));
-    return list ? list : std::make_shared<List>();
-}
-
 // Keeps a file that cannot be read as "<name>.unreadable" (replacing an
 // older one), for whoever looks into it; the new name.
 QString PutAside(const QString& path)
@@ -89,12 +82,16 @@ void PushSettingsIntoBackEnd()
     APIService::UseAPI = settings.flag(SettingKeys::UseAPI, StartupDefaults::UseAPI);
 }
 
-// The cache's products; a cache that cannot be read is put aside (kept for
-// whoever looks into it) and counts as absent.
+// The cache's products; a cache that cannot be read, or holds null instead
+// of a list, is put aside (kept for whoever looks into it) and counts as
+// absent.
 std::shared_ptr<App::ProductList> ReadCache(const QString& path)
 {
     try {
-        return ReadList<App::ProductList>(path);
+        auto list = Json::ToObjectUtf8<std::shared_ptr<App::ProductList>>(ReadWhole(path));
+        if (!list)
+            throw Core::Models::ZoltError(QStringLiteral("it holds no product list"));
+        return list;
     } catch (const std::exception& e) {
         const QString aside = PutAside(path);
         qWarning("The product cache could not be read (%s); it was put aside as %s.", e.what(),
@@ -103,8 +100,25 @@ std::shared_ptr<App::ProductList> ReadCache(const QString& path)
     }
 }
 
+// What the cashier is told when the back office answers the product list
+// with no products.
+QString NoProductsNotice(const App::ProductList* kept, const QDateTime& keptSince)
+{
+    if (kept && !kept->isEmpty())
+        return QStringLiteral("The back office sent no products. The till sells from the catalogue it saved on %1 "
+                              "(%2 products) and asks the back office again at the next start, or when the cache is "
+                              "cleared in Settings.")
+            .arg(QLocale().toString(keptSince, QLocale::ShortFormat), QLocale().toString(kept->size()));
+    return QStringLiteral("The back office sent no products, and the till has no catalogue of its own: scans and "
+                          "searches find nothing. The till asks the back office again at the next start, or when the "
+                          "cache is cleared in Settings.");
+}
+
 // The catalogue: a cache younger than CacheExpiry hours; else, online, the
 // back end's list, which becomes the new cache; else the cache however old.
+// A list without products is no catalogue: a cache holding none is not
+// fresh, and an empty answer of the back end replaces nothing and is not
+// saved, so the next start asks again.
 void LoadCatalogue(bool online)
 {
     const QString path = ApplicationData::localFile(App::ProductCacheFile);
@@ -115,9 +129,11 @@ void LoadCatalogue(bool online)
     if (cached && cache.lastModified() > limit) {
         if (auto list = ReadCache(path)) {
             App::PosProducts() = list;
-            return;
+            if (!list->isEmpty() || !online)
+                return;
+        } else {
+            cached = false;  // unreadable: fetched below when online
         }
-        cached = false;  // unreadable: fetched below when online
     }
     if (online) {
         std::shared_ptr<App::ProductList> fetched;
@@ -133,7 +149,19 @@ void LoadCatalogue(bool online)
                 App::PosProducts() = list;
             return;
         }
-        App::PosProducts() = fetched ? fetched : std::make_shared<App::ProductList>();
+        if (!fetched || fetched->isEmpty()) {
+            std::shared_ptr<App::ProductList> kept;
+            if (cached)
+                kept = ReadCache(path);
+            if (kept)
+                App::PosProducts() = kept;
+            qWarning("The back office sent no products; %s",
+                     kept && !kept->isEmpty() ? "the cached catalogue is used." : "the till has no catalogue.");
+            App::PendingNotices().append(
+                {QStringLiteral("Catalogue"), NoProductsNotice(kept.get(), cache.lastModified())});
+            return;
+        }
+        App::PosProducts() = fetched;
         App::WriteProductCache();
         return;
     }
