@@ -5,6 +5,7 @@
 
 #include "models/BackEndWait.h"
 #include "platform/MessageDialog.h"
+#include "platform/Messages.h"
 #include "platform/Theme.h"
 #include "platform/Window.h"
 #include "shell/ShellPage.h"
@@ -100,18 +101,22 @@ std::shared_ptr<App::ProductList> ReadCache(const QString& path)
     }
 }
 
-// What the cashier is told when the back office answers the product list
-// with no products.
-QString NoProductsNotice(const App::ProductList* kept, const QDateTime& keptSince)
+// What the cashier is told when start-up got no product list from the back
+// office: what went wrong (none: the list held no products) and what the
+// till sells from instead.
+void TellNoCatalogue(const QString& failure, const App::ProductList* kept, const QDateTime& keptSince)
 {
+    QString text = failure.isEmpty()
+        ? QStringLiteral("The back office sent no products.")
+        : QStringLiteral("The product list could not be fetched from the back office: %1").arg(failure);
     if (kept && !kept->isEmpty())
-        return QStringLiteral("The back office sent no products. The till sells from the catalogue it saved on %1 "
-                              "(%2 products) and asks the back office again at the next start, or when the cache is "
-                              "cleared in Settings.")
-            .arg(QLocale().toString(keptSince, QLocale::ShortFormat), QLocale().toString(kept->size()));
-    return QStringLiteral("The back office sent no products, and the till has no catalogue of its own: scans and "
-                          "searches find nothing. The till asks the back office again at the next start, or when the "
-                          "cache is cleared in Settings.");
+        text += QStringLiteral("\n\nThe till sells from the catalogue it saved on %1 (%2 products).")
+                    .arg(QLocale().toString(keptSince, QLocale::ShortFormat), QLocale().toString(kept->size()));
+    else
+        text += QStringLiteral("\n\nThe till has no catalogue of its own: scans and searches find nothing.");
+    text += QStringLiteral(" It asks the back office again at the next start, or when the cache is cleared in "
+                           "Settings.");
+    App::PendingNotices().append({QStringLiteral("Catalogue"), text});
 }
 
 // The catalogue: a cache younger than CacheExpiry hours; else, online, the
@@ -140,13 +145,16 @@ void LoadCatalogue(bool online)
         try {
             fetched = APIService::ProductList(1 + App::TaxRate(), false);
         } catch (const std::exception& e) {
-            // The back end is down while the internet is up: an old catalogue
-            // still sells, an empty one does not.
-            if (!cached)
+            // The back end is down while the internet is up (or answered
+            // null): an old catalogue still sells, an empty one does not.
+            std::shared_ptr<App::ProductList> kept;
+            if (cached)
+                kept = ReadCache(path);
+            TellNoCatalogue(MessageOf(e), kept.get(), cache.lastModified());
+            if (!kept)
                 throw;
             qWarning("The catalogue could not be fetched (%s); the cached one is used.", e.what());
-            if (auto list = ReadCache(path))
-                App::PosProducts() = list;
+            App::PosProducts() = kept;
             return;
         }
         if (!fetched || fetched->isEmpty()) {
@@ -157,8 +165,7 @@ void LoadCatalogue(bool online)
                 App::PosProducts() = kept;
             qWarning("The back office sent no products; %s",
                      kept && !kept->isEmpty() ? "the cached catalogue is used." : "the till has no catalogue.");
-            App::PendingNotices().append(
-                {QStringLiteral("Catalogue"), NoProductsNotice(kept.get(), cache.lastModified())});
+            TellNoCatalogue(QString(), kept.get(), cache.lastModified());
             return;
         }
         App::PosProducts() = fetched;

@@ -64,12 +64,12 @@ const WebLink WebLinks[] = {
 
 const char SettingKeyProperty[] = "settingKey";
 
-// The link's address as set; none when it is not set, so that the viewer
-// opens its own page ("WebHomeUrl").
-QVariant WebLinkAddress(const QString& settingKey)
+// The link's address as set; when it is not set, the viewer's own page
+// ("WebHomeUrl").
+QString WebLinkAddress(const QString& settingKey)
 {
     const QString address = LocalSettings::current().text(settingKey).trimmed();
-    return address.isEmpty() ? QVariant() : QVariant(address);
+    return address.isEmpty() ? WebViewPage::DefaultAddress().toString() : address;
 }
 
 }  // namespace

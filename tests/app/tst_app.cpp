@@ -500,14 +500,19 @@ void TestApp::listWithoutProductsReplacesNothing_data()
     QTest::addColumn<int>("cacheAgeHours");
     QTest::addColumn<QString>("reply");
     QTest::addColumn<bool>("keepsTheCache");
+    QTest::addColumn<QString>("told");
 
     const QByteArray good =
         Json::StringifyUtf8(Products({QStringLiteral("Cached tea"), QStringLiteral("Cached milk")}));
-    QTest::newRow("[] over a stale cache") << good << 19 << "[]" << true;
-    QTest::newRow("null over a stale cache") << good << 19 << "null" << true;
-    QTest::newRow("[] and no cache") << QByteArray() << 0 << "[]" << false;
-    QTest::newRow("null and no cache") << QByteArray() << 0 << "null" << false;
-    QTest::newRow("fresh cache of [], [] again") << QByteArray("[]") << 1 << "[]" << false;
+    // The web route refuses null as no list at all: a failed fetch.
+    const QString none = QStringLiteral("The back office sent no products.");
+    const QString null = QStringLiteral("The product list could not be fetched from the back office: The data service "
+                                        "answered null where a list was expected.");
+    QTest::newRow("[] over a stale cache") << good << 19 << "[]" << true << none;
+    QTest::newRow("null over a stale cache") << good << 19 << "null" << true << null;
+    QTest::newRow("[] and no cache") << QByteArray() << 0 << "[]" << false << none;
+    QTest::newRow("null and no cache") << QByteArray() << 0 << "null" << false << null;
+    QTest::newRow("fresh cache of [], [] again") << QByteArray("[]") << 1 << "[]" << false << none;
 }
 
 void TestApp::listWithoutProductsReplacesNothing()
@@ -516,6 +521,7 @@ void TestApp::listWithoutProductsReplacesNothing()
     QFETCH(int, cacheAgeHours);
     QFETCH(QString, reply);
     QFETCH(bool, keepsTheCache);
+    QFETCH(QString, told);
     const QString cacheFile = LocalPath(App::ProductCacheFile);
     if (!cache.isEmpty())
         WriteFile(cacheFile, cache, cacheAgeHours);
@@ -539,7 +545,7 @@ void TestApp::listWithoutProductsReplacesNothing()
         QCOMPARE(App::PendingNotices().size(), 1);
         QCOMPARE(App::PendingNotices().first().first, QStringLiteral("Catalogue"));
         const QString notice = App::PendingNotices().first().second;
-        QVERIFY2(notice.startsWith(QStringLiteral("The back office sent no products")), qPrintable(notice));
+        QVERIFY2(notice.startsWith(told + QStringLiteral("\n\n")), qPrintable(notice));
         QVERIFY2(notice.contains(keepsTheCache ? QStringLiteral("(2 products)") : QStringLiteral("no catalogue")),
                  qPrintable(notice));
         App::PendingNotices().clear();

@@ -847,7 +847,7 @@ private slots:
         QTest::newRow("no products") << 200 << "[]"
                                      << "The back office sent no products, so nothing was cleared";
         QTest::newRow("null") << 200 << "null"
-                              << "The back office sent no products, so nothing was cleared";
+                              << "The product list could not be fetched, so nothing was cleared";
     }
 
     void clearCacheWhenTheFetchFails()

@@ -206,7 +206,7 @@ void TestShell::webLinksNavigateByTag()
 
     links[2]->trigger();
     QCOMPARE(navigated.count(), 4);
-    QVERIFY(!links[2]->data().isValid());
+    QCOMPARE(links[2]->data().toString(), home);
     QCOMPARE(shown(), QUrl(home));
 
     // A changed address counts from the next click.
