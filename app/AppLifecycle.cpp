@@ -5,6 +5,7 @@
 
 #include "models/BackEndWait.h"
 #include "platform/MessageDialog.h"
+#include "platform/Messages.h"
 #include "platform/Theme.h"
 #include "platform/Window.h"
 #include "shell/ShellPage.h"
@@ -60,13 +61,6 @@ QByteArray ReadWhole(const QString& path)
     return file.readAll();
 }
 
-// The list held in a JSON file; a file holding null gives an empty list.
-template<class List> std::shared_ptr<List> ReadList(const QString& path)
-{
-    auto list = Json::ToObjectUtf8<std::shared_ptr<List>>(ReadWhole(path));
-    return list ? list : std::make_shared<List>();
-}
-
 // Keeps a file that cannot be read as "<name>.unreadable" (replacing an
 // older one), for whoever looks into it; the new name.
 QString PutAside(const QString& path)
@@ -89,12 +83,16 @@ void PushSettingsIntoBackEnd()
     APIService::UseAPI = settings.flag(SettingKeys::UseAPI, StartupDefaults::UseAPI);
 }
 
-// The cache's products; a cache that cannot be read is put aside (kept for
-// whoever looks into it) and counts as absent.
+// The cache's products; a cache that cannot be read, or holds null instead
+// of a list, is put aside (kept for whoever looks into it) and counts as
+// absent.
 std::shared_ptr<App::ProductList> ReadCache(const QString& path)
 {
     try {
-        return ReadList<App::ProductList>(path);
+        auto list = Json::ToObjectUtf8<std::shared_ptr<App::ProductList>>(ReadWhole(path));
+        if (!list)
+            throw Core::Models::ZoltError(QStringLiteral("it holds no product list"));
+        return list;
     } catch (const std::exception& e) {
         const QString aside = PutAside(path);
         qWarning("The product cache could not be read (%s); it was put aside as %s.", e.what(),
@@ -103,8 +101,29 @@ std::shared_ptr<App::ProductList> ReadCache(const QString& path)
     }
 }
 
+// What the cashier is told when start-up got no product list from the back
+// office: what went wrong (none: the list held no products) and what the
+// till sells from instead.
+void TellNoCatalogue(const QString& failure, const App::ProductList* kept, const QDateTime& keptSince)
+{
+    QString text = failure.isEmpty()
+        ? QStringLiteral("The back office sent no products.")
+        : QStringLiteral("The product list could not be fetched from the back office: %1").arg(failure);
+    if (kept && !kept->isEmpty())
+        text += QStringLiteral("\n\nThe till sells from the catalogue it saved on %1 (%2 products).")
+                    .arg(QLocale().toString(keptSince, QLocale::ShortFormat), QLocale().toString(kept->size()));
+    else
+        text += QStringLiteral("\n\nThe till has no catalogue of its own: scans and searches find nothing.");
+    text += QStringLiteral(" It asks the back office again at the next start, or when the cache is cleared in "
+                           "Settings.");
+    App::PendingNotices().append({QStringLiteral("Catalogue"), text});
+}
+
 // The catalogue: a cache younger than CacheExpiry hours; else, online, the
 // back end's list, which becomes the new cache; else the cache however old.
+// A list without products is no catalogue: a cache holding none is not
+// fresh, and an empty answer of the back end replaces nothing and is not
+// saved, so the next start asks again.
 void LoadCatalogue(bool online)
 {
     const QString path = ApplicationData::localFile(App::ProductCacheFile);
@@ -115,25 +134,41 @@ void LoadCatalogue(bool online)
     if (cached && cache.lastModified() > limit) {
         if (auto list = ReadCache(path)) {
             App::PosProducts() = list;
-            return;
+            if (!list->isEmpty() || !online)
+                return;
+        } else {
+            cached = false;  // unreadable: fetched below when online
         }
-        cached = false;  // unreadable: fetched below when online
     }
     if (online) {
         std::shared_ptr<App::ProductList> fetched;
         try {
             fetched = APIService::ProductList(1 + App::TaxRate(), false);
         } catch (const std::exception& e) {
-            // The back end is down while the internet is up: an old catalogue
-            // still sells, an empty one does not.
-            if (!cached)
+            // The back end is down while the internet is up (or answered
+            // null): an old catalogue still sells, an empty one does not.
+            std::shared_ptr<App::ProductList> kept;
+            if (cached)
+                kept = ReadCache(path);
+            TellNoCatalogue(MessageOf(e), kept.get(), cache.lastModified());
+            if (!kept)
                 throw;
             qWarning("The catalogue could not be fetched (%s); the cached one is used.", e.what());
-            if (auto list = ReadCache(path))
-                App::PosProducts() = list;
+            App::PosProducts() = kept;
             return;
         }
-        App::PosProducts() = fetched ? fetched : std::make_shared<App::ProductList>();
+        if (!fetched || fetched->isEmpty()) {
+            std::shared_ptr<App::ProductList> kept;
+            if (cached)
+                kept = ReadCache(path);
+            if (kept)
+                App::PosProducts() = kept;
+            qWarning("The back office sent no products; %s",
+                     kept && !kept->isEmpty() ? "the cached catalogue is used." : "the till has no catalogue.");
+            TellNoCatalogue(QString(), kept.get(), cache.lastModified());
+            return;
+        }
+        App::PosProducts() = fetched;
         App::WriteProductCache();
         return;
     }

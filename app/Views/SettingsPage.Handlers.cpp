@@ -154,6 +154,13 @@ void SettingsPage::BtnClearCache()
              QStringLiteral("Cache"));
         return;
     }
+    // An answer without products is the back office's fault, not a catalogue.
+    if (!fetched || fetched->isEmpty()) {
+        Show(tr("The back office sent no products, so nothing was cleared and the till keeps the product list it "
+                "has."),
+             QStringLiteral("Cache"));
+        return;
+    }
 
     qint64 total = 0;
     int count = 0;
@@ -178,7 +185,7 @@ void SettingsPage::BtnClearCache()
         ++count;
     }
 
-    App::PosProducts() = fetched ? fetched : std::make_shared<App::ProductList>();
+    App::PosProducts() = fetched;
     try {
         App::WriteProductCache();
         if (oldProductCache >= 0) {

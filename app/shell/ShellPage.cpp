@@ -10,6 +10,7 @@
 #include "platform/Theme.h"
 #include "platform/Window.h"
 #include "shell/NavigationService.h"
+#include "utilities/LocalSettings.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -19,6 +20,8 @@
 namespace ZOLT::Win10::Views {
 
 using namespace ZOLT::Platform;
+using Helpers::LocalSettings;
+using Helpers::SettingKeys;
 using Services::NavigationService;
 
 namespace {
@@ -46,17 +49,28 @@ const QList<MenuEntry>& MenuEntries()
     return entries;
 }
 
+// Each web link's address is a setting of the shop, read at each click.
 struct WebLink
 {
     const char* label;
-    const char* address;
+    const QString& settingKey;
 };
 
 const WebLink WebLinks[] = {
-    {QT_TRANSLATE_NOOP("ShellPage", "Our web shop"), "https://www.example.com/"},
-    {QT_TRANSLATE_NOOP("ShellPage", "Help and support"), "https://www.example.com/support"},
-    {QT_TRANSLATE_NOOP("ShellPage", "Supplier portal"), "https://www.example.com/suppliers"},
+    {QT_TRANSLATE_NOOP("ShellPage", "Our web shop"), SettingKeys::WebShopUrl},
+    {QT_TRANSLATE_NOOP("ShellPage", "Help and support"), SettingKeys::WebSupportUrl},
+    {QT_TRANSLATE_NOOP("ShellPage", "Supplier portal"), SettingKeys::WebSuppliersUrl},
 };
+
+const char SettingKeyProperty[] = "settingKey";
+
+// The link's address as set; when it is not set, the viewer's own page
+// ("WebHomeUrl").
+QString WebLinkAddress(const QString& settingKey)
+{
+    const QString address = LocalSettings::current().text(settingKey).trimmed();
+    return address.isEmpty() ? WebViewPage::DefaultAddress().toString() : address;
+}
 
 }  // namespace
 
@@ -100,7 +114,8 @@ void ShellPage::InitializeComponent()
                                 .arg(Theme::Accent.name()));
     for (const WebLink& link : WebLinks) {
         QAction* action = _webMenu->addAction(tr(link.label));
-        action->setData(QString::fromLatin1(link.address));
+        action->setProperty(SettingKeyProperty, link.settingKey);
+        action->setData(WebLinkAddress(link.settingKey));
         connect(action, &QAction::triggered, this, [this, action] { NavWeb(action); });
         _webLinks.append(action);
     }
@@ -191,6 +206,10 @@ void ShellPage::OnItemInvoked(NavigationView*, const NavigationViewItemInvokedEv
 
 void ShellPage::NavWeb(QAction* sender)
 {
+    // The link's tag follows its setting, changed or not since the last click.
+    const QString settingKey = sender->property(SettingKeyProperty).toString();
+    if (!settingKey.isEmpty())
+        sender->setData(WebLinkAddress(settingKey));
     NavigationService::Navigate<WebViewPage>(sender->data());
 }
 

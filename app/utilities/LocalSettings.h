@@ -34,6 +34,11 @@ struct SettingKeys
     static inline const QString TaxRate = QStringLiteral("TaxRate");  // text: per cent, current culture
     static inline const QString CacheExpiry = QStringLiteral("CacheExpiry");  // 32-bit integer, hours
     static inline const QString WebHomeUrl = QStringLiteral("WebHomeUrl");  // text: the web page viewer's own page
+    // text: the addresses of the shell's three web links (absent or empty:
+    // the link opens "WebHomeUrl")
+    static inline const QString WebShopUrl = QStringLiteral("WebShopUrl");
+    static inline const QString WebSupportUrl = QStringLiteral("WebSupportUrl");
+    static inline const QString WebSuppliersUrl = QStringLiteral("WebSuppliersUrl");
 };
 
 // What start-up and the app-wide state read when a key is absent. (The

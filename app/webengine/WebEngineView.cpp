@@ -14,6 +14,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 // What Qt WebEngine runs by itself before the application object exists when
 // a program links it: it makes the OpenGL context that Chromium's frames are
 // shared through. Loaded later, as here, the engine needs it called before
@@ -51,12 +53,58 @@ QWebEngineProfile* TillProfile()
     return profile;
 }
 
+// A page's script dialogs (alert, confirm, prompt, and the question before
+// leaving a page) are never shown: each would be a modal box over the whole
+// till, and a page that raises them in a loop would hold the cashier there.
+// They are answered at once as a person who closes them would: alert read,
+// confirm and prompt cancelled, the page left. The first of each page is
+// logged for whoever wonders what the page wanted.
+class TillPage final : public QWebEnginePage
+{
+public:
+    explicit TillPage(QObject* parent) : QWebEnginePage(TillProfile(), parent)
+    {
+        connect(this, &QWebEnginePage::loadStarted, this, [this] { m_told = false; });
+    }
+
+protected:
+    void javaScriptAlert(const QUrl& origin, const QString& message) override { Tell(origin, message); }
+    bool javaScriptConfirm(const QUrl& origin, const QString& message) override
+    {
+        // Qt WebEngine asks the question before leaving a page (beforeunload)
+        // through confirm, in its own words: the till always leaves.
+        if (message == QCoreApplication::translate("QWebEnginePage", LeaveQuestion))
+            return true;
+        Tell(origin, message);
+        return false;
+    }
+    bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString&, QString*) override
+    {
+        Tell(origin, message);
+        return false;
+    }
+
+private:
+    static constexpr char LeaveQuestion[] =
+        "Are you sure you want to leave this page? Changes that you made may not be saved.";
+
+    void Tell(const QUrl& origin, const QString& message)
+    {
+        if (std::exchange(m_told, true))
+            return;
+        qInfo("A dialog of the web page %s was not shown: %s", qPrintable(origin.toString()),
+              qPrintable(message.left(200)));
+    }
+
+    bool m_told = false;
+};
+
 class WebEngineView final : public QWebEngineView, public WebEngineSurface
 {
 public:
     WebEngineView(QWidget* host, const WebEngineEvents& events) : QWebEngineView(host), m_events(events)
     {
-        auto* page = new QWebEnginePage(TillProfile(), this);
+        auto* page = new TillPage(this);
         // The till's own failure panel shows a failed load, not Chromium's page.
         page->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
         page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);

@@ -346,7 +346,10 @@ private slots:
     void startupLoadsTheCatalogue();
     void storedOrdersAreSentBeforeTheFetch();
     void startupErrorEndsTheSequenceQuietly();
+    void unreadableFreshCacheIsPutAsideAndFetched_data();
     void unreadableFreshCacheIsPutAsideAndFetched();
+    void listWithoutProductsReplacesNothing_data();
+    void listWithoutProductsReplacesNothing();
     void fullDiskKeepsTheOldFile_data();
     void fullDiskKeepsTheOldFile();
     void readOnlyFolderSendsNothingAgain();
@@ -470,9 +473,16 @@ void TestApp::startupErrorEndsTheSequenceQuietly()
     QVERIFY(!QFileInfo::exists(LocalPath(App::ProductCacheFile)));
 }
 
+void TestApp::unreadableFreshCacheIsPutAsideAndFetched_data()
+{
+    QTest::addColumn<QByteArray>("broken");
+    QTest::newRow("cut short") << QByteArray("[{\"ProductId\": 1,");
+    QTest::newRow("null, no list") << QByteArray("null");
+}
+
 void TestApp::unreadableFreshCacheIsPutAsideAndFetched()
 {
-    const QByteArray broken("[{\"ProductId\": 1,");
+    QFETCH(QByteArray, broken);
     WriteFile(LocalPath(App::ProductCacheFile), broken, 1);
     ScriptProducts(200, {QStringLiteral("Bread")});
     SetOnline(true);
@@ -482,6 +492,72 @@ void TestApp::unreadableFreshCacheIsPutAsideAndFetched()
     QCOMPARE(NamesOf(App::PosProducts()), QStringList{QStringLiteral("Bread")});
     QCOMPARE(ReadFile(LocalPath(App::ProductCacheFile)), Json::StringifyUtf8(App::PosProducts()));
     QCOMPARE(ReadFile(LocalPath(App::ProductCacheFile) + QStringLiteral(".unreadable")), broken);
+}
+
+void TestApp::listWithoutProductsReplacesNothing_data()
+{
+    QTest::addColumn<QByteArray>("cache");  // empty: no cache file
+    QTest::addColumn<int>("cacheAgeHours");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("keepsTheCache");
+    QTest::addColumn<QString>("told");
+
+    const QByteArray good =
+        Json::StringifyUtf8(Products({QStringLiteral("Cached tea"), QStringLiteral("Cached milk")}));
+    // The web route refuses null as no list at all: a failed fetch.
+    const QString none = QStringLiteral("The back office sent no products.");
+    const QString null = QStringLiteral("The product list could not be fetched from the back office: The data service "
+                                        "answered null where a list was expected.");
+    QTest::newRow("[] over a stale cache") << good << 19 << "[]" << true << none;
+    QTest::newRow("null over a stale cache") << good << 19 << "null" << true << null;
+    QTest::newRow("[] and no cache") << QByteArray() << 0 << "[]" << false << none;
+    QTest::newRow("null and no cache") << QByteArray() << 0 << "null" << false << null;
+    QTest::newRow("fresh cache of [], [] again") << QByteArray("[]") << 1 << "[]" << false << none;
+}
+
+void TestApp::listWithoutProductsReplacesNothing()
+{
+    QFETCH(QByteArray, cache);
+    QFETCH(int, cacheAgeHours);
+    QFETCH(QString, reply);
+    QFETCH(bool, keepsTheCache);
+    QFETCH(QString, told);
+    const QString cacheFile = LocalPath(App::ProductCacheFile);
+    if (!cache.isEmpty())
+        WriteFile(cacheFile, cache, cacheAgeHours);
+    const QDateTime cacheTime = QFileInfo(cacheFile).lastModified();
+    ZoltTest::ScriptedReply empty(200, reply);
+    empty.method = QStringLiteral("GET");
+    QVERIFY(m_service.script(empty));
+    SetOnline(true);
+
+    {
+        App app;
+
+        QCOMPARE(RequestLines(), QStringList{QStringLiteral("GET /Products/1.13/False")});
+        QCOMPARE(NamesOf(App::PosProducts()),
+                 keepsTheCache ? (QStringList{QStringLiteral("Cached tea"), QStringLiteral("Cached milk")})
+                               : QStringList());
+        // Not saved as the catalogue, nor stamped fresh: the next start asks again.
+        QCOMPARE(ReadFile(cacheFile), cache);
+        QCOMPARE(QFileInfo(cacheFile).lastModified(), cacheTime);
+        // The cashier is told when the till is up.
+        QCOMPARE(App::PendingNotices().size(), 1);
+        QCOMPARE(App::PendingNotices().first().first, QStringLiteral("Catalogue"));
+        const QString notice = App::PendingNotices().first().second;
+        QVERIFY2(notice.startsWith(told + QStringLiteral("\n\n")), qPrintable(notice));
+        QVERIFY2(notice.contains(keepsTheCache ? QStringLiteral("(2 products)") : QStringLiteral("no catalogue")),
+                 qPrintable(notice));
+        App::PendingNotices().clear();
+    }
+
+    // The back office is back: the next start takes its list.
+    QVERIFY(m_service.reset());
+    ScriptProducts(200, {QStringLiteral("Bread")});
+    App again;
+    QCOMPARE(NamesOf(App::PosProducts()), QStringList{QStringLiteral("Bread")});
+    QCOMPARE(ReadFile(cacheFile), Json::StringifyUtf8(App::PosProducts()));
+    QVERIFY(App::PendingNotices().isEmpty());
 }
 
 void TestApp::fullDiskKeepsTheOldFile_data()

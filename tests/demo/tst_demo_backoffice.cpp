@@ -18,9 +18,12 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <functional>
 
@@ -126,6 +129,7 @@ private slots:
     void ordersByBothRoutesLandInOneDatabase();
     void sameKeyIsTheSameOrderOnItsOwnDate();
     void printServiceWritesAReadableReceipt();
+    void theTillsWebPagesAreServedHere();
     void badRequestsAreRefused_data();
     void badRequestsAreRefused();
 
@@ -470,6 +474,29 @@ void TestDemoBackOffice::badRequestsAreRefused()
     }
     // The shop goes on answering.
     QCOMPARE(get(m_dataUrl + "ConnectTest"), QStringLiteral("\"Data service is running\""));
+}
+
+// The pages run-till points the till's own page and its web links at: one
+// each, all on this machine.
+void TestDemoBackOffice::theTillsWebPagesAreServedHere()
+{
+    QFile facts(QDir(m_dir.path()).filePath(QStringLiteral("backoffice.json")));
+    QVERIFY(facts.open(QIODevice::ReadOnly));
+    const QJsonObject pages =
+        QJsonDocument::fromJson(facts.readAll()).object().value(QStringLiteral("webPages")).toObject();
+    QCOMPARE(pages.keys(),
+             (QStringList{QStringLiteral("WebHomeUrl"), QStringLiteral("WebShopUrl"), QStringLiteral("WebSuppliersUrl"),
+                          QStringLiteral("WebSupportUrl")}));
+    QSet<QString> titles;
+    for (const QJsonValue& address : pages) {
+        const QUrl url(address.toString());
+        QCOMPARE(url.host(), QStringLiteral("127.0.0.1"));
+        const QString page = get(url.toString());
+        const qsizetype start = page.indexOf(QStringLiteral("<title>"));
+        QVERIFY2(start >= 0, qPrintable(page));
+        titles.insert(page.mid(start, page.indexOf(QStringLiteral("</title>")) - start));
+    }
+    QCOMPARE(titles.size(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestDemoBackOffice)

@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """A small shop's back office on 127.0.0.1, for running the till by hand.
 
-    demo_backoffice.py [--dir DIR] [--fresh] [--sql-port N] [--data-port N] [--print-port N]
+    demo_backoffice.py [--dir DIR] [--fresh] [--sql-port N] [--data-port N] [--print-port N] [--pages-port N]
 
 Starts, in this one process and over one SQLite file (DIR/shop.sqlite, seeded
 with the demo catalogue and a few product pictures on first use):
   - the SQL Server stand-in in shop mode (TDS, for the till's database route),
   - the data web service in shop mode (JSON, for the till's web route),
   - the print service, which writes each receipt into DIR/receipts as text
-    and as the JSON it got.
+    and as the JSON it got,
+  - the shop's web pages, one for each web link of the till.
 Port 0 (the default) picks free ports.
 
 The first stdout line is
@@ -30,6 +31,7 @@ import zlib
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import fake_sqlserver  # noqa: E402
+import shop_pages  # noqa: E402
 import shopdb  # noqa: E402
 from fakehttp import make_server  # noqa: E402
 from print_service import PrintService  # noqa: E402
@@ -106,6 +108,7 @@ def main(argv=None):
     ap.add_argument("--sql-port", type=int, default=0)
     ap.add_argument("--data-port", type=int, default=0)
     ap.add_argument("--print-port", type=int, default=0)
+    ap.add_argument("--pages-port", type=int, default=0)
     ap.add_argument("--password", help="the SQL login's password (default: a new one each start)")
     ap.add_argument("-v", "--verbose", action="store_true", help="log every web request to stderr")
     args = ap.parse_args(argv)
@@ -127,8 +130,11 @@ def main(argv=None):
 
     data = make_server(ShopDataService(db), args.data_port, args.verbose)
     printer = make_server(PrintService(receipts), args.print_port, args.verbose)
+    pages = shop_pages.make_server(args.pages_port, quiet=not args.verbose)
     start_thread(data.serve_forever)
     start_thread(printer.serve_forever)
+    start_thread(pages.serve_forever)
+    site = "http://127.0.0.1:%d/demo/" % pages.server_address[1]
 
     sql_port = tds_sock.getsockname()[1]
     facts = {
@@ -136,6 +142,9 @@ def main(argv=None):
         "printUrl": "http://127.0.0.1:%d" % printer.server_address[1],
         "connectionString": "Data Source=127.0.0.1,%d;Initial Catalog=%s;User ID=%s;Password=%s"
                             % (sql_port, DATABASE, SQL_USER, password),
+        # The till's settings of its web pages: its own page and its three links.
+        "webPages": {"WebHomeUrl": site + "home", "WebShopUrl": site + "shop",
+                     "WebSupportUrl": site + "support", "WebSuppliersUrl": site + "suppliers"},
         "shopFile": shop_file,
         "receipts": receipts,
         "pid": os.getpid(),
@@ -150,8 +159,9 @@ def main(argv=None):
           "  data web service   %(dataUrl)s\n"
           "  print service      %(printUrl)s\n"
           "  SQL Server         %(connectionString)s\n"
+          "  web pages          %(site)s\n"
           "  shop database      %(shopFile)s\n"
-          "  receipts go to     %(receipts)s" % facts, flush=True)
+          "  receipts go to     %(receipts)s" % dict(facts, site=site), flush=True)
 
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
@@ -159,6 +169,7 @@ def main(argv=None):
     stop.wait()
     data.shutdown()
     printer.shutdown()
+    pages.shutdown()
     return 0
 
 

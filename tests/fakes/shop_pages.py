@@ -1,6 +1,13 @@
 """Stand-in for the shop's web pages that the till's web page viewer opens.
 
 GET /page/<name>          a small HTML page titled <name>
+GET /script/dialogs       a page that, once loaded, raises alert, confirm and
+                          prompt in an endless loop; every tenth round it asks
+                          for /page/Loop (so its progress can be counted)
+GET /script/leave         a page that asks to stay when it is left
+                          (beforeunload); a click on it asks for /page/Clicked
+GET /demo/<link>          the demo shop's page for a web link of the till:
+                          home, shop, support or suppliers
 GET /__control/down/<p>   from now on requests to /<p> are counted and their
                           connection dropped without an answer
 GET /__control/up/<p>     /<p> answers again
@@ -27,6 +34,58 @@ PAGE = """<!doctype html>
 <p>A page of the shop, served on 127.0.0.1.</p>
 </body></html>
 """
+
+SCRIPTS = {
+    "dialogs": """<!doctype html>
+<html><head><meta charset="utf-8"><title>Dialogs</title></head>
+<body><h1>Dialogs</h1><script>
+function ask(path) { var x = new XMLHttpRequest(); x.open("GET", path, false); x.send(); }
+window.addEventListener("load", function () {
+  setTimeout(function () {
+    for (var i = 0; ; ++i) {
+      alert("Again " + i);
+      confirm("Are you sure?");
+      prompt("Your name?", "");
+      if (i % 10 === 0) ask("/page/Loop");
+    }
+  }, 0);
+});
+</script></body></html>
+""",
+    "leave": """<!doctype html>
+<html><head><meta charset="utf-8"><title>Leave</title></head>
+<body style="margin: 0"><div style="width: 100vw; height: 100vh">Leave</div><script>
+window.addEventListener("beforeunload", function (e) { e.preventDefault(); e.returnValue = "stay"; return "stay"; });
+document.addEventListener("click", function () {
+  var x = new XMLHttpRequest(); x.open("GET", "/page/Clicked", false); x.send();
+});
+</script></body></html>
+""",
+}
+
+# The demo shop's own pages, one per web link of the till (and its home page).
+DEMO = {
+    "home": ("The corner shop", "Fresh bread every morning, fruit and vegetables from the region."),
+    "shop": ("Our web shop", "Order online and collect at the till: the web shop of the demo runs on this machine."),
+    "support": ("Help and support", "Questions about the till? Call the back office, or ask at the counter."),
+    "suppliers": ("Supplier portal", "Deliveries are taken Monday to Friday, 7 to 10 in the morning."),
+}
+
+DEMO_PAGE = """<!doctype html>
+<html><head><meta charset="utf-8"><title>{title}</title></head>
+<body style="font-family: sans-serif; margin: 32px; background: #f4f1e8">
+<h1>{title}</h1>
+<p>{text}</p>
+<p style="color: #666">A page of the demo shop, served by its back office on 127.0.0.1.</p>
+<nav>{links}</nav>
+</body></html>
+"""
+
+
+def demo_page(name):
+    title, text = DEMO[name]
+    links = " | ".join('<a href="/demo/%s">%s</a>' % (other, html.escape(DEMO[other][0])) for other in DEMO)
+    return DEMO_PAGE.format(title=html.escape(title), text=html.escape(text), links=links).encode()
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -61,15 +120,28 @@ class Handler(BaseHTTPRequestHandler):
         if dropped:
             self.close_connection = True
             return
+        if len(parts) == 2 and parts[0] == "demo" and parts[1] in DEMO:
+            self.reply(200, demo_page(parts[1]))
+            return
+        if len(parts) == 2 and parts[0] == "script" and parts[1] in SCRIPTS:
+            self.reply(200, SCRIPTS[parts[1]].encode())
+            return
         if len(parts) == 2 and parts[0] == "page":
             self.reply(200, PAGE.format(name=html.escape(parts[1])).encode())
             return
         self.reply(404, b"no such page", "text/plain")
 
 
-def main():
-    server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+def make_server(port=0, quiet=False):
+    """The pages' server on 127.0.0.1 (port 0: a free one), not yet serving."""
+    handler = type("QuietHandler", (Handler,), {"log_message": lambda *_: None}) if quiet else Handler
+    server = ThreadingHTTPServer(("127.0.0.1", port), handler)
     server.daemon_threads = True
+    return server
+
+
+def main():
+    server = make_server()
     print(f"LISTENING {server.server_address[1]} shop-pages", flush=True)
     server.serve_forever()
 

@@ -835,23 +835,40 @@ private slots:
         App::TaxRate() = 0.13;
     }
 
-    // The back end cannot be reached: nothing is cleared, the till keeps its list.
+    // The back end cannot be reached, or sends no products: nothing is
+    // cleared, the till keeps its list.
+    void clearCacheWhenTheFetchFails_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("back end down") << 500 << "database offline"
+                                       << "The product list could not be fetched, so nothing was cleared";
+        QTest::newRow("no products") << 200 << "[]"
+                                     << "The back office sent no products, so nothing was cleared";
+        QTest::newRow("null") << 200 << "null"
+                              << "The product list could not be fetched, so nothing was cleared";
+    }
+
     void clearCacheWhenTheFetchFails()
     {
+        QFETCH(int, status);
+        QFETCH(QString, reply);
+        QFETCH(QString, message);
         EmptyLocalFolder();
         WriteFile(App::ProductCacheFile, 50);
         WriteFile(u"categories.json"_qs, 50);
         const auto before = App::PosProducts();
-        QVERIFY(m_web.script(500, u"database offline"_qs));
+        QVERIFY(m_web.script(status, reply));
         APIService::UseAPI = true;
         Open();
         Shown shown;
         ReadNextMessage(&shown);
         page()->btnClearCache->click();
         QCOMPARE(shown.title, u"Cache"_qs);
-        QVERIFY2(shown.content.startsWith(u"The product list could not be fetched, so nothing was cleared"_qs),
-                 qPrintable(shown.content));
-        QVERIFY(shown.content.contains(u"500"_qs));
+        QVERIFY2(shown.content.startsWith(message), qPrintable(shown.content));
+        if (status != 200)
+            QVERIFY(shown.content.contains(QString::number(status)));
         QCOMPARE(App::PosProducts(), before);
         QCOMPARE(QFileInfo(Helpers::ApplicationData::localFile(App::ProductCacheFile)).size(), 50);
         QVERIFY(QFile::exists(Helpers::ApplicationData::localFile(u"categories.json"_qs)));

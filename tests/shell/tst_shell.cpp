@@ -18,6 +18,8 @@
 #include "platform/WebView.h"
 #include "platform/Window.h"
 
+#include "utilities/LocalSettings.h"
+
 #include "support/FakeService.h"
 
 #include <QAbstractSpinBox>
@@ -36,10 +38,11 @@
 
 using namespace ZOLT::Platform;
 using namespace ZOLT::Win10::Views;
+using ZOLT::Win10::Helpers::LocalSettings;
+using ZOLT::Win10::Helpers::SettingKeys;
 using ZOLT::Win10::Services::NavigationService;
 
-// The web links lead outside 127.0.0.1: here the web view only keeps the
-// address it is given and loads nothing.
+// The web view only keeps the address it is given and loads nothing.
 class AddressOnlySurface final : public QWidget, public WebEngineSurface
 {
 public:
@@ -173,22 +176,47 @@ void TestShell::sameItemTwiceDoesNotNavigateButStaysSelected()
 
 void TestShell::webLinksNavigateByTag()
 {
+    // The shop points its links at its own pages; a link it leaves unset
+    // opens the viewer's own page.
+    LocalSettings& settings = LocalSettings::current();
+    const QString shop = QStringLiteral("http://127.0.0.1:9/shop");
+    const QString help = QStringLiteral("http://127.0.0.1:9/help");
+    const QString home = QStringLiteral("http://127.0.0.1:9/home");
+    settings.setValue(SettingKeys::WebShopUrl, shop);
+    settings.setValue(SettingKeys::WebSupportUrl, help);
+    settings.setValue(SettingKeys::WebSuppliersUrl, QString());
+    settings.setValue(SettingKeys::WebHomeUrl, home);
+
     const QList<QAction*> links = shell()->webLinks();
     QCOMPARE(links.size(), 3);
     QSignalSpy navigated(NavigationService::Events(), &NavigationService::Navigated);
+    const auto shown = [this] {
+        auto* page = qobject_cast<WebViewPage*>(shell()->shellFrame()->Content());
+        return page ? page->webView()->Source() : QUrl();
+    };
 
     links[0]->trigger();
     links[1]->trigger();
     QCOMPARE(navigated.count(), 2);  // the tags differ
-    auto* page = qobject_cast<WebViewPage*>(shell()->shellFrame()->Content());
-    QVERIFY(page);
-    QCOMPARE(page->Source(), QUrl(links[1]->data().toString()));
-    QCOMPARE(page->webView()->Source(), page->Source());
+    QCOMPARE(shown(), QUrl(help));
+    QCOMPARE(links[1]->data().toString(), help);
 
     links[0]->trigger();
     links[0]->trigger();
     QCOMPARE(navigated.count(), 3);  // the first link twice in a row navigates once
-    QCOMPARE(navigated.last().at(1).value<NavigationEventArgs>().Parameter, links[0]->data());
+    QCOMPARE(navigated.last().at(1).value<NavigationEventArgs>().Parameter, QVariant(shop));
+    QCOMPARE(shown(), QUrl(shop));
+
+    links[2]->trigger();
+    QCOMPARE(navigated.count(), 4);
+    QCOMPARE(links[2]->data().toString(), home);
+    QCOMPARE(shown(), QUrl(home));
+
+    // A changed address counts from the next click.
+    const QString moved = QStringLiteral("http://127.0.0.1:9/shop/new");
+    settings.setValue(SettingKeys::WebShopUrl, moved);
+    links[0]->trigger();
+    QCOMPARE(shown(), QUrl(moved));
 }
 
 void TestShell::invalidPageTypeIsRefusedWithItsName_data()

@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -36,6 +37,27 @@ namespace {
 
 // Loads run in another process; the first start of the engine takes longest.
 constexpr int LoadTimeoutMs = 30000;
+
+// Counts the modal boxes that open and closes each at once, so that a box a
+// page opens cannot hold the test in its nested loop.
+class ModalWatch : public QObject
+{
+public:
+    int seen = 0;
+    ModalWatch()
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                ++seen;
+                box->close();
+            }
+        });
+        m_timer.start(20);
+    }
+
+private:
+    QTimer m_timer;
+};
 
 class UrlCatcher : public QObject
 {
@@ -64,6 +86,8 @@ private slots:
     void refreshLeavesTheRingInactive();
     void notAWebAddressShowsTheFailurePanel_data();
     void notAWebAddressShowsTheFailurePanel();
+    void scriptDialogsInALoopNeverHoldTheTill();
+    void aPageThatAsksToStayIsLeft();
 
 private:
     QUrl pageUrl(const QString& path) const
@@ -319,6 +343,53 @@ void TestWebView::notAWebAddressShowsTheFailurePanel()
     QTest::qWait(100);
     QCOMPARE(starting.count(), 0);
     QVERIFY(page->webView()->Source().isEmpty());
+}
+
+void TestWebView::scriptDialogsInALoopNeverHoldTheTill()
+{
+    ModalWatch modals;
+    WebViewPage* page = open(pageUrl(QStringLiteral("/script/dialogs")).toString());
+    QVERIFY(page);
+    QVERIFY(waitForCompleted(1));
+    // Three rounds counted are more than twenty of each dialog answered.
+    const QString loop = QStringLiteral("/page/Loop");
+    QTRY_VERIFY_WITH_TIMEOUT(modals.seen > 0 || requestsFor(loop) >= 3, LoadTimeoutMs);
+    QCOMPARE(modals.seen, 0);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    // The till goes on while the page loops: another page opens in its place.
+    const QUrl next = pageUrl(QStringLiteral("/page/AfterTheLoop"));
+    page = open(next.toString());
+    QVERIFY(page);
+    QVERIFY(waitForCompleted(1));
+    verifyShownState(page);
+    QCOMPARE(page->webView()->Source(), next);
+    QCOMPARE(modals.seen, 0);
+}
+
+void TestWebView::aPageThatAsksToStayIsLeft()
+{
+    ModalWatch modals;
+    WebViewPage* page = open(pageUrl(QStringLiteral("/script/leave")).toString());
+    QVERIFY(page);
+    QVERIFY(waitForCompleted(1));
+    // A page may ask only after a person used it: a click, seen by the page.
+    QWidget* view = page->webView();
+    const QPoint middle(view->width() / 2, view->height() / 2);
+    QTRY_VERIFY_WITH_TIMEOUT(view->childAt(middle), LoadTimeoutMs);
+    QWidget* surface = view->childAt(middle);
+    QTest::mouseClick(surface, Qt::LeftButton, {}, surface->mapFrom(view, middle));
+    QTRY_VERIFY_WITH_TIMEOUT(requestsFor(QStringLiteral("/page/Clicked")) >= 1, LoadTimeoutMs);
+
+    const QUrl next = pageUrl(QStringLiteral("/page/Left"));
+    page->SetSource(next);
+    QDeadlineTimer deadline(LoadTimeoutMs);
+    while (m_completed->count() < 2 && modals.seen == 0 && !deadline.hasExpired())
+        m_completed->wait(100);
+    QCOMPARE(modals.seen, 0);
+    QCOMPARE(m_completed->count(), 2);
+    QCOMPARE(page->webView()->Source(), next);
+    verifyShownState(page);
 }
 
 QTEST_MAIN(TestWebView)
