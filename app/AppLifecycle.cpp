@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <exception>
@@ -61,9 +62,24 @@ QByteArray ReadWhole(const QString& path)
 }
 
 // The list held in a JSON file; a file holding null gives an empty list.
+// The file is read where it lies in the page cache when it can be mapped:
+// copying the catalogue's megabytes into a fresh buffer first made start-up
+// pay for every page of that buffer.
 template<class List> std::shared_ptr<List> ReadList(const QString& path)
 {
-    auto list = Json::ToObjectUtf8<std::shared_ptr<List>>(ReadWhole(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(
+            QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    std::shared_ptr<List> list;
+    const qint64 size = file.size();
+    if (uchar* mapped = size > 0 ? file.map(0, size) : nullptr) {
+        const auto unmap = qScopeGuard([&] { file.unmap(mapped); });
+        list = Json::ToObjectUtf8<std::shared_ptr<List>>(
+            QByteArrayView(reinterpret_cast<const char*>(mapped), qsizetype(size)));
+    } else {
+        list = Json::ToObjectUtf8<std::shared_ptr<List>>(file.readAll());
+    }
     return list ? list : std::make_shared<List>();
 }
 
