@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <exception>
@@ -61,6 +62,24 @@ QByteArray ReadWhole(const QString& path)
     return file.readAll();
 }
 
+// The object held in a JSON file (null where the file holds null). The file
+// is read where it lies in the page cache when it can be mapped: copying the
+// catalogue's megabytes into a fresh buffer first made start-up pay for every
+// page of that buffer.
+template<class T> T ReadMapped(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(
+            QStringLiteral("%1 cannot be read: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    const qint64 size = file.size();
+    if (uchar* mapped = size > 0 ? file.map(0, size) : nullptr) {
+        const auto unmap = qScopeGuard([&] { file.unmap(mapped); });
+        return Json::ToObjectUtf8<T>(QByteArrayView(reinterpret_cast<const char*>(mapped), qsizetype(size)));
+    }
+    return Json::ToObjectUtf8<T>(file.readAll());
+}
+
 // Keeps a file that cannot be read as "<name>.unreadable" (replacing an
 // older one), for whoever looks into it; the new name.
 QString PutAside(const QString& path)
@@ -89,7 +108,7 @@ void PushSettingsIntoBackEnd()
 std::shared_ptr<App::ProductList> ReadCache(const QString& path)
 {
     try {
-        auto list = Json::ToObjectUtf8<std::shared_ptr<App::ProductList>>(ReadWhole(path));
+        auto list = ReadMapped<std::shared_ptr<App::ProductList>>(path);
         if (!list)
             throw Core::Models::ZoltError(QStringLiteral("it holds no product list"));
         return list;

@@ -8,6 +8,7 @@
 #include "Views/Controls/CheckOut.h"
 #include "Views/Controls/ProductDialog.h"
 #include "Views/Controls/SearchResultItem.h"
+#include "Views/FlagScope.h"
 #include "models/BackEndWait.h"
 #include "models/Rounding.h"
 #include "platform/MessageDialog.h"
@@ -52,19 +53,6 @@ template<class Work> QString Guarded(Work&& work)
     }
     return {};
 }
-
-// Sets a flag for as long as a scope runs.
-class FlagScope
-{
-public:
-    explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~FlagScope() { m_flag = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& m_flag;
-};
 
 }  // namespace
 
@@ -135,9 +123,10 @@ void MainPage::CheckOutComplete()
     FlagScope running(m_checkoutRunning);
 
     Controls::CheckOut checkout(window());
-    ignoreKeyboard = true;
-    checkout.ShowAndWait();
-    ignoreKeyboard = false;
+    {
+        const FlagScope dialogOpen(ignoreKeyboard);
+        checkout.ShowAndWait();
+    }
     const PaymentPtr res = checkout.DataContext();
     if (!res)
         return;
@@ -149,9 +138,10 @@ void MainPage::CheckOutComplete()
     // By keyboard: Enter prints, Escape does not.
     question.SetDefaultCommandIndex(0);
     question.SetCancelCommandIndex(1);
-    ignoreKeyboard = true;
-    question.ShowAndWait();
-    ignoreKeyboard = false;
+    {
+        const FlagScope dialogOpen(ignoreKeyboard);
+        question.ShowAndWait();
+    }
 
     CompleteOrder();
     ClearSearch();
@@ -220,9 +210,10 @@ void MainPage::ClearCart()
     // By keyboard: Enter clears (the next sale starts), Escape keeps the cart.
     question.SetDefaultCommandIndex(0);
     question.SetCancelCommandIndex(1);
-    ignoreKeyboard = true;
-    question.ShowAndWait();
-    ignoreKeyboard = false;
+    {
+        const FlagScope dialogOpen(ignoreKeyboard);
+        question.ShowAndWait();
+    }
     ClearSearch();
     txtSearch->setFocus(Qt::OtherFocusReason);
 }
@@ -255,9 +246,10 @@ void MainPage::AddNewProduct()
     editor.IsNewProduct = true;
     editor.NewProductId = -1;
     editor.IsSaved = false;
-    ignoreKeyboard = true;
-    editor.ShowAndWait();
-    ignoreKeyboard = false;
+    {
+        const FlagScope dialogOpen(ignoreKeyboard);
+        editor.ShowAndWait();
+    }
     PrepareSearch();
 
     ClearSearch();

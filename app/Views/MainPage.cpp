@@ -7,6 +7,7 @@
 #include "Views/Controls/CheckOut.h"
 #include "Views/Controls/ProductByWeightDialog.h"
 #include "Views/Controls/SearchResultItem.h"
+#include "Views/FlagScope.h"
 #include "Views/MainPage.Search.h"
 #include "models/Rounding.h"
 #include "platform/InputPane.h"
@@ -692,14 +693,15 @@ void MainPage::AddToCart(const ProductPtr& prd, int qty)
 {
     Decimal weight;
     if (!prd->SoldByWeightUoM().isEmpty()) {
-        ignoreKeyboard = true;
-        searchTag.clear();
-        Controls::ProductByWeightDialog dialog(window());
-        dialog.SetProduct(prd->Name(), prd->SoldByWeightUoM());
-        dialog.ShowAndWait();
-        weight = dialog.Weight();
-        searchTag.clear();
-        ignoreKeyboard = false;
+        {
+            const FlagScope dialogOpen(ignoreKeyboard);
+            searchTag.clear();
+            Controls::ProductByWeightDialog dialog(window());
+            dialog.SetProduct(prd->Name(), prd->SoldByWeightUoM());
+            dialog.ShowAndWait();
+            weight = dialog.Weight();
+            searchTag.clear();
+        }
         if (weight.isZero())
             return;
     }

@@ -1,7 +1,10 @@
 // The till's figures as the cashier and the shop owner feel them, in one
 // table: scan to painted line, name search to painted grid, start-up of a
-// fresh process, the product list from the database beside a raw fetch, the
-// cache read beside simdjson, and idle memory per product.
+// fresh process (offscreen, and on the X server named by DISPLAY) and the
+// first search after it and after re-entering the sale page, the product
+// list from the database beside a raw fetch, the cache read beside simdjson,
+// and idle memory per product. A fixed reference workload is timed before
+// and after each part, so that a slow host can be told from a slow till.
 //
 //   till_bench [--sizes 12500,50000,200000] [--runs 15] [--only scan,search,startup,dal,json]
 //
@@ -10,6 +13,7 @@
 #include "DalBench.h"
 #include "Harness.h"
 #include "JsonBench.h"
+#include "Reference.h"
 #include "SaleBench.h"
 #include "StartupBench.h"
 
@@ -55,14 +59,23 @@ int main(int argc, char** argv)
 
     Table table;
     Table::header();
-    if (options.wants(QStringLiteral("scan")) || options.wants(QStringLiteral("search")))
+    table.add(MeasureReference(QStringLiteral("before"), 5));
+    if (options.wants(QStringLiteral("scan")) || options.wants(QStringLiteral("search"))) {
         RunSale(table, options);
-    if (options.wants(QStringLiteral("startup")))
+        table.add(MeasureReference(QStringLiteral("after sale"), 3));
+    }
+    if (options.wants(QStringLiteral("startup"))) {
         RunStartup(table, options, self);
-    if (options.wants(QStringLiteral("dal")))
+        table.add(MeasureReference(QStringLiteral("after start-up"), 3));
+    }
+    if (options.wants(QStringLiteral("dal"))) {
         RunDal(table, options);
-    if (options.wants(QStringLiteral("json")))
+        table.add(MeasureReference(QStringLiteral("after dal"), 3));
+    }
+    if (options.wants(QStringLiteral("json"))) {
         RunJson(table, options);
+        table.add(MeasureReference(QStringLiteral("after json"), 3));
+    }
 
     std::printf("\nSummary (median against target)\n");
     Table::header();
