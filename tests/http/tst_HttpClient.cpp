@@ -412,8 +412,14 @@ void TestHttpClient::endlessReplyStaysWithinTheCap()
     HttpClient client;
     client.setBaseAddress(peer.baseUrl());
     const qint64 cap = client.maxReplySize();
-    if (!ResetPeak())
-        QSKIP("the peak memory of this process cannot be reset here");
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator holds freed blocks back and pads every block.
+    const bool measurable = false;
+#else
+    const bool measurable = ResetPeak();
+#endif
+    if (!measurable)
+        QSKIP("the peak memory of this process cannot be measured here");
     const qint64 before = StatusKiB("VmRSS");
     const HttpError error = expectError([&] {
         client.send(verb, QStringLiteral("/Products/1.13/False"),
