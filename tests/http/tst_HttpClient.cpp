@@ -482,7 +482,7 @@ void TestHttpClient::silentServiceEndsAtTheIdleBound()
     QCOMPARE(error.kind(), HttpError::Kind::Network);
     QCOMPARE(error.message(), message.arg(peer.baseUrl(QStringLiteral("/SubmitOrder"))));
     QCOMPARE(error.mayHaveTakenEffect(), mayHaveTakenEffect);
-    QVERIFY2(waited >= idle.count() - 100 && waited < idle.count() + 3000,
+    QVERIFY2(waited >= idle.count() * 9 / 10 && waited < idle.count() + 3000,
              qPrintable(QStringLiteral("ended after %1 ms").arg(waited)));
 }
 
