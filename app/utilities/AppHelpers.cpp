@@ -36,6 +36,7 @@ bool IsInternetAvailableAsync()
         return false;
     try {
         HttpClient client;
+        client.setTimeout(NetworkInformation::ProbeTimeout());
         client.get(NetworkInformation::ProbeAddress().toString());
         return true;
     } catch (...) {

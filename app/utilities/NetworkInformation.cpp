@@ -24,6 +24,7 @@ struct Overrides
     QMutex mutex;
     std::optional<bool> networkAvailable;
     std::optional<QUrl> probeAddress;
+    std::optional<std::chrono::milliseconds> probeTimeout;
 };
 
 Overrides& overrides()
@@ -56,12 +57,21 @@ QUrl NetworkInformation::ProbeAddress()
     return o.probeAddress ? *o.probeAddress : defaultProbeAddress();
 }
 
-void NetworkInformation::OverrideForTesting(std::optional<bool> networkAvailable, std::optional<QUrl> probeAddress)
+std::chrono::milliseconds NetworkInformation::ProbeTimeout()
+{
+    Overrides& o = overrides();
+    QMutexLocker lock(&o.mutex);
+    return o.probeTimeout.value_or(DefaultProbeTimeout);
+}
+
+void NetworkInformation::OverrideForTesting(std::optional<bool> networkAvailable, std::optional<QUrl> probeAddress,
+                                            std::optional<std::chrono::milliseconds> probeTimeout)
 {
     Overrides& o = overrides();
     QMutexLocker lock(&o.mutex);
     o.networkAvailable = networkAvailable;
     o.probeAddress = std::move(probeAddress);
+    o.probeTimeout = probeTimeout;
 }
 
 }  // namespace ZOLT::Win10::Helpers

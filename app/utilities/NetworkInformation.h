@@ -6,6 +6,7 @@
 
 #include <QUrl>
 
+#include <chrono>
 #include <optional>
 
 namespace ZOLT::Win10::Helpers {
@@ -21,8 +22,16 @@ public:
     // page named by SHOPPOS_PROBE_URL where that is set.
     static QUrl ProbeAddress();
 
+    // How long the probe may take in all. The page answers 204 without a body
+    // in well under a second wherever the internet can be reached (name look-up,
+    // connection and answer, also on a mobile link); a till that waits longer
+    // than 5 s sells offline instead, since the cashier waits for every sale.
+    static constexpr std::chrono::milliseconds DefaultProbeTimeout{std::chrono::seconds(5)};
+    static std::chrono::milliseconds ProbeTimeout();
+
     // Replaces the answers above for this process (nullopt: the real one).
-    static void OverrideForTesting(std::optional<bool> networkAvailable, std::optional<QUrl> probeAddress);
+    static void OverrideForTesting(std::optional<bool> networkAvailable, std::optional<QUrl> probeAddress,
+                                   std::optional<std::chrono::milliseconds> probeTimeout = std::nullopt);
 };
 
 }  // namespace ZOLT::Win10::Helpers

@@ -94,6 +94,16 @@ template<class Work> void Execute(SqlConnection& connection, Work&& work)
     try {
         work();
     } catch (SqlException& e) {
+        // The driver's own words for its query time-out ("Timeout expired")
+        // say nothing to a cashier.
+        if (e.sqlState() == u"HYT00") {
+            SqlException silent(QStringLiteral("The database did not answer within the command time-out of %1 "
+                                               "seconds.")
+                                    .arg(connection.settings().commandTimeout),
+                                0, e.sqlState());
+            silent.setMayHaveTakenEffect(true);
+            throw silent;
+        }
         if (e.number() == 0)
             e.setMayHaveTakenEffect(true);
         throw;

@@ -18,16 +18,19 @@
 
 #include "conversion/Json.h"
 #include "services/APIService.h"
+#include "services/Http/HttpClient.h"
 #include "services/SqlServerDataService.h"
 #include "support/DialogDriver.h"
 #include "support/FakeService.h"
 #include "support/FakeWebService.h"
+#include "support/HostilePeer.h"
 #include "support/SmallDisk.h"
 #include "utilities/AtomicFile.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
@@ -354,6 +357,8 @@ private slots:
     void fullDiskKeepsTheOldFile();
     void readOnlyFolderSendsNothingAgain();
     void startupTidiesTheStore();
+    void silentBackOfficeHoldsTheStartForSeconds_data();
+    void silentBackOfficeHoldsTheStartForSeconds();
 
     void cartIsSavedAndRestoredInPlace();
     void emptyCartRemovesTheFile();
@@ -673,6 +678,47 @@ void TestApp::startupTidiesTheStore()
     QVERIFY(!QFile::exists(LocalPath(QStringLiteral(".pending-Ab12Cd"))));
     QVERIFY(QFile::exists(LocalPath(QStringLiteral("offlineorder_20240315143025071.json"))));
     QVERIFY(!(QFile::permissions(settingsFile) & (QFile::ReadOther | QFile::ReadGroup)));
+}
+
+void TestApp::silentBackOfficeHoldsTheStartForSeconds_data()
+{
+    QTest::addColumn<bool>("probeSilent");
+    QTest::newRow("probe page silent: offline, the stale cache") << true;
+    QTest::newRow("data service silent: the fetch gives up") << false;
+}
+
+void TestApp::silentBackOfficeHoldsTheStartForSeconds()
+{
+    // Each takes the connection and never answers; the start waits its bound
+    // (shortened here), not minutes.
+    QFETCH(bool, probeSilent);
+    const QStringList cached{QStringLiteral("Cached tea")};
+    WriteFile(LocalPath(App::ProductCacheFile), Json::StringifyUtf8(Products(cached)), 19);
+    ZoltTest::HostilePeer silent(ZoltTest::HostilePeer::Mode::Silent);
+    const auto bound = std::chrono::milliseconds(2000);
+    if (probeSilent) {
+        NetworkInformation::OverrideForTesting(true, QUrl(silent.baseUrl(QStringLiteral("/generate_204"))), bound);
+    } else {
+        SetOnline(true);
+        LocalSettings::current().setValue(QStringLiteral("DataUrl"), silent.baseUrl());
+        Core::Services::HttpClient::setDefaultIdleTimeout(bound);
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    {
+        App app;
+    }
+    const qint64 waited = clock.elapsed();
+    Core::Services::HttpClient::setDefaultIdleTimeout(Core::Services::HttpClient::DefaultIdleTimeout);
+    LocalSettings::current().setValue(QStringLiteral("DataUrl"), m_service.baseUrl());
+
+    QCOMPARE(silent.connections(), 1);
+    QVERIFY2(waited >= bound.count() * 9 / 10 && waited < bound.count() + 4000,
+             qPrintable(QStringLiteral("the start waited %1 ms").arg(waited)));
+    QVERIFY(RequestLines().isEmpty());
+    if (probeSilent)
+        QCOMPARE(NamesOf(App::PosProducts()), cached);
 }
 
 void TestApp::cartIsSavedAndRestoredInPlace()

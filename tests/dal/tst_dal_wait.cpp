@@ -2,6 +2,7 @@
 // painting, the wait is announced to whoever shows it, and a server that never
 // answers ends in a clear failure instead of a frozen till.
 
+#include "data-access/DAL_POS.h"
 #include "data-access/DAL_Products.h"
 #include "data-access/SqlClient/SqlException.h"
 #include "models/BackEndWait.h"
@@ -17,6 +18,7 @@
 #include <QtTest>
 
 using namespace ZOLT::Win10::Core::Helpers;
+using namespace ZOLT::Win10::Core::Models;
 using ZOLT::Win10::Core::Models::BackEndWait;
 using ZOLT::Win10::Core::Services::SqlServerDataService;
 using ZoltTest::FakeSqlServer;
@@ -96,6 +98,72 @@ private slots:
             qPrintable(QStringLiteral("%1 paints in the first second of the wait").arg(paintsMidCall - paintsBefore)));
         const QList<QPair<bool, QString>> expected{{true, QStringLiteral("the database")}, {false, QString()}};
         QCOMPARE(announced, expected);
+    }
+
+    // A server that takes the call and then says nothing. The driver's query
+    // time-out (the string's Command Timeout, 30 s by default) counts the
+    // silence, not the whole call: each packet of a long result starts it
+    // again. When it passes, the driver sends a cancel (ATTENTION). A busy SQL
+    // Server stops the batch and acknowledges it; a transaction the batch left
+    // open stays open unless XACT_ABORT is on, which every batch with tables
+    // (an order) sets, so the server rolls it back. Whether the order was
+    // committed before the silence cannot be known: uncertain. A server that
+    // does not answer the cancel either (dead, or the path to it) costs a
+    // second time-out before the driver gives the connection up. The call
+    // then closes the connection, which also ends whatever the session held.
+    void silentQueryEndsAtTheCommandTimeout_data()
+    {
+        QTest::addColumn<QString>("stall");
+        QTest::addColumn<bool>("order");
+        QTest::newRow("busy server, order") << "cancellable" << true;
+        QTest::newRow("busy server, product list") << "cancellable" << false;
+        QTest::newRow("dead server, order") << "dead" << true;
+        QTest::newRow("dead server, product list") << "dead" << false;
+    }
+    void silentQueryEndsAtTheCommandTimeout()
+    {
+        QFETCH(QString, stall);
+        QFETCH(bool, order);
+        QVERIFY(m_fake.clear());
+        QVERIFY(m_fake.scriptProc(order ? QStringLiteral("DRUFT.AddPOSOrder") : QStringLiteral("DRUFT.ProductsForPOS"),
+                                  {{QStringLiteral("stall"), stall}}));
+        SqlServerDataService::AppConnectionString = m_fake.connectionString(QStringLiteral(";Command Timeout=2"));
+
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<SqlException> failure;
+        try {
+            if (order) {
+                POSOrder sale;
+                auto items = std::make_shared<RecordList<POSOrderItems>>();
+                auto item = std::make_shared<POSOrderItems>();
+                item->SetId(5);
+                item->SetQty(1);
+                item->SetPrice(2.5);
+                items->append(item);
+                sale.SetOrderItems(items);
+                auto pay = std::make_shared<POSPayment>();
+                pay->SetTotal(2.5);
+                pay->SetCash(5);
+                sale.SetPayment(pay);
+                DAL_POS::SubmitOrder(sale);
+            } else {
+                DAL_Products::ProductsForPOS(1.13, false);
+            }
+        } catch (const SqlException& e) {
+            failure = e;
+        }
+        const qint64 waited = clock.elapsed();
+
+        QVERIFY2(failure, "a call that is never answered must fail");
+        QCOMPARE(m_fake.calls().size(), 1);
+        QVERIFY2(waited >= 1900 && waited < (stall == QLatin1String("dead") ? 4000 : 2000) + 3000,
+                 qPrintable(QStringLiteral("ended after %1 ms").arg(waited)));
+        QCOMPARE(failure->message(),
+                 QStringLiteral("The database did not answer within the command time-out of 2 "
+                                "seconds."));
+        // For an order: uncertain, never stored offline as well.
+        QVERIFY(failure->mayHaveTakenEffect());
     }
 };
 

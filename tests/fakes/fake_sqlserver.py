@@ -24,6 +24,10 @@ packets, then TLS records on the socket), as a server with forced encryption doe
 REPLY = {"results": [{"columns": [{"name": N, "type": "int"}, ...], "rows": [[...], ...]}],
          "rowCount": n, "error": {"number": n, "message": M, "severity": 16},
          "returnStatus": 0, "output": value}
+      or {"stall": "cancellable"}   the call is recorded and never answered; a cancel (ATTENTION)
+                                    is acknowledged, as a server busy with a long query does
+      or {"stall": "dead"}          the call is recorded and nothing more is sent on the session,
+                                    as when the server or the path to it dies mid-call
 Value types in rows: int, bigint, bit, float, decimal(p,s) (value as digit text or number),
 datetime (ISO text), nvarchar[(max)], varbinary[(max)] (value as Base64), null as null.
 CALL = {"kind": "proc"|"text", "name": "DRUFT.Name", "text": batch text,
@@ -383,12 +387,13 @@ class Server:
 
     def _session(self, conn):
         logged_in = False
+        dead = False  # a stalled call said nothing more is sent on this session
         temp_tables = {}
         while True:
             ptype, payload = tds.read_message(conn)
             with self.lock:
                 silent = self.silent
-            if silent:
+            if silent or dead:
                 continue
             if ptype == tds.PKT_PRELOGIN and self.tls is None:
                 tds.send_message(conn, tds.prelogin_reply())
@@ -430,6 +435,9 @@ class Server:
                 except Exception as e:  # a broken script or request: the client gets an error, not a hang
                     print("fake_sqlserver: %r" % e, file=sys.stderr, flush=True)
                     reply = tds.error_token(50000, "The fake server failed: %s" % e) + tds.done(tds.DONE_ERROR)
+                if isinstance(reply, Stall):
+                    dead = reply.mode == "dead"
+                    continue  # a cancel, if the client sends one, is acknowledged below
                 tds.send_message(conn, reply)
             elif ptype == tds.PKT_TRANSACTION:
                 tds.send_message(conn, tds.done())
@@ -476,6 +484,8 @@ class Server:
                     reply = backend.handle(call)
                 except SqlError as e:
                     reply = {"error": {"number": e.number, "message": e.message, "severity": e.severity}}
+                if reply.get("stall"):
+                    return Stall(reply["stall"])
                 failed = self._encode_reply(reply, call, batch, tokens, inner) or failed
         except SqlError as e:
             tokens.append(tds.error_token(e.number, e.message, e.severity))
@@ -533,6 +543,15 @@ class Server:
             tokens.append(tds.result_set(columns, [row]))
             tokens.append(("done", inner, tds.DONE_COUNT, 1))
         return bool(error)
+
+
+class Stall:
+    """A call that gets no reply: "cancellable" or "dead" (see REPLY above)."""
+
+    def __init__(self, mode):
+        if mode not in ("cancellable", "dead"):
+            raise ValueError("stall is cancellable or dead, not %r" % mode)
+        self.mode = mode
 
 
 def listen(port=0):

@@ -4,14 +4,41 @@
 
 #include "support/CuttingProxy.h"
 #include "support/FakeWebService.h"
+#include "support/HostilePeer.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
 using namespace ZOLT::Win10::Core::Services;
+using ZoltTest::HostilePeer;
 using ZoltTest::ScriptedReply;
+
+namespace {
+
+// A line of /proc/self/status in KiB ("VmRSS", "VmHWM"), or -1.
+qint64 StatusKiB(const QByteArray& key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key + ':'))
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Starts the peak (VmHWM) again from the present size.
+bool ResetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
+
+}  // namespace
 
 class TestHttpClient : public QObject
 {
@@ -41,6 +68,11 @@ private slots:
     void refusedRequestTookNoEffect();
     void replyOverTheCapFails_data();
     void replyOverTheCapFails();
+    void endlessReplyStaysWithinTheCap_data();
+    void endlessReplyStaysWithinTheCap();
+    void silentServiceEndsAtTheIdleBound_data();
+    void silentServiceEndsAtTheIdleBound();
+    void slowSteadyReplyIsNotCut();
 
 private:
     HttpError expectError(const std::function<void()>& call);
@@ -362,6 +394,110 @@ void TestHttpClient::replyOverTheCapFails()
     // A reply within the cap still reads.
     QVERIFY(m_fake.script(200, QStringLiteral("[1]")));
     QCOMPARE(client.get(QStringLiteral("/Products/1/True")), QStringLiteral("[1]"));
+}
+
+void TestHttpClient::endlessReplyStaysWithinTheCap_data()
+{
+    QTest::addColumn<QByteArray>("verb");
+    QTest::newRow("GET") << QByteArray("GET");
+    QTest::newRow("POST") << QByteArray("POST");
+}
+
+void TestHttpClient::endlessReplyStaysWithinTheCap()
+{
+    // Qt's network thread reads as fast as the peer sends, whatever this
+    // side does with the bytes: a cap checked only here let it reach gigabytes.
+    QFETCH(QByteArray, verb);
+    HostilePeer peer(HostilePeer::Mode::Endless);
+    HttpClient client;
+    client.setBaseAddress(peer.baseUrl());
+    const qint64 cap = client.maxReplySize();
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's allocator holds freed blocks back and pads every block.
+    const bool measurable = false;
+#else
+    const bool measurable = ResetPeak();
+#endif
+    if (!measurable)
+        QSKIP("the peak memory of this process cannot be measured here");
+    const qint64 before = StatusKiB("VmRSS");
+    const HttpError error = expectError([&] {
+        client.send(verb, QStringLiteral("/Products/1.13/False"),
+                    verb == "GET" ? std::nullopt : std::optional(QStringLiteral("{}")));
+    });
+    const qint64 grown = (StatusKiB("VmHWM") - before) * 1024;
+
+    QCOMPARE(error.kind(), HttpError::Kind::TooLarge);
+    QCOMPARE(error.mayHaveTakenEffect(), verb != "GET");
+    QVERIFY2(peer.bytesSent() > cap, "the peer sent more than the cap");
+    qInfo("%s: the peak grew by %lld MiB, the peer sent %lld MiB", verb.constData(), grown / (1024 * 1024),
+          peer.bytesSent() / (1024 * 1024));
+    // The reply itself up to the cap, and little beside it.
+    const qint64 margin = 16LL * 1024 * 1024;
+    QVERIFY2(grown < cap + margin,
+             qPrintable(QStringLiteral("the peak grew by %1 MiB reading a reply capped at %2 MiB")
+                            .arg(grown / (1024 * 1024))
+                            .arg(cap / (1024 * 1024))));
+}
+
+void TestHttpClient::silentServiceEndsAtTheIdleBound_data()
+{
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<int>("sentBytes");  // of a reply that then stops
+    QTest::addColumn<QString>("message");  // %1 = the address
+    QTest::addColumn<bool>("mayHaveTakenEffect");
+    QTest::newRow("GET, never answered") << QByteArray("GET") << -1 << "No reply to GET %1 within 1.5 seconds."
+                                         << false;
+    QTest::newRow("POST, never answered") << QByteArray("POST") << -1
+                                          << "No reply to POST %1 within 1.5 seconds. The service may have "
+                                             "carried it out."
+                                          << true;
+    QTest::newRow("GET, stopped in the body")
+        << QByteArray("GET") << 10 << "The reply to GET %1 stopped: nothing came for 1.5 seconds." << false;
+    QTest::newRow("POST, stopped in the body")
+        << QByteArray("POST") << 10
+        << "The reply to POST %1 stopped: nothing came for 1.5 seconds. The service may have carried it out." << true;
+}
+
+void TestHttpClient::silentServiceEndsAtTheIdleBound()
+{
+    QFETCH(QByteArray, verb);
+    QFETCH(int, sentBytes);
+    QFETCH(QString, message);
+    QFETCH(bool, mayHaveTakenEffect);
+    HostilePeer peer(sentBytes < 0 ? HostilePeer::Mode::Silent : HostilePeer::Mode::Stall, qMax(0, sentBytes));
+    const auto idle = std::chrono::milliseconds(1500);
+    HttpClient::setDefaultIdleTimeout(idle);
+    HttpClient client;
+    HttpClient::setDefaultIdleTimeout(HttpClient::DefaultIdleTimeout);
+    client.setBaseAddress(peer.baseUrl());
+
+    QElapsedTimer clock;
+    clock.start();
+    const HttpError error = expectError([&] {
+        client.send(verb, QStringLiteral("/SubmitOrder"), verb == "GET" ? std::nullopt : std::optional(QString()));
+    });
+    const qint64 waited = clock.elapsed();
+
+    QCOMPARE(error.kind(), HttpError::Kind::Network);
+    QCOMPARE(error.message(), message.arg(peer.baseUrl(QStringLiteral("/SubmitOrder"))));
+    QCOMPARE(error.mayHaveTakenEffect(), mayHaveTakenEffect);
+    QVERIFY2(waited >= idle.count() * 9 / 10 && waited < idle.count() + 3000,
+             qPrintable(QStringLiteral("ended after %1 ms").arg(waited)));
+}
+
+void TestHttpClient::slowSteadyReplyIsNotCut()
+{
+    // Each byte comes well within the idle bound; the whole reply takes
+    // three times as long as that bound.
+    HostilePeer peer(HostilePeer::Mode::Trickle, 20, std::chrono::milliseconds(150));
+    HttpClient client;
+    client.setIdleTimeout(std::chrono::milliseconds(1000));
+    client.setBaseAddress(peer.baseUrl());
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(client.get(QStringLiteral("/Products/1.13/False")), QString(20, QLatin1Char('7')));
+    QVERIFY(clock.elapsed() > 2500);
 }
 
 #include "tst_HttpClient.moc"

@@ -16,12 +16,14 @@
 #include "platform/ScannerInput.h"
 #include "platform/Theme.h"
 #include "services/APIService.h"
+#include "services/Http/HttpClient.h"
 #include "services/LocalSettingsView.h"
 #include "shell/WaitOverlay.h"
 #include "support/CuttingProxy.h"
 #include "support/DialogDriver.h"
 #include "support/FakeService.h"
 #include "support/FakeWebService.h"
+#include "support/HostilePeer.h"
 #include "utilities/ApplicationData.h"
 #include "utilities/LocalSettings.h"
 #include "utilities/NetworkInformation.h"
@@ -29,6 +31,7 @@
 #include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -1287,6 +1290,72 @@ private slots:
             shown.startsWith(QStringLiteral("Sending the order: the till is waiting for the service at 127.0.0.1:")),
             qPrintable(shown));
         QVERIFY(visibleOverlays().isEmpty());
+    }
+
+    // A back office that takes the connection and never answers: the cashier
+    // waits seconds, not minutes. A silent probe page sells offline; a silent
+    // service ends the order on the uncertain road (the cart stays, nothing is
+    // stored offline as well).
+    void silentBackOfficeEndsTheSaleWithinSeconds_data()
+    {
+        QTest::addColumn<bool>("probeSilent");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("probe page silent: stored offline") << true << "Clear Cart";
+        QTest::newRow("data service silent: may have been stored") << false << "Error Occurred";
+    }
+
+    void silentBackOfficeEndsTheSaleWithinSeconds()
+    {
+        QFETCH(bool, probeSilent);
+        QFETCH(QString, title);
+        ZoltTest::HostilePeer silent(ZoltTest::HostilePeer::Mode::Silent);
+        const auto bound = std::chrono::milliseconds(2000);
+        if (probeSilent) {
+            Helpers::NetworkInformation::OverrideForTesting(true, QUrl(silent.baseUrl(QStringLiteral("/generate_204"))),
+                                                            bound);
+        } else {
+            Core::Services::APIService::APIBaseUrl = silent.baseUrl(QStringLiteral("/api/"));
+            Core::Services::HttpClient::setDefaultIdleTimeout(bound);
+        }
+
+        QElapsedTimer clock;
+        qint64 waited = -1;
+        QString shownTitle, content;
+        ZoltTest::onNextModal([&](QWidget* modal) {
+            QTest::keyClicks(static_cast<CheckOut*>(modal)->txtCash, QStringLiteral("20"));
+            ZoltTest::onNextModal([&](QWidget* question) {
+                ZoltTest::onNextModal([&](QWidget* next) {
+                    waited = clock.elapsed();
+                    shownTitle = static_cast<MessageDialog*>(next)->Title();
+                    content = static_cast<MessageDialog*>(next)->Content();
+                    if (shownTitle == QLatin1String("Clear Cart"))
+                        Answer(next, QStringLiteral("No"));
+                    else
+                        static_cast<MessageDialog*>(next)->CommandButtons().first()->click();
+                });
+                clock.start();
+                Answer(question, QStringLiteral("No"));
+            });
+            static_cast<CheckOut*>(modal)->PrimaryButton()->click();
+        });
+        page->btnCash->click();
+        Core::Services::HttpClient::setDefaultIdleTimeout(Core::Services::HttpClient::DefaultIdleTimeout);
+        Core::Services::APIService::APIBaseUrl = data.baseUrl(QStringLiteral("/api/"));
+
+        QCOMPARE(shownTitle, title);
+        QVERIFY2(waited >= bound.count() * 9 / 10 && waited < bound.count() + 3000,
+                 qPrintable(QStringLiteral("the cashier waited %1 ms").arg(waited)));
+        QCOMPARE(App::Cart()->size(), 1);
+        QCOMPARE(OfflineOrderFiles().size(), probeSilent ? 1 : 0);
+        if (!probeSilent) {
+            QVERIFY2(content.contains(QStringLiteral("No reply to POST %1 within 2 seconds.")
+                                          .arg(silent.baseUrl(QStringLiteral("/SubmitOrder")))),
+                     qPrintable(content));
+            QVERIFY2(content.contains(QStringLiteral("The order may have been stored: check the order summary before "
+                                                     "charging again.")),
+                     qPrintable(content));
+            QCOMPARE(silent.connections(), 1);
+        }
     }
 
     void printFailureStillCompletes()

@@ -14,9 +14,12 @@
 #include "support/FakeSqlServer.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using ZOLT::Win10::Core::Helpers::DriverConfig;
 using ZOLT::Win10::Core::Services::SqlServerDataService;
@@ -171,6 +174,18 @@ private slots:
             << "localhost"
             << "Encrypt=True;ServerCertificate=%1.gone"
             << u"The ServerCertificate file '%1.gone' could not be read."_qs.arg(path(u"cert.pem"_qs)) << false;
+        // Neither has a size; read to the end, a device never ends and a pipe
+        // waits for a writer first.
+        QTest::newRow("ServerCertificate names a device")
+            << "localhost"
+            << "Encrypt=True;ServerCertificate=/dev/zero"
+            << u"The ServerCertificate file '/dev/zero' could not be read: it is not a file."_qs << false;
+        const QString fifo = path(u"cert.fifo"_qs);
+        QVERIFY(QFileInfo::exists(fifo) || ::mkfifo(QFile::encodeName(fifo), 0600) == 0);
+        QTest::newRow("ServerCertificate names a pipe")
+            << "localhost"
+            << "Encrypt=True;ServerCertificate=" + fifo
+            << u"The ServerCertificate file '%1' could not be read: it is not a file."_qs.arg(fifo) << false;
     }
 
     void connects()

@@ -5,6 +5,9 @@
 
 #include "services/Http/HttpClient.h"
 #include "support/FakeService.h"
+#include "support/HostilePeer.h"
+
+#include <QElapsedTimer>
 
 #include <QTcpServer>
 #include <QTest>
@@ -87,6 +90,23 @@ private slots:
         QVERIFY(AppHelpers::IsInternetAvailableAsync());
         QVERIFY(AppHelpers::IsInternetAvailableAsync());
         QCOMPARE(requestsSeen(), before + 2);
+    }
+
+    // A page that takes the connection and never answers: offline after the
+    // probe's own short bound, not the minutes a back-office call may wait.
+    void silentPageIsOfflineWithinSeconds()
+    {
+        ZoltTest::HostilePeer silent(ZoltTest::HostilePeer::Mode::Silent);
+        NetworkInformation::OverrideForTesting(true, QUrl(silent.baseUrl(QStringLiteral("/generate_204"))));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(AppHelpers::IsInternetAvailableAsync(), false);
+        const qint64 waited = clock.elapsed();
+        const qint64 bound = std::chrono::milliseconds(NetworkInformation::DefaultProbeTimeout).count();
+        QCOMPARE(silent.connections(), 1);
+        // A coarse timer may fire up to 5 % early.
+        QVERIFY2(waited >= bound * 9 / 10 && waited < bound + 3000,
+                 qPrintable(QStringLiteral("answered after %1 ms").arg(waited)));
     }
 };
 

@@ -12,8 +12,11 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <fcntl.h>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ZOLT::Win10::Core::Helpers {
 
@@ -122,10 +125,28 @@ void writeOwnerOnly(const QString& path, const QByteArray& content)
 // certificate exported as DER is turned into PEM).
 QString pinnedCertificate(const State& s, const QString& path)
 {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly) || in.size() > MaxCertificateFile)
-        throw SqlException(QStringLiteral("The ServerCertificate file '%1' could not be read.").arg(path));
-    QByteArray pem = in.readAll();
+    const auto unreadable = [&](const QString& why) {
+        return SqlException(QStringLiteral("The ServerCertificate file '%1' could not be read%2.").arg(path, why));
+    };
+    // Opened without waiting (a named pipe would wait for a writer), and only a
+    // plain file is read: a device or a pipe has no size and may never end.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw unreadable(QString());
+    QFile in;
+    if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw unreadable(QString());
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        throw unreadable(QStringLiteral(": it is not a file"));
+    // Bounded by what is read, not by the size the file reports.
+    QByteArray pem = in.read(MaxCertificateFile + 1);
+    if (pem.size() > MaxCertificateFile)
+        throw unreadable(QStringLiteral(": it is larger than %1 KB").arg(MaxCertificateFile / 1024));
+    if (in.error() != QFileDevice::NoError)
+        throw unreadable(QString());
     if (!pem.contains("-----BEGIN ")) {
         const QByteArray b64 = pem.toBase64();
         pem = "-----BEGIN CERTIFICATE-----\n";

@@ -11,6 +11,7 @@
 #include "models/BackEndWait.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace ZOLT::Win10::Core::Services {
@@ -72,6 +73,22 @@ private:
 };
 
 }  // namespace
+
+namespace {
+
+std::atomic<qint64> s_defaultIdleMs{HttpClient::DefaultIdleTimeout.count()};
+
+}  // namespace
+
+void HttpClient::setDefaultIdleTimeout(std::chrono::milliseconds idle)
+{
+    s_defaultIdleMs.store(idle.count());
+}
+
+std::chrono::milliseconds HttpClient::defaultIdleTimeout()
+{
+    return std::chrono::milliseconds(s_defaultIdleMs.load());
+}
 
 HttpClient::HttpClient() = default;
 
@@ -184,25 +201,51 @@ QString HttpClient::send(const QByteArray& verb, const QString& uri, const std::
         reply.reset(m_manager->sendCustomRequest(request, verb));
     }
 
-    bool timedOut = false;
+    // Read as it comes, into a buffer that never passes the cap: Qt's own
+    // buffer stays within ReadChunk, and its network thread reads no further
+    // until this side has taken the bytes.
+    reply->setReadBufferSize(ReadChunk);
+    // A request with a body starts a turn of the event loop later, and only then
+    // does the network thread listen for the size: say it again at that turn.
+    QMetaObject::invokeMethod(
+        reply.get(), [r = reply.get()] { r->setReadBufferSize(ReadChunk); }, Qt::QueuedConnection);
+    // Room for the whole cap at once, as address space only (pages count once
+    // bytes land in them): growing by steps would copy the bytes and hold the
+    // old block and the new one together.
+    QByteArray received;
+    received.reserve(m_maxReplySize);
     bool tooLarge = false;
     bool bodyStarted = false;
-    const auto checkSize = [&](qint64 received) {
-        if (received > m_maxReplySize && !tooLarge) {
-            tooLarge = true;
+    bool anyByteBack = false;
+    std::optional<std::chrono::milliseconds> timedOut;  // which bound ended the wait
+    const auto stop = [&] {
+        if (!reply->isFinished())
             reply->abort();
-        }
     };
-    QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
-                     [&bodyStarted](qint64 sent, qint64) { bodyStarted = bodyStarted || sent > 0; });
+    const auto take = [&] {
+        if (tooLarge)
+            return;
+        const qint64 available = reply->bytesAvailable();
+        if (available <= 0)
+            return;
+        anyByteBack = true;
+        if (qint64(received.size()) + available > m_maxReplySize) {
+            tooLarge = true;
+            stop();
+            return;
+        }
+        received.append(reply->read(available));
+    };
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
+        anyByteBack = true;
         bool ok = false;
         const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-        if (ok)
-            checkSize(announced);
+        if (ok && announced > m_maxReplySize && !tooLarge) {
+            tooLarge = true;
+            stop();
+        }
     });
-    QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                     [&](qint64 received, qint64) { checkSize(received); });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), take);
 
     if (!reply->isFinished()) {
         const Models::BackEndWait::Scope waiting(
@@ -210,17 +253,37 @@ QString HttpClient::send(const QByteArray& verb, const QString& uri, const std::
                 .arg(url.port() > 0 ? QStringLiteral("%1:%2").arg(url.host()).arg(url.port()) : url.host()));
         QEventLoop loop;
         QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        QTimer timer;
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-            timedOut = true;
-            reply->abort();
+        const auto expire = [&](std::chrono::milliseconds bound) {
+            if (timedOut || reply->isFinished())
+                return;
+            timedOut = bound;
+            stop();
             loop.quit();
+        };
+        QTimer idle;
+        idle.setSingleShot(true);
+        QObject::connect(&idle, &QTimer::timeout, &loop, [&] { expire(m_idleTimeout); });
+        // Any byte either way shows the service is still there.
+        const auto alive = [&] {
+            if (!timedOut && m_idleTimeout.count() > 0)
+                idle.start(m_idleTimeout);
+        };
+        QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64) {
+            bodyStarted = bodyStarted || sent > 0;
+            alive();
         });
-        timer.start(m_timeout);
+        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, alive);
+        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, alive);
+        QTimer total;
+        total.setSingleShot(true);
+        QObject::connect(&total, &QTimer::timeout, &loop, [&] { expire(m_timeout); });
+        alive();
+        if (m_timeout.count() > 0)
+            total.start(m_timeout);
         // Repaints and network events go on; clicks and keys wait.
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    take();
 
     const QString what = QStringLiteral("%1 %2").arg(QString::fromLatin1(verb), shown(url));
     const QNetworkReply::NetworkError error = reply->error();
@@ -232,13 +295,15 @@ QString HttpClient::send(const QByteArray& verb, const QString& uri, const std::
     const bool uncertain = once && !neverSent;
     const QString mayHave = uncertain ? QStringLiteral(" The service may have carried it out.") : QString();
 
-    if (timedOut)
+    if (timedOut) {
+        const qint64 ms = timedOut->count();
+        const QString seconds = ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(double(ms) / 1000.0);
         throw HttpError(HttpError::Kind::Network,
-                        QStringLiteral("No reply to %1 within %2 seconds.%3")
-                            .arg(what)
-                            .arg(std::chrono::duration_cast<std::chrono::seconds>(m_timeout).count())
-                            .arg(mayHave),
+                        (anyByteBack ? QStringLiteral("The reply to %1 stopped: nothing came for %2 seconds.%3")
+                                     : QStringLiteral("No reply to %1 within %2 seconds.%3"))
+                            .arg(what, seconds, mayHave),
                         0, uncertain);
+    }
     if (tooLarge)
         throw HttpError(HttpError::Kind::TooLarge,
                         QStringLiteral("The reply to %1 is larger than %2 MB and was cut off.%3")
@@ -270,7 +335,7 @@ QString HttpClient::send(const QByteArray& verb, const QString& uri, const std::
     }
 
     try {
-        return decodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
+        return decodeBody(received, reply->rawHeader("Content-Type"));
     } catch (const HttpError& e) {
         // The service did answer with success: whatever was asked was done.
         throw HttpError(e.kind(), e.message(), 0, once);

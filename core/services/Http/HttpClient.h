@@ -23,7 +23,14 @@
 //
 // A reply larger than maxReplySize() (64 MiB by default: a catalogue of some
 // 100,000 products without pictures; the shop's is well under 1 MiB) is cut
-// off and fails, so an endless reply cannot fill the till's memory.
+// off and fails, so an endless reply cannot fill the till's memory. The cap
+// holds while the reply is read: Qt's network thread buffers at most
+// ReadChunk bytes ahead of us, however fast the peer sends.
+//
+// A service that sends nothing for idleTimeout() (30 s by default) ends the
+// wait; every byte that comes or goes starts that time again, so a slow but
+// steady reply is never cut. timeout() bounds the whole call instead (none by
+// default), for a question that must be answered quickly or not at all.
 
 #include "services/Http/HttpError.h"
 
@@ -44,9 +51,16 @@ namespace ZOLT::Win10::Core::Services {
 class HttpClient
 {
 public:
-    // A dead service must not hold the till for ever; a slow one gets as long
-    // as a person would reasonably wait at a counter.
-    static constexpr std::chrono::milliseconds DefaultTimeout{std::chrono::seconds(100)};
+    // How long a service may stay silent before the till stops waiting. It is
+    // the database's command time-out: the web service answers from the same
+    // database, and a list of 100,000 products is built before its first byte
+    // goes out (a few seconds on a small shop server). It also outlasts the
+    // pauses of a poor mobile link, whose lost packets are sent again after
+    // 1 + 2 + 4 + 8 s. Whatever the speed of the link, bytes that keep coming
+    // start it again.
+    static constexpr std::chrono::milliseconds DefaultIdleTimeout{std::chrono::seconds(30)};
+    // What Qt's network thread may read ahead of the caller.
+    static constexpr qint64 ReadChunk = 256 * 1024;
 
     HttpClient();
     ~HttpClient();
@@ -62,7 +76,18 @@ public:
     // name replaces the earlier one).
     void setHeader(const QByteArray& name, const QByteArray& value);
 
+    // The bound of the whole call; zero (the default) sets none.
     void setTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+    std::chrono::milliseconds timeout() const { return m_timeout; }
+    // The longest silence of the service; a new client starts with
+    // defaultIdleTimeout().
+    void setIdleTimeout(std::chrono::milliseconds idle) { m_idleTimeout = idle; }
+    std::chrono::milliseconds idleTimeout() const { return m_idleTimeout; }
+
+    // The idle bound of the clients made from now on, for the whole process
+    // (tests shorten it to run in seconds).
+    static void setDefaultIdleTimeout(std::chrono::milliseconds idle);
+    static std::chrono::milliseconds defaultIdleTimeout();
 
     static constexpr qint64 DefaultMaxReplySize = 64LL * 1024 * 1024;
     void setMaxReplySize(qint64 bytes) { m_maxReplySize = bytes; }
@@ -91,7 +116,8 @@ public:
 private:
     QString m_base;
     QList<QPair<QByteArray, QByteArray>> m_headers;
-    std::chrono::milliseconds m_timeout = DefaultTimeout;
+    std::chrono::milliseconds m_timeout{0};
+    std::chrono::milliseconds m_idleTimeout = defaultIdleTimeout();
     qint64 m_maxReplySize = DefaultMaxReplySize;
     std::unique_ptr<QNetworkAccessManager> m_manager;
 };
