@@ -23,6 +23,7 @@
 #include "support/FakeService.h"
 #include "support/FakeWebService.h"
 #include "utilities/ApplicationData.h"
+#include "utilities/CartSale.h"
 #include "utilities/LocalSettings.h"
 #include "utilities/NetworkInformation.h"
 
@@ -1092,6 +1093,7 @@ private slots:
         products->append(coca);
         App::PosProducts() = products;
         App::Cart()->clear();
+        Helpers::CartSale::current().end();
 
         page = std::make_unique<MainPage>();
         page->resize(1280, 800);
@@ -1237,9 +1239,10 @@ private slots:
 
         QCOMPARE(title, QStringLiteral("Error Occurred"));
         QVERIFY2(!content.isEmpty(), "the failure's message is shown");
-        QCOMPARE(content.contains(QStringLiteral("The order may have been stored: check the order summary before "
-                                                 "charging again.")),
-                 mayBeStored);
+        QCOMPARE(
+            content.contains(QStringLiteral("The order may have been stored. Checking out this cart again is safe: "
+                                            "the back office knows this sale and does not store it twice.")),
+            mayBeStored);
         // The order went once, with its key; the cart stays and nothing is stored offline as well.
         QList<ZoltTest::RecordedRequest> orders;
         for (const auto& r : data.requests())
