@@ -208,6 +208,10 @@ void CartSale::save()
 StoredOrderSearch FindStoredOrder(const UncertainAttempt& attempt, const QDateTime& nowUtc, const QSet<int>& known)
 {
     StoredOrderSearch search;
+    if (!attempt.order || !attempt.order->Payment() || !attempt.order->OrderItems()) {
+        search.error = QStringLiteral("the earlier order is not known whole");
+        return search;
+    }
     const POSOrder& order = *attempt.order;
 
     // The database's order date is the server's wall clock: the till's local

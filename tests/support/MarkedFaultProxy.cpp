@@ -55,8 +55,8 @@ MarkedFaultProxy::MarkedFaultProxy(quint16 upstreamPort, QByteArray marker, Faul
                         guard->disconnectFromHost();
                     }
                 };
-                if (m_fault == Fault::Cut)
-                    // Never the whole answer, however short it is.
+                // Never the whole answer, however short it is.
+                if (m_fault == Fault::Cut && answer.size() > 1)
                     client->write(answer.left(std::clamp<qsizetype>(m_keep, 1, answer.size() - 1)));
                 if (m_fault == Fault::Hold)
                     QTimer::singleShot(m_holdMs, client, close);
