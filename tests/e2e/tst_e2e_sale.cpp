@@ -491,7 +491,8 @@ QList<TestEndToEndSale::Seen> TestEndToEndSale::CheckOutAgain(double cash, const
         });
         checkout->PrimaryButton()->click();
     });
-    QTest::keyClick(ZOLT::Platform::Window::Current(), Qt::Key_F12);
+    // The checkout button: the whole sequence runs before the click returns.
+    Page()->btnCash->click();
     return m_seen;
 }
 

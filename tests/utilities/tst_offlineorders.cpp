@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(submittedCustomers(), QList<int>{8});
         const QDir rejected(QDir(ApplicationData::localFolder()).filePath(AppHelpers::RejectedOrdersFolder));
         QCOMPARE(storedOrders().isEmpty(), setAside);
-        QCOMPARE(rejected.entryList(QDir::Files).size(), setAside ? 1 : 0);
+        QCOMPARE(rejected.exists(AppHelpers::SendingPrefix + name), setAside);
         QCOMPARE(result.notices.size(), setAside ? 1 : 0);
         if (setAside) {
             QVERIFY2(result.notices.first().contains(name) && result.notices.first().contains(QString::number(status)),
