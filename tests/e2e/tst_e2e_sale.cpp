@@ -174,6 +174,9 @@ void TestEndToEndSale::initTestCase()
     // A till that starts clean: no catalogue cache, cart or orders of an earlier run.
     QFile::remove(ApplicationData::localFile(App::ProductCacheFile));
     QFile::remove(ApplicationData::localFile(App::CartFile));
+    // The back office is new, so its order numbers start again.
+    QFile::remove(ApplicationData::localFile(Helpers::CartSale::FileName));
+    Helpers::CartSale::current().reloadForTesting();
     for (const QString& file : OfflineOrderFiles())
         QFile::remove(ApplicationData::localFile(file));
 
