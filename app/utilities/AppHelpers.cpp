@@ -76,6 +76,18 @@ std::shared_ptr<POSOrder> ReadOrder(const QString& path)
     return order;
 }
 
+// A refusal of the order itself (400 bad request, 422, ...): sending it again
+// gets the same answer. A time-out, a conflict, "too early" and "too many
+// requests" are passing states of the back office, not a verdict on the order.
+bool RefusedForGood(const std::exception& error)
+{
+    const auto* http = dynamic_cast<const Core::Services::HttpError*>(&error);
+    if (!http || http->kind() != Core::Services::HttpError::Kind::Status)
+        return false;
+    const int status = http->status();
+    return status >= 400 && status < 500 && status != 408 && status != 409 && status != 425 && status != 429;
+}
+
 bool Rename(const QDir& folder, const QString& from, const QString& to)
 {
     return ::rename(QFile::encodeName(folder.filePath(from)).constData(),
@@ -136,7 +148,14 @@ public:
                              .arg(pendingName, Platform::MessageOf(e)));
                 return;
             }
-            // Refused, or lost on the web route, where its key makes a second
+            if (RefusedForGood(e)) {
+                setAside(sendingName,
+                         QStringLiteral("The stored order %1 was refused by the back office (%2); it is "
+                                        "not sent again by itself.")
+                             .arg(pendingName, Platform::MessageOf(e)));
+                return;
+            }
+            // Refused for now, or lost on the web route, where its key makes a second
             // arrival harmless: it waits for the next time.
             qWarning("Offline order %s was not sent: %s", qPrintable(pendingName), e.what());
             ++result.waiting;

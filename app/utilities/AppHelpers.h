@@ -26,8 +26,10 @@ inline const QString OfflineOrderPattern = QStringLiteral("offlineorder_*.json")
 // An order being sent is renamed to this prefix + its name first, so that a
 // sent order whose file cannot be removed is never taken for a waiting one.
 inline const QString SendingPrefix = QStringLiteral("sending_");
-// Orders the till will not send by itself: unreadable files, and orders that
-// may already be stored; the cashier hears of each once.
+// Orders the till will not send by itself: unreadable files, orders that
+// may already be stored, and orders the back office refused outright (a 4xx
+// status but a time-out, conflict, too early or too many requests); the
+// cashier hears of each once.
 inline const QString RejectedOrdersFolder = QStringLiteral("rejectedorders");
 
 // Whether the internet can be reached: false at once when the system has no
@@ -54,10 +56,11 @@ struct OfflineSubmission
 // Sends every stored offline order through APIService::SubmitOrder (on the
 // route UseAPI names now) with its key, in the order the folder lists them:
 // each file is renamed to SendingPrefix + its name before it goes and
-// removed once its order is in. A refused order goes back under its name for
-// the next time. A file that cannot be read, and an order that may have been
+// removed once its order is in. An order refused for now goes back under its name for
+// the next time. A file that cannot be read, an order that may have been
 // stored although its answer was lost on the database route (which has no
-// key), are moved to RejectedOrdersFolder and named in the notices. A folder
+// key), and an order the back office refused outright (a client error) are
+// moved to RejectedOrdersFolder, each with its reason in the notices. A folder
 // where no file can be renamed sends nothing (it could not record what was
 // sent). A file left as sent by an earlier run is sent again with its key on
 // the web route and set aside on the database route. progress, when given,

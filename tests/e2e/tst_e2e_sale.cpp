@@ -17,10 +17,13 @@
 #include "platform/MessageDialog.h"
 #include "platform/Window.h"
 #include "services/APIService.h"
+#include "services/SqlServerDataService.h"
 #include "shell/ShellPage.h"
 #include "support/DialogDriver.h"
 #include "support/FakeService.h"
+#include "support/MarkedFaultProxy.h"
 #include "utilities/ApplicationData.h"
+#include "utilities/CartSale.h"
 #include "utilities/LocalSettings.h"
 #include "utilities/NetworkInformation.h"
 
@@ -33,6 +36,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -46,10 +50,12 @@ using namespace ZOLT::Win10::Views::Controls;
 using ZOLT::Platform::MessageDialog;
 using ZOLT::Win10::Core::Helpers::DAL_Reports;
 using ZOLT::Win10::Core::Services::APIService;
+using ZOLT::Win10::Core::Services::SqlServerDataService;
 using ZOLT::Win10::Helpers::ApplicationData;
 using ZOLT::Win10::Helpers::LocalSettings;
 using ZOLT::Win10::Helpers::NetworkInformation;
 using ZOLT::Win10::Helpers::SettingKeys;
+using ZoltTest::MarkedFaultProxy;
 
 namespace {
 
@@ -107,8 +113,28 @@ private slots:
     void onlineSale_data();
     void onlineSale();
     void offlineSaleIsSentAtTheNextStart();
+    void retryAfterALostAnswer_data();
+    void retryAfterALostAnswer();
+    void orderSummaryUnreadableAsksFirst();
 
 private:
+    struct Seen
+    {
+        QString title, content;
+    };
+    // F12, the cash, "No" to the receipt; then every message is noted and
+    // answered: "Yes" to clearing the cart, sendAnswer to a question whether
+    // to send, the only button of any other. The messages, in order.
+    QList<Seen> CheckOutAgain(double cash, const QString& sendAnswer);
+    void WatchMessages();
+    QSet<int> OrderIds() const;
+    // The back office behind a proxy that loses the order's answer once.
+    void ThroughProxy(bool useApi, quint16 proxyPort);
+
+    QList<Seen> m_seen;
+    QString m_sendAnswer;
+    int m_sales = 0;
+
     MainPage* Page() const;
     void Scan(const QString& code);
     void Weigh(const QString& code, const QString& weight);
@@ -148,6 +174,9 @@ void TestEndToEndSale::initTestCase()
     // A till that starts clean: no catalogue cache, cart or orders of an earlier run.
     QFile::remove(ApplicationData::localFile(App::ProductCacheFile));
     QFile::remove(ApplicationData::localFile(App::CartFile));
+    // The back office is new, so its order numbers start again.
+    QFile::remove(ApplicationData::localFile(Helpers::CartSale::FileName));
+    Helpers::CartSale::current().reloadForTesting();
     for (const QString& file : OfflineOrderFiles())
         QFile::remove(ApplicationData::localFile(file));
 
@@ -182,6 +211,7 @@ void TestEndToEndSale::init()
 {
     NetworkInformation::OverrideForTesting(true, QUrl(m_probe));
     App::Cart()->clear();  // what a failed test left behind
+    Helpers::CartSale::current().end();
 }
 
 void TestEndToEndSale::cleanupTestCase()
@@ -408,6 +438,204 @@ void TestEndToEndSale::offlineSaleIsSentAtTheNextStart()
     const QList<int> sold{lines.at(0)->ProductId(), lines.at(1)->ProductId()};
     QVERIFY(sold.contains(m_shelf.bread->ProductId()) && sold.contains(m_shelf.bananas->ProductId()));
     QCOMPARE(lines.at(0)->Cash().toDouble(), 20.0);
+}
+
+QSet<int> TestEndToEndSale::OrderIds() const
+{
+    QSet<int> ids;
+    for (const auto& line : DAL_Reports::GetOrderSummaryData(m_started, QDateTime::currentDateTime().addSecs(60)))
+        ids.insert(line->OrderId());
+    return ids;
+}
+
+void TestEndToEndSale::ThroughProxy(bool useApi, quint16 proxyPort)
+{
+    if (useApi)
+        APIService::APIBaseUrl = QStringLiteral("http://127.0.0.1:%1/api/").arg(proxyPort);
+    else
+        SqlServerDataService::AppConnectionString =
+            QStringLiteral("Data Source=127.0.0.1,%1;Initial Catalog=shop;User ID=till;Password=\"e2e;pw\"")
+                .arg(proxyPort);
+}
+
+void TestEndToEndSale::WatchMessages()
+{
+    ZoltTest::onNextModal(
+        [this](QWidget* modal) {
+            auto* message = qobject_cast<MessageDialog*>(modal);
+            QVERIFY2(message, "a message was expected");
+            const QString title = message->Title();
+            m_seen.append({title, message->Content()});
+            const bool more = title == QLatin1String("Order Stored") || title == QLatin1String("Stored Orders")
+                || (title == QLatin1String("Order May Be Stored") && m_sendAnswer == QLatin1String("Yes"));
+            if (more)
+                WatchMessages();
+            if (title == QLatin1String("Clear Cart"))
+                Answer(modal, title, QStringLiteral("Yes"));
+            else if (title == QLatin1String("Order May Be Stored"))
+                Answer(modal, title, m_sendAnswer);
+            else
+                message->CommandButtons().first()->click();
+        },
+        30000);
+}
+
+QList<TestEndToEndSale::Seen> TestEndToEndSale::CheckOutAgain(double cash, const QString& sendAnswer)
+{
+    m_seen.clear();
+    m_sendAnswer = sendAnswer;
+    ZoltTest::onNextModal([=, this](QWidget* modal) {
+        auto* checkout = qobject_cast<CheckOut*>(modal);
+        QVERIFY2(checkout, "the checkout dialog was expected");
+        QTest::keyClicks(checkout->txtCash, QString::number(cash));
+        ZoltTest::onNextModal([this](QWidget* print) {
+            WatchMessages();
+            Answer(print, QStringLiteral("Checkout"), QStringLiteral("No"));
+        });
+        checkout->PrimaryButton()->click();
+    });
+    // The checkout button: the whole sequence runs before the click returns.
+    Page()->btnCash->click();
+    return m_seen;
+}
+
+void TestEndToEndSale::retryAfterALostAnswer_data()
+{
+    QTest::addColumn<bool>("useApi");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("keep");
+    QTest::addColumn<bool>("restart");
+    const struct
+    {
+        const char* name;
+        MarkedFaultProxy::Fault fault;
+        int keep;
+    } faults[] = {
+        {"dropped after the order went", MarkedFaultProxy::Fault::Drop, 0},
+        {"reply cut after 1 byte", MarkedFaultProxy::Fault::Cut, 1},
+        {"reply cut after 20 bytes", MarkedFaultProxy::Fault::Cut, 20},
+        {"reply cut after 120 bytes", MarkedFaultProxy::Fault::Cut, 120},
+        {"reply held, then the connection lost", MarkedFaultProxy::Fault::Hold, 0},
+    };
+    for (const bool useApi : {true, false}) {
+        for (const auto& f : faults) {
+            for (const bool restart : {false, true}) {
+                QTest::addRow("%s, %s%s", useApi ? "web" : "database", f.name, restart ? ", till restarted" : "")
+                    << useApi << int(f.fault) << f.keep << restart;
+            }
+        }
+    }
+}
+
+// The back office stores the order and its answer is lost; the cashier
+// checks out the same cart again (after a restart of the till or not):
+// exactly one order, and the till says what it did.
+void TestEndToEndSale::retryAfterALostAnswer()
+{
+    QFETCH(bool, useApi);
+    QFETCH(int, fault);
+    QFETCH(int, keep);
+    QFETCH(bool, restart);
+    LocalSettings::current().setValue(SettingKeys::UseAPI, useApi);
+    APIService::UseAPI = useApi;
+    const QString baseUrl = APIService::APIBaseUrl;
+    const QString connection = SqlServerDataService::AppConnectionString;
+    const auto restore = qScopeGuard([=] {
+        APIService::APIBaseUrl = baseUrl;
+        SqlServerDataService::AppConnectionString = connection;
+    });
+    MarkedFaultProxy proxy(useApi ? m_backOffice.port(0) : m_backOffice.port(2),
+                           useApi ? QByteArray("/SubmitOrder") : MarkedFaultProxy::utf16("AddPOSOrder"),
+                           MarkedFaultProxy::Fault(fault), keep, 1500);
+    ThroughProxy(useApi, proxy.port());
+
+    const QSet<int> before = OrderIds();
+    Scan(m_shelf.cola->Gtin());
+    Scan(m_shelf.bread->Gtin());
+    const double cash = 20 + ++m_sales;  // each sale its own payment
+
+    const QList<Seen> first = CheckOutAgain(cash, QStringLiteral("No"));
+    QVERIFY(proxy.struck());
+    QCOMPARE(first.size(), 1);
+    QCOMPARE(first.at(0).title, QStringLiteral("Error Occurred"));
+    const QString promise = useApi ? QStringLiteral("Checking out this cart again is safe: the back office knows this "
+                                                    "sale and does not store it twice.")
+                                   : QStringLiteral("Checking out this cart again is safe: the till first looks for "
+                                                    "this sale in the order summary and sends it only when it is not "
+                                                    "there.");
+    QVERIFY2(first.at(0).content.contains(promise), qPrintable(first.at(0).content));
+    QCOMPARE(App::Cart()->size(), 2);
+    const QSet<int> stored = OrderIds() - before;
+    QCOMPARE(stored.size(), 1);  // the lost answer's order did arrive
+
+    if (restart) {
+        // In process, as after kill -9: what the till held in memory is
+        // gone; the cart and the sale's record come back from their files.
+        const auto line = App::Cart()->at(0);
+        Helpers::CartSale::current().reloadForTesting();
+        m_app->App_Resuming();
+        QCOMPARE(App::Cart()->size(), 2);
+        QVERIFY(App::Cart()->at(0) != line);
+    }
+
+    const QList<Seen> second = CheckOutAgain(cash, QStringLiteral("No"));
+    QStringList titles;
+    for (const Seen& seen : second)
+        titles << seen.title;
+    if (useApi) {
+        // Sent again with the sale's key: the back office answers with the first order.
+        QCOMPARE(titles, QStringList{QStringLiteral("Clear Cart")});
+    } else {
+        // Found in the order summary: nothing is sent.
+        QCOMPARE(titles, (QStringList{QStringLiteral("Order Stored"), QStringLiteral("Clear Cart")}));
+        QCOMPARE(second.at(0).content,
+                 QStringLiteral("This sale was already stored as order %1.").arg(*stored.constBegin()));
+    }
+    QVERIFY(App::Cart()->isEmpty());
+    QCOMPARE(OrderIds() - before, stored);
+    QVERIFY(!QFile::exists(ApplicationData::localFile(Helpers::CartSale::FileName))
+            || !Helpers::CartSale::current().uncertain());
+}
+
+// The database route cannot read the order summary after a lost answer: the
+// cashier is asked, with the time and amount, and "No" sends nothing.
+void TestEndToEndSale::orderSummaryUnreadableAsksFirst()
+{
+    LocalSettings::current().setValue(SettingKeys::UseAPI, false);
+    APIService::UseAPI = false;
+    const QString connection = SqlServerDataService::AppConnectionString;
+    const auto restore = qScopeGuard([=] { SqlServerDataService::AppConnectionString = connection; });
+    MarkedFaultProxy lose(m_backOffice.port(2), MarkedFaultProxy::utf16("AddPOSOrder"), MarkedFaultProxy::Fault::Drop);
+    ThroughProxy(false, lose.port());
+
+    const QSet<int> before = OrderIds();
+    Scan(m_shelf.bread->Gtin());
+    const double cash = 20 + ++m_sales;
+    QCOMPARE(CheckOutAgain(cash, QStringLiteral("No")).size(), 1);
+    QVERIFY(lose.struck());
+    const QSet<int> stored = OrderIds() - before;
+    QCOMPARE(stored.size(), 1);
+
+    MarkedFaultProxy blind(m_backOffice.port(2), MarkedFaultProxy::utf16("OrderSummary"),
+                           MarkedFaultProxy::Fault::Drop);
+    ThroughProxy(false, blind.port());
+    const QList<Seen> asked = CheckOutAgain(cash, QStringLiteral("No"));
+    QVERIFY(blind.struck());
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(asked.at(0).title, QStringLiteral("Order May Be Stored"));
+    const QString amount = QStringLiteral("$ %1").arg(QLocale().toString(m_shelf.bread->Price(), 'f', 2));
+    QVERIFY2(asked.at(0).content.contains(amount), qPrintable(asked.at(0).content));
+    QVERIFY2(asked.at(0).content.contains(QStringLiteral(" at ")), qPrintable(asked.at(0).content));
+    QCOMPARE(App::Cart()->size(), 1);
+    QCOMPARE(OrderIds() - before, stored);
+
+    // The order summary readable again: the sale completes as stored.
+    const QList<Seen> found = CheckOutAgain(cash, QStringLiteral("No"));
+    QVERIFY(!found.isEmpty());
+    QCOMPARE(found.at(0).content,
+             QStringLiteral("This sale was already stored as order %1.").arg(*stored.constBegin()));
+    QVERIFY(App::Cart()->isEmpty());
+    QCOMPARE(OrderIds() - before, stored);
 }
 
 int main(int argc, char** argv)

@@ -25,6 +25,7 @@
 #include "support/FakeWebService.h"
 #include "support/HostilePeer.h"
 #include "utilities/ApplicationData.h"
+#include "utilities/CartSale.h"
 #include "utilities/LocalSettings.h"
 #include "utilities/NetworkInformation.h"
 
@@ -1061,6 +1062,51 @@ class TestSaleRoads : public QObject
         page->btnCash->click();
     }
 
+    // One checkout with cash 20 and "No" to the receipt; each message after
+    // it is noted as "title: content" and answered: the clear-cart question
+    // with clearAnswer, a question whether to send with sendAnswer, any other
+    // with its only button.
+    QStringList CheckOutNoting(const QString& clearAnswer, const QString& sendAnswer = QStringLiteral("No"))
+    {
+        noted.clear();
+        ZoltTest::onNextModal([=, this](QWidget* modal) {
+            QTest::keyClicks(static_cast<CheckOut*>(modal)->txtCash, QStringLiteral("20"));
+            ZoltTest::onNextModal([=, this](QWidget* question) {
+                NoteMessages(clearAnswer, sendAnswer);
+                Answer(question, QStringLiteral("No"));
+            });
+            static_cast<CheckOut*>(modal)->PrimaryButton()->click();
+        });
+        page->btnCash->click();
+        return noted;
+    }
+    void NoteMessages(const QString& clearAnswer, const QString& sendAnswer)
+    {
+        ZoltTest::onNextModal([=, this](QWidget* modal) {
+            auto* message = qobject_cast<MessageDialog*>(modal);
+            QVERIFY2(message, "a message dialog was expected");
+            const QString title = message->Title();
+            noted << title + QStringLiteral(": ") + message->Content();
+            if (title == QLatin1String("Order May Be Stored") && sendAnswer == QLatin1String("Yes"))
+                NoteMessages(clearAnswer, sendAnswer);
+            if (title == QLatin1String("Clear Cart"))
+                Answer(modal, clearAnswer);
+            else if (title == QLatin1String("Order May Be Stored"))
+                Answer(modal, sendAnswer);
+            else
+                message->CommandButtons().first()->click();
+        });
+    }
+    QByteArrayList SentKeys()
+    {
+        QByteArrayList keys;
+        for (const auto& r : data.requests())
+            if (r.path() == QLatin1String("/SubmitOrder"))
+                keys << r.header("Idempotency-Key");
+        return keys;
+    }
+    QStringList noted;
+
     void SetPrintUrl(const QString& url)
     {
         auto& settings = Helpers::LocalSettings::current();
@@ -1095,6 +1141,7 @@ private slots:
         products->append(coca);
         App::PosProducts() = products;
         App::Cart()->clear();
+        Helpers::CartSale::current().end();
 
         page = std::make_unique<MainPage>();
         page->resize(1280, 800);
@@ -1240,9 +1287,10 @@ private slots:
 
         QCOMPARE(title, QStringLiteral("Error Occurred"));
         QVERIFY2(!content.isEmpty(), "the failure's message is shown");
-        QCOMPARE(content.contains(QStringLiteral("The order may have been stored: check the order summary before "
-                                                 "charging again.")),
-                 mayBeStored);
+        QCOMPARE(
+            content.contains(QStringLiteral("The order may have been stored. Checking out this cart again is safe: "
+                                            "the back office knows this sale and does not store it twice.")),
+            mayBeStored);
         // The order went once, with its key; the cart stays and nothing is stored offline as well.
         QList<ZoltTest::RecordedRequest> orders;
         for (const auto& r : data.requests())
@@ -1253,6 +1301,67 @@ private slots:
         QCOMPARE(App::Cart()->size(), 1);
         QCOMPARE(App::Cart()->at(0)->Qty(), 3);
         QVERIFY(OfflineOrderFiles().isEmpty());
+    }
+
+    // The key belongs to the cart's sale: every checkout of the same cart
+    // sends it until the order is confirmed; a confirmed order or a changed
+    // cart is another sale.
+    void keyStaysWithTheSale()
+    {
+        QVERIFY(data.script(ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/SubmitOrder"), 200,
+                                             QStringLiteral("901"), true)));
+        {
+            ZoltTest::CuttingProxy flaky(data.port(), -1);
+            Core::Services::APIService::APIBaseUrl = flaky.baseUrl() + QStringLiteral("api/");
+            const QStringList lost = CheckOutNoting(QStringLiteral("No"));
+            Core::Services::APIService::APIBaseUrl = data.baseUrl(QStringLiteral("/api/"));
+            QCOMPARE(lost.size(), 1);
+            QVERIFY2(lost.first().startsWith(QStringLiteral("Error Occurred: ")), qPrintable(lost.first()));
+        }
+        // The same cart again: confirmed, and the cashier keeps the cart.
+        QCOMPARE(CheckOutNoting(QStringLiteral("No")).size(), 1);
+        // The same lines once more: a new sale, since the last one was confirmed.
+        QCOMPARE(CheckOutNoting(QStringLiteral("No")).size(), 1);
+        // A changed cart is another sale.
+        Scan(coca->Gtin());
+        QCOMPARE(CheckOutNoting(QStringLiteral("Yes")).size(), 1);
+        const QByteArrayList keys = SentKeys();
+        QCOMPARE(keys.size(), 4);
+        QCOMPARE(keys.at(0).size(), 36);
+        QCOMPARE(keys.at(1), keys.at(0));
+        QVERIFY(keys.at(2) != keys.at(1));
+        QVERIFY(keys.at(3) != keys.at(2));
+    }
+
+    // A cart changed after a checkout whose answer was lost is not sent
+    // blindly: the earlier order may hold part of it. With no order summary
+    // to look in, the cashier is asked, with when and how much, and nothing
+    // goes without a yes.
+    void changedCartAfterALostAnswerAsksFirst()
+    {
+        QVERIFY(data.script(ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/SubmitOrder"), 200,
+                                             QStringLiteral("901"), true)));
+        {
+            ZoltTest::CuttingProxy flaky(data.port(), 20);
+            Core::Services::APIService::APIBaseUrl = flaky.baseUrl() + QStringLiteral("api/");
+            QCOMPARE(CheckOutNoting(QStringLiteral("No")).size(), 1);
+            Core::Services::APIService::APIBaseUrl = data.baseUrl(QStringLiteral("/api/"));
+        }
+        Scan(coca->Gtin());
+        const QStringList held = CheckOutNoting(QStringLiteral("No"), QStringLiteral("No"));
+        QCOMPARE(held.size(), 1);
+        QVERIFY2(held.first().startsWith(QStringLiteral("Order May Be Stored: An earlier checkout of this cart at ")),
+                 qPrintable(held.first()));
+        QVERIFY2(held.first().contains(QStringLiteral(" for $ 10.00 may have been stored")), qPrintable(held.first()));
+        QCOMPARE(SentKeys().size(), 1);
+        QCOMPARE(App::Cart()->at(0)->Qty(), 4);
+
+        const QStringList sent = CheckOutNoting(QStringLiteral("Yes"), QStringLiteral("Yes"));
+        QCOMPARE(sent.size(), 2);
+        QVERIFY2(sent.at(1).startsWith(QStringLiteral("Clear Cart: ")), qPrintable(sent.at(1)));
+        QCOMPARE(SentKeys().size(), 2);
+        QVERIFY(SentKeys().at(1) != SentKeys().at(0));
+        QVERIFY(App::Cart()->isEmpty());
     }
 
     void longWaitSaysWhatTheTillWaitsFor()

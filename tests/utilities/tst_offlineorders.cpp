@@ -238,6 +238,45 @@ private slots:
         QVERIFY(storedOrders().isEmpty());
     }
 
+    void clientErrorSetsTheOrderAside_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("setAside");
+        QTest::newRow("400 bad request") << 400 << true;
+        QTest::newRow("422 unprocessable") << 422 << true;
+        QTest::newRow("408 time-out") << 408 << false;
+        QTest::newRow("409 conflict") << 409 << false;
+        QTest::newRow("429 too many requests") << 429 << false;
+        QTest::newRow("500 server error") << 500 << false;
+    }
+
+    // An order the back office refuses outright is not sent before every
+    // later sale for ever: it is set aside with the reason, and said.
+    void clientErrorSetsTheOrderAside()
+    {
+        QFETCH(int, status);
+        QFETCH(bool, setAside);
+        const QString path = AppHelpers::StoreOfflineOrder(makeOrder(8));
+        const QString name = QFileInfo(path).fileName();
+        acceptOrders(status);
+
+        const AppHelpers::OfflineSubmission result = AppHelpers::SubmitOfflineOrders();
+        QCOMPARE(submittedCustomers(), QList<int>{8});
+        const QDir rejected(QDir(ApplicationData::localFolder()).filePath(AppHelpers::RejectedOrdersFolder));
+        QCOMPARE(storedOrders().isEmpty(), setAside);
+        QCOMPARE(rejected.exists(AppHelpers::SendingPrefix + name), setAside);
+        QCOMPARE(result.notices.size(), setAside ? 1 : 0);
+        if (setAside) {
+            QVERIFY2(result.notices.first().contains(name) && result.notices.first().contains(QString::number(status)),
+                     qPrintable(result.notices.first()));
+            QVERIFY2(result.notices.first().contains(QStringLiteral("refused")), qPrintable(result.notices.first()));
+        }
+
+        // The next sending leaves a set-aside order alone.
+        AppHelpers::SubmitOfflineOrders();
+        QCOMPARE(submittedCustomers().size(), setAside ? 1 : 2);
+    }
+
     void unwritableFolderIsAnError()
     {
         const QString local = ApplicationData::localFolder();
