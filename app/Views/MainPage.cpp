@@ -9,6 +9,7 @@
 #include "Views/Controls/SearchResultItem.h"
 #include "Views/MainPage.Search.h"
 #include "models/Rounding.h"
+#include "platform/FingerScroll.h"
 #include "platform/InputPane.h"
 #include "platform/ScannerInput.h"
 #include "platform/Theme.h"
@@ -26,7 +27,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QScroller>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
@@ -253,7 +253,7 @@ void MainPage::BuildLayout()
     grdProducts->setFocusPolicy(Qt::NoFocus);
     grdProducts->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     grdProducts->setSpacing(0);
-    QScroller::grabGesture(grdProducts->viewport(), QScroller::TouchGesture);
+    Platform::FollowFinger(grdProducts);
     grdProducts->installEventFilter(this);
 
     auto* hint = new QLabel(tr("Scan a product, or type part of its name and press Enter."));

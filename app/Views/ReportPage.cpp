@@ -1,5 +1,7 @@
 #include "Views/ReportPage.h"
 
+#include "platform/FingerCalendar.h"
+#include "platform/FingerScroll.h"
 #include "platform/Messages.h"
 #include "platform/Theme.h"
 #include "utilities/AppHelpers.Export.h"
@@ -166,6 +168,7 @@ void ReportPage::AddRangeAndButtons()
         picker->calendarWidget()->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         picker->calendarWidget()->setMinimumSize(7 * Platform::Theme::CompactTarget,
                                                  8 * Platform::Theme::CompactTarget);
+        Platform::FitCalendarToFinger(picker);
         rangeLayout->addWidget(picker);
         return picker;
     };
@@ -300,6 +303,7 @@ QTableView* ReportPage::MakeList(QAbstractItemModel* model, const QString& objec
     view->setAlternatingRowColors(true);
     view->setWordWrap(false);
     view->setShowGrid(false);
+    Platform::FollowFinger(view);
     view->verticalHeader()->hide();
     // Fixed row heights and column widths: a list of thousands of lines
     // never measures its rows.

@@ -1,6 +1,7 @@
 #include "Views/SettingsPage.h"
 
 #include "App.h"
+#include "platform/FingerScroll.h"
 #include "platform/InputPane.h"
 #include "platform/Theme.h"
 #include "platform/ToggleSwitch.h"
@@ -14,13 +15,13 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScroller>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -43,6 +44,8 @@ namespace {
 constexpr double kDefaultTaxRate = 13;
 constexpr qint32 kDefaultCacheHours = 24;
 constexpr qint32 kMostCacheHours = 24 * 365;
+
+constexpr int kNotePointSize = 11;
 
 const char* const kPageStyle =
     "#ContentArea { background: transparent; }"
@@ -187,7 +190,7 @@ void SettingsPage::BuildLayout()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
+    Platform::FollowFinger(scroll);
     auto* pageLayout = new QVBoxLayout(this);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(scroll);
@@ -213,8 +216,29 @@ void SettingsPage::BuildLayout()
     title->setObjectName(QStringLiteral("pageTitle"));
     layout->addWidget(title);
 
+    // A note under an element says why a value was not taken. Its room is
+    // kept while it is hidden (two lines, room for every note but the
+    // longest at the narrowest screen), so that a note coming up does not
+    // push the boxes below it away from under the finger.
+    const auto addNote = [&](QWidget* owner) {
+        auto* note = new QLabel;
+        note->setProperty("role", QStringLiteral("note"));
+        note->setWordWrap(true);
+        note->setTextFormat(Qt::PlainText);
+        note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QFont type = note->font();
+        type.setPointSize(kNotePointSize);
+        note->setMinimumHeight(2 * QFontMetrics(type).lineSpacing());
+        QSizePolicy keepRoom = note->sizePolicy();
+        keepRoom.setRetainSizeWhenHidden(true);
+        note->setSizePolicy(keepRoom);
+        note->hide();
+        layout->addWidget(note);
+        m_notes.append({owner, note});
+    };
+
     // A row: the box, the on-screen keyboard for it, then the row's action;
-    // the note below says why a value was not taken.
+    // its note below.
     const auto addRow = [&](const QString& caption, QLineEdit* box, QPushButton* action, bool wideBox) {
         layout->addWidget(Caption(caption));
         auto* row = new QHBoxLayout;
@@ -240,13 +264,7 @@ void SettingsPage::BuildLayout()
         if (!wideBox)
             row->addStretch(1);
         layout->addLayout(row);
-        auto* note = new QLabel;
-        note->setProperty("role", QStringLiteral("note"));
-        note->setWordWrap(true);
-        note->setTextFormat(Qt::PlainText);
-        note->hide();
-        layout->addWidget(note);
-        m_notes.append({box, note});
+        addNote(box);
     };
 
     txtSqlCnn = Box(QStringLiteral("txtSqlCnn"), tr("Database connection string"));
@@ -278,12 +296,7 @@ void SettingsPage::BuildLayout()
     tgApi->SetOnContent(tr("Data web service"));
     tgApi->SetOffContent(tr("Database"));
     layout->addWidget(tgApi);
-    auto* switchNote = new QLabel;
-    switchNote->setProperty("role", QStringLiteral("note"));
-    switchNote->setWordWrap(true);
-    switchNote->hide();
-    layout->addWidget(switchNote);
-    m_notes.append({tgApi, switchNote});
+    addNote(tgApi);
 
     txtVersion = new QLabel;
     txtVersion->setObjectName(QStringLiteral("txtVersion"));
