@@ -191,13 +191,10 @@ std::optional<int> CatalogueCache::DroppedProductId(const QString& text)
     if (ok)
         return id;
     // A drag of an older till wrote the id in its culture, with group
-    // separators: the current culture's, or one of the usual ones used
-    // throughout in groups of three.
-    id = QLocale().toInt(trimmed, &ok);
-    if (ok)
-        return id;
+    // separators: one of the usual ones, the same throughout, between groups
+    // of three ("4.2" or "1,5" is no id in any culture).
     static const QRegularExpression grouped(
-        QStringLiteral("^-?\\d{1,3}(?:([,.' \\x{00a0}\\x{202f}])\\d{3})(?:\\1\\d{3})*$"));
+        QStringLiteral("^-?\\d{1,3}(?:([,.' \\x{00a0}\\x{202f}\\x{2019}])\\d{3})(?:\\1\\d{3})*$"));
     if (!grouped.match(trimmed).hasMatch())
         return std::nullopt;
     QString digits;

@@ -145,6 +145,18 @@ private:
     void Tap(const Touch& touch)
     {
         QPointer<QWidget> target = touch.target;
+        // A press the window system makes gives the focus first (to a box
+        // tapped into); one sent from here does not, so it is given here.
+        for (QWidget* w = target; w; w = w->parentWidget()) {
+            if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) {
+                w->setFocus(Qt::MouseFocusReason);
+                break;
+            }
+            if (w->isWindow())
+                break;
+        }
+        if (!target)
+            return;
         m_replaying = true;
         QMouseEvent press(QEvent::MouseButtonPress, touch.local, touch.global, Qt::LeftButton, Qt::LeftButton,
                           touch.modifiers);
