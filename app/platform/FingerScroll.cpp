@@ -6,10 +6,13 @@
 #include <QHash>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QScroller>
 #include <QScrollerProperties>
 #include <QStyleHints>
 #include <QTimer>
+
+#include <utility>
 
 namespace ZOLT::Platform {
 
@@ -51,7 +54,11 @@ protected:
             return false;
         }
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (m_replaying || mouse->source() != Qt::MouseEventSynthesizedByQt || !watched->isWidgetType())
+        // Made from a finger: Qt's (or the system's) mouse events of a touch
+        // screen carry that screen.
+        const QPointingDevice* device = mouse->pointingDevice();
+        if (m_replaying || !device || device->type() != QInputDevice::DeviceType::TouchScreen
+            || !watched->isWidgetType())
             return false;
         auto* widget = static_cast<QWidget*>(watched);
 

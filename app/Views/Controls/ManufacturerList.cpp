@@ -45,7 +45,7 @@ ManufacturerRow::ManufacturerRow(std::shared_ptr<Manufacturer> item, QWidget* pa
 
     m_grip = new QLabel(QStringLiteral("\u2630"));
     m_grip->setObjectName(QStringLiteral("grip"));
-    m_grip->setFixedWidth(36);
+    m_grip->setFixedWidth(Platform::Theme::CompactTarget);
     m_grip->setAlignment(Qt::AlignCenter);
     m_grip->setCursor(Qt::OpenHandCursor);
     m_grip->setToolTip(tr("Drag to move"));
