@@ -52,10 +52,12 @@ const char* const kPageStyle =
     "QLabel#pageTitle { font-size: 22pt; font-weight: bold; color: #1f2328; }"
     "QLabel[role=\"caption\"] { font-size: 13pt; font-weight: bold; color: #2d3740; padding-top: 10px; }"
     "QLabel[role=\"note\"] { font-size: 11pt; color: #c62828; }"
-    "QLineEdit { font-size: 14pt; background: #ffffff; border: 1px solid #b8c2cc; border-radius: 6px; }"
-    "QLineEdit:focus { border: 2px solid #1f7ae0; }"
+    // The thick border of a box in focus or refused takes the room of the
+    // thin one and its margin: the box and those below it stay in place.
+    "QLineEdit { font-size: 14pt; background: #ffffff; border: 1px solid #b8c2cc; border-radius: 6px; margin: 1px; }"
+    "QLineEdit:focus { border: 2px solid #1f7ae0; margin: 0; }"
     "QLineEdit:disabled { background: #eceff2; color: #7a848e; }"
-    "QLineEdit[refused=\"true\"] { border: 2px solid #c62828; }"
+    "QLineEdit[refused=\"true\"] { border: 2px solid #c62828; margin: 0; }"
     "QPushButton { font-size: 13pt; background: #ffffff; border: 1px solid #b8c2cc; border-radius: 6px; }"
     "QPushButton:pressed { background: #e3e8ee; }"
     "QPushButton[role=\"keyboard\"] { font-size: 18pt; padding: 0; }"

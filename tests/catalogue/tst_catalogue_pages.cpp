@@ -661,12 +661,12 @@ private slots:
         reply("GET", "/ProductsForManufacturer/1.13/130", "[]");
         select(page, 29);
         QVERIFY(page->btnDelMfg->isVisible());
-        QVERIFY2(inView(), "the delete button did not push the selected brand out of view");
+        QVERIFY2(inView(), "the delete button pushed the selected brand out of view");
         QCOMPARE(page->btnAddNew->geometry(), addRow);
 
         QTest::mouseClick(page->btnDelMfg, Qt::LeftButton);
         QVERIFY(page->stkPrompt->isVisible());
-        QVERIFY2(inView(), "the delete question did not push the selected brand out of view");
+        QVERIFY2(inView(), "the delete question pushed the selected brand out of view");
         Screenshot(page, QStringLiteral("manufacturers-%1x%2.png").arg(screen.width()).arg(screen.height()));
     }
 
