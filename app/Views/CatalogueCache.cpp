@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 
 namespace ZOLT::Win10::Views {
 
@@ -177,13 +178,31 @@ QStringList CatalogueCache::Names(const ProductListPtr& shown)
 
 QString CatalogueCache::DragText(const Product& product)
 {
-    return QLocale().toString(product.ProductId());
+    // Plain digits in every culture: "123,456" is no number to another
+    // program, nor to a till set to another culture.
+    return QString::number(product.ProductId());
 }
 
 std::optional<int> CatalogueCache::DroppedProductId(const QString& text)
 {
+    const QString trimmed = text.trimmed();
     bool ok = false;
-    const int id = QLocale().toInt(text.trimmed(), &ok);
+    int id = trimmed.toInt(&ok);
+    if (ok)
+        return id;
+    // A drag of an older till wrote the id in its culture, with group
+    // separators: one of the usual ones, the same throughout, between groups
+    // of three ("4.2" or "1,5" is no id in any culture).
+    static const QRegularExpression grouped(
+        QStringLiteral("^-?\\d{1,3}(?:([,.' \\x{00a0}\\x{202f}\\x{2019}])\\d{3})(?:\\1\\d{3})*$"));
+    if (!grouped.match(trimmed).hasMatch())
+        return std::nullopt;
+    QString digits;
+    for (const QChar c : trimmed) {
+        if (c.isDigit() || c == QLatin1Char('-'))
+            digits.append(c);
+    }
+    id = digits.toInt(&ok);
     if (!ok)
         return std::nullopt;
     return id;

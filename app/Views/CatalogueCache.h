@@ -114,9 +114,12 @@ public:
     static QStringList Names(const ProductListPtr& shown);
 
     // ---- Drag and drop ----
-    // The drag's text: the product's id in decimal.
+    // The drag's text: the product's id in plain decimal digits, whatever
+    // the culture.
     static QString DragText(const Product& product);
-    // The product id a drop carries; none when the text is not an integer.
+    // The product id a drop carries: plain digits, or digits in groups of
+    // three (an older till's drag in its culture); none when the text is not
+    // an integer.
     static std::optional<int> DroppedProductId(const QString& text);
     // The first product of list with that id; null when none.
     static ProductPtr FindProduct(const ProductListPtr& list, int productId);

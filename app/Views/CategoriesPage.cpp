@@ -56,6 +56,11 @@ void CategoriesPage::BuildLayout()
     left->addLayout(addRow);
     BtnDelCtg = PageButton(tr("Delete category"), QStringLiteral("BtnDelCtg"));
     BtnDelCtg->hide();
+    // Its room is kept while it is hidden: its coming does not shrink the
+    // tree under the finger.
+    QSizePolicy keepRoom = BtnDelCtg->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    BtnDelCtg->setSizePolicy(keepRoom);
     left->addWidget(BtnDelCtg);
 
     connect(tVCateg, &CategoryTree::ItemInvoked, this, &CategoriesPage::tvSelect);

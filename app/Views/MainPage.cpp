@@ -10,6 +10,7 @@
 #include "Views/FlagScope.h"
 #include "Views/MainPage.Search.h"
 #include "models/Rounding.h"
+#include "platform/FingerScroll.h"
 #include "platform/InputPane.h"
 #include "platform/ScannerInput.h"
 #include "platform/Theme.h"
@@ -27,7 +28,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QScroller>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTimer>
@@ -258,7 +258,7 @@ void MainPage::BuildLayout()
     grdProducts->setFocusPolicy(Qt::NoFocus);
     grdProducts->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     grdProducts->setSpacing(0);
-    QScroller::grabGesture(grdProducts->viewport(), QScroller::TouchGesture);
+    Platform::FollowFinger(grdProducts);
     grdProducts->installEventFilter(this);
 
     auto* hint = new QLabel(tr("Scan a product, or type part of its name and press Enter."));

@@ -83,6 +83,11 @@ void Manufacturers::BuildLayout()
 
     btnDelMfg = PageButton(tr("Delete manufacturer"), QStringLiteral("btnDelMfg"));
     btnDelMfg->hide();
+    // Its room is kept while it is hidden: its coming does not shrink the
+    // list under the finger or move the add row.
+    QSizePolicy keepRoom = btnDelMfg->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    btnDelMfg->setSizePolicy(keepRoom);
     left->addWidget(btnDelMfg);
 
     connect(btnYes, &QPushButton::clicked, this, &Manufacturers::YesButton_Click);

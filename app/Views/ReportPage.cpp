@@ -1,5 +1,7 @@
 #include "Views/ReportPage.h"
 
+#include "platform/FingerCalendar.h"
+#include "platform/FingerScroll.h"
 #include "platform/Messages.h"
 #include "platform/Theme.h"
 #include "utilities/AppHelpers.Export.h"
@@ -184,6 +186,7 @@ void ReportPage::AddRangeAndButtons()
         picker->calendarWidget()->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         picker->calendarWidget()->setMinimumSize(7 * Platform::Theme::CompactTarget,
                                                  8 * Platform::Theme::CompactTarget);
+        Platform::FitCalendarToFinger(picker);
         rangeLayout->addWidget(picker);
         return picker;
     };
@@ -327,6 +330,7 @@ QTableView* ReportPage::MakeList(QAbstractItemModel* model, const QString& objec
     QFont font = view->font();
     font.setPointSize(Platform::Theme::BodyPointSize - 1);
     view->setFont(font);
+    Platform::FollowFinger(view);
     view->verticalHeader()->hide();
     // Fixed row heights and column widths: a list of thousands of lines
     // never measures its rows.

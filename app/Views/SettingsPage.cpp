@@ -1,6 +1,7 @@
 #include "Views/SettingsPage.h"
 
 #include "App.h"
+#include "platform/FingerScroll.h"
 #include "platform/InputPane.h"
 #include "platform/Theme.h"
 #include "platform/ToggleSwitch.h"
@@ -14,13 +15,13 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScroller>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -44,15 +45,19 @@ constexpr double kDefaultTaxRate = 13;
 constexpr qint32 kDefaultCacheHours = 24;
 constexpr qint32 kMostCacheHours = 24 * 365;
 
+constexpr int kNotePointSize = 11;
+
 const char* const kPageStyle =
     "#ContentArea { background: transparent; }"
     "QLabel#pageTitle { font-size: 22pt; font-weight: bold; color: #1f2328; }"
     "QLabel[role=\"caption\"] { font-size: 13pt; font-weight: bold; color: #2d3740; padding-top: 10px; }"
     "QLabel[role=\"note\"] { font-size: 11pt; color: #c62828; }"
-    "QLineEdit { font-size: 14pt; background: #ffffff; border: 1px solid #b8c2cc; border-radius: 6px; }"
-    "QLineEdit:focus { border: 2px solid #1f7ae0; }"
+    // The thick border of a box in focus or refused takes the room of the
+    // thin one and its margin: the box and those below it stay in place.
+    "QLineEdit { font-size: 14pt; background: #ffffff; border: 1px solid #b8c2cc; border-radius: 6px; margin: 1px; }"
+    "QLineEdit:focus { border: 2px solid #1f7ae0; margin: 0; }"
     "QLineEdit:disabled { background: #eceff2; color: #7a848e; }"
-    "QLineEdit[refused=\"true\"] { border: 2px solid #c62828; }"
+    "QLineEdit[refused=\"true\"] { border: 2px solid #c62828; margin: 0; }"
     "QPushButton { font-size: 13pt; background: #ffffff; border: 1px solid #b8c2cc; border-radius: 6px; }"
     "QPushButton:pressed { background: #e3e8ee; }"
     "QPushButton[role=\"keyboard\"] { font-size: 18pt; padding: 0; }"
@@ -187,7 +192,7 @@ void SettingsPage::BuildLayout()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QScroller::grabGesture(scroll->viewport(), QScroller::TouchGesture);
+    Platform::FollowFinger(scroll);
     auto* pageLayout = new QVBoxLayout(this);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(scroll);
@@ -213,8 +218,29 @@ void SettingsPage::BuildLayout()
     title->setObjectName(QStringLiteral("pageTitle"));
     layout->addWidget(title);
 
+    // A note under an element says why a value was not taken. Its room is
+    // kept while it is hidden (two lines, room for every note but the
+    // longest at the narrowest screen), so that a note coming up does not
+    // push the boxes below it away from under the finger.
+    const auto addNote = [&](QWidget* owner) {
+        auto* note = new QLabel;
+        note->setProperty("role", QStringLiteral("note"));
+        note->setWordWrap(true);
+        note->setTextFormat(Qt::PlainText);
+        note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QFont type = note->font();
+        type.setPointSize(kNotePointSize);
+        note->setMinimumHeight(2 * QFontMetrics(type).lineSpacing());
+        QSizePolicy keepRoom = note->sizePolicy();
+        keepRoom.setRetainSizeWhenHidden(true);
+        note->setSizePolicy(keepRoom);
+        note->hide();
+        layout->addWidget(note);
+        m_notes.append({owner, note});
+    };
+
     // A row: the box, the on-screen keyboard for it, then the row's action;
-    // the note below says why a value was not taken.
+    // its note below.
     const auto addRow = [&](const QString& caption, QLineEdit* box, QPushButton* action, bool wideBox) {
         layout->addWidget(Caption(caption));
         auto* row = new QHBoxLayout;
@@ -240,13 +266,7 @@ void SettingsPage::BuildLayout()
         if (!wideBox)
             row->addStretch(1);
         layout->addLayout(row);
-        auto* note = new QLabel;
-        note->setProperty("role", QStringLiteral("note"));
-        note->setWordWrap(true);
-        note->setTextFormat(Qt::PlainText);
-        note->hide();
-        layout->addWidget(note);
-        m_notes.append({box, note});
+        addNote(box);
     };
 
     txtSqlCnn = Box(QStringLiteral("txtSqlCnn"), tr("Database connection string"));
@@ -278,12 +298,7 @@ void SettingsPage::BuildLayout()
     tgApi->SetOnContent(tr("Data web service"));
     tgApi->SetOffContent(tr("Database"));
     layout->addWidget(tgApi);
-    auto* switchNote = new QLabel;
-    switchNote->setProperty("role", QStringLiteral("note"));
-    switchNote->setWordWrap(true);
-    switchNote->hide();
-    layout->addWidget(switchNote);
-    m_notes.append({tgApi, switchNote});
+    addNote(tgApi);
 
     txtVersion = new QLabel;
     txtVersion->setObjectName(QStringLiteral("txtVersion"));

@@ -305,23 +305,52 @@ private slots:
 
     void dropText_data()
     {
+        QTest::addColumn<QString>("culture");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("id");  // -1: not a product id
-        QTest::newRow("an id") << "42" << 42;
-        QTest::newRow("blanks around it") << " 42\n" << 42;
-        QTest::newRow("words from another program") << "Hello there" << -1;
-        QTest::newRow("a number with a fraction") << "4.2" << -1;
-        QTest::newRow("empty") << "" << -1;
-        QTest::newRow("beyond 32 bits") << "99999999999" << -1;
+        QTest::newRow("an id") << "C"
+                               << "42" << 42;
+        QTest::newRow("blanks around it") << "C"
+                                          << " 42\n"
+                                          << 42;
+        QTest::newRow("words from another program") << "C"
+                                                    << "Hello there" << -1;
+        QTest::newRow("a number with a fraction") << "C"
+                                                  << "4.2" << -1;
+        QTest::newRow("empty") << "C"
+                               << "" << -1;
+        QTest::newRow("beyond 32 bits") << "C"
+                                        << "99999999999" << -1;
+        // Older drags wrote the id in the till's culture, with group separators.
+        for (const char* culture : {"en_US", "de_DE"}) {
+            const QString c = QString::fromLatin1(culture);
+            QTest::newRow(qPrintable(c + " plain")) << c << "123456" << 123456;
+            QTest::newRow(qPrintable(c + " en_US groups")) << c << "123,456" << 123456;
+            QTest::newRow(qPrintable(c + " de_DE groups")) << c << "123.456" << 123456;
+            QTest::newRow(qPrintable(c + " two groups")) << c << "1,234,567" << 1234567;
+            QTest::newRow(qPrintable(c + " no-break space")) << c << "1\u00a0234" << 1234;
+            QTest::newRow(qPrintable(c + " a fraction, point")) << c << "4.2" << -1;
+            QTest::newRow(qPrintable(c + " a fraction, comma")) << c << "1,5" << -1;
+            QTest::newRow(qPrintable(c + " groups and a fraction")) << c << "1.234,5" << -1;
+            QTest::newRow(qPrintable(c + " mixed separators")) << c << "1,234.567" << -1;
+        }
     }
 
+    // The drag carries plain digits in every culture; a drop reads plain
+    // digits and digits in groups of three.
     void dropText()
     {
+        QFETCH(QString, culture);
         QFETCH(QString, text);
         QFETCH(int, id);
+        QLocale::setDefault(QLocale(culture));
+        const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
         const auto dropped = CatalogueCache::DroppedProductId(text);
         QCOMPARE(dropped.value_or(-1), id);
         QCOMPARE(CatalogueCache::DragText(*Product(42, "Cola", "1")), QStringLiteral("42"));
+        const QString dragged = CatalogueCache::DragText(*Product(123456, "Cola", "1"));
+        QCOMPARE(dragged, QStringLiteral("123456"));
+        QCOMPARE(CatalogueCache::DroppedProductId(dragged).value_or(-1), 123456);
     }
 };
 

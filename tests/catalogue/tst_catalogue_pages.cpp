@@ -19,6 +19,7 @@
 #include "support/DialogDriver.h"
 #include "support/FakeService.h"
 #include "support/FakeWebService.h"
+#include "support/TouchTargets.h"
 #include "utilities/ApplicationData.h"
 #include "utilities/NetworkInformation.h"
 
@@ -38,7 +39,9 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointingDevice>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTimer>
@@ -49,6 +52,7 @@ using namespace ZOLT::Win10;
 using namespace ZOLT::Win10::Core::Models;
 using namespace ZOLT::Win10::Views;
 using Controls::ManufacturerRow;
+using Controls::NameBox;
 using Core::Helpers::Json;
 using Core::Services::APIService;
 using namespace CatalogueTest;
@@ -539,11 +543,12 @@ private slots:
         QCOMPARE(page->dtx->at(1)->TotalCount(), 1);
     }
 
-    // A finger on a product tile, moved: Qt's own drag starts with the
-    // product's id as its text, and the finger lifted ends it. (Where the
-    // offscreen platform lets it fall is its own affair; the drops are
-    // delivered to the rows above, and a mouse drag in the real window
-    // reaches them.)
+    // A finger held still on a product tile: Qt's own drag starts with the
+    // product's id as its text, and the finger lifted ends it; what it
+    // carries, let go on a brand, moves the product there. (The offscreen
+    // platform ends a drag at once and drops it nowhere, so the drop is
+    // delivered to the row as Qt delivers it; a drag in the real window
+    // reaches the rows itself.) A finger that moves at once swipes instead.
     void touchDragCarriesProduct()
     {
         auto* page = openBrands(fourBrands);
@@ -564,19 +569,140 @@ private slots:
             fill(items, data);
             carried = data.text();
             reorderDuringDrag = page->lstMfg->CanReorderItems;
-            // The drag runs until the finger is lifted.
-            QTimer::singleShot(50, tiles, [&] {
-                QTest::touchEvent(window, finger).move(0, to);
-                QTest::touchEvent(window, finger).release(0, to);
-            });
         };
+        // Moved at once: a swipe, which picks nothing up.
         QTest::touchEvent(window, finger).press(0, from);
         QTest::touchEvent(window, finger).move(0, from + QPoint(20, 20));
         QTest::touchEvent(window, finger).move(0, from + QPoint(40, 40));
+        QTest::touchEvent(window, finger).release(0, from + QPoint(40, 40));
+        QVERIFY(carried.isEmpty());
+
+        // Held still: picked up.
+        QTest::touchEvent(window, finger).press(0, from);
         QTRY_COMPARE(carried, QStringLiteral("102"));
         QVERIFY2(!reorderDuringDrag, "the product drag switched the brands' reordering off");
+        QTest::touchEvent(window, finger).move(0, to);
+        QTest::touchEvent(window, finger).release(0, to);
         // Let go where no row is: the brands can be moved again.
         QTRY_VERIFY(page->lstMfg->CanReorderItems);
+
+        // What it carried, let go on Bolt: the pie is Bolt's.
+        QMimeData carriedData;
+        carriedData.setText(carried);
+        reply("PUT", "/UpdateProductManufacturer/12/102", "");
+        QVERIFY(Drop(row(page, 1), carriedData));
+        QCOMPARE(requestLines().last(), QStringLiteral("PUT /UpdateProductManufacturer/12/102"));
+        QCOMPARE(shownNames(page), (QStringList{"Apple juice", "Pineapple"}));
+        QCOMPARE(page->dtx->at(1)->TotalCount(), 2);
+    }
+
+    // Tapped twice by a finger (select, then edit), a new name and Enter:
+    // saved once, as on leaving the box, and the edit is over.
+    void renameByEnter()
+    {
+        auto* page = openBrands(fourBrands);
+        reply("GET", "/ProductsForManufacturer/1.13/12", "[]");
+        reply("PUT", "/SaveManufacturer", "12", 200, true);
+        const std::unique_ptr<QPointingDevice> touchScreen(QTest::createTouchDevice());
+        QWindow* window = m_frame->windowHandle();
+        NameBox* name = row(page, 1)->Name();
+        const QPoint at = name->mapTo(m_frame.get(), QPoint(10, name->height() / 2));
+        for (int tap = 0; tap < 2; ++tap) {
+            QTest::touchEvent(window, touchScreen.get()).press(0, at);
+            QTest::touchEvent(window, touchScreen.get()).release(0, at);
+        }
+        QCOMPARE(page->lstMfg->SelectedItem(), page->dtx->at(1));
+        QTRY_VERIFY(name->hasFocus());
+        m_web.clearRequests();
+        name->selectAll();
+        QTest::keyClicks(name, "Bolt & Nut");
+        QTest::keyClick(name, Qt::Key_Return);
+
+        QCOMPARE(requestLines(), QStringList{"PUT /SaveManufacturer"});
+        const QJsonObject saved = BodyOf(requests().first());
+        QCOMPARE(saved.value("id").toInt(), 12);
+        QCOMPARE(saved.value("Name").toString(), QStringLiteral("Bolt & Nut"));
+        QCOMPARE(page->dtx->at(1)->Name(), QStringLiteral("Bolt & Nut"));
+        QVERIFY(ReadLocal(CatalogueFiles::Manufacturers).contains("\"Bolt & Nut\""));
+        QVERIFY2(!name->hasFocus(), "Enter ends the edit");
+    }
+
+    // The last of many brands selected, the list scrolled to its end: the
+    // delete button comes, then the delete question, and the selected row
+    // stays in view all the while. Screenshots at 1280 x 800 and 1024 x 768.
+    void selectedBrandStaysInView_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::newRow("1280x800") << QSize(1280, 800);
+        QTest::newRow("1024x768") << QSize(1024, 768);
+    }
+
+    void selectedBrandStaysInView()
+    {
+        QFETCH(QSize, screen);
+        QList<Brand> many;
+        for (int i = 1; i <= 30; ++i)
+            many.append({100 + i, QStringLiteral("Brand %1").arg(i), i - 1, 0, 0});
+        auto* page = openBrands(many);
+        m_frame->resize(screen);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QScrollBar* bar = page->lstMfg->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        ManufacturerRow* last = row(page, 29);
+        const auto inView = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QRect shown(last->mapTo(page->lstMfg->viewport(), QPoint()), last->size());
+            return page->lstMfg->viewport()->rect().contains(shown);
+        };
+        QVERIFY(inView());
+        const QRect addRow = page->btnAddNew->geometry();
+
+        reply("GET", "/ProductsForManufacturer/1.13/130", "[]");
+        select(page, 29);
+        QVERIFY(page->btnDelMfg->isVisible());
+        QVERIFY2(inView(), "the delete button pushed the selected brand out of view");
+        QCOMPARE(page->btnAddNew->geometry(), addRow);
+
+        QTest::mouseClick(page->btnDelMfg, Qt::LeftButton);
+        QVERIFY(page->stkPrompt->isVisible());
+        QVERIFY2(inView(), "the delete question pushed the selected brand out of view");
+        Screenshot(page, QStringLiteral("manufacturers-%1x%2.png").arg(screen.width()).arg(screen.height()));
+    }
+
+    // Every control a finger uses on the catalogue screens is a touch target.
+    void catalogueTouchTargets_data()
+    {
+        QTest::addColumn<bool>("brands");
+        QTest::newRow("manufacturers") << true;
+        QTest::newRow("categories") << false;
+    }
+
+    void catalogueTouchTargets()
+    {
+        QFETCH(bool, brands);
+        CataloguePage* page = nullptr;
+        if (brands) {
+            auto* m = openBrands(fourBrands);
+            reply("GET", "/ProductsForManufacturer/1.13/13", "[]");
+            select(m, 2);
+            m->DeleteMfg();
+            QVERIFY(m->stkPrompt->isVisible());
+            page = m;
+        } else {
+            reply("GET", "/Categories", CategoriesJson({{1, "Drinks", 0, 0, 0}, {2, "Soda", 1, 0, 0}}));
+            auto* c = open<CategoriesPage>();
+            reply("GET", "/ProductsForCategory/1.13/2", "[]");
+            c->tVCateg->ItemInvoked(c->tVCateg->topLevelItem(0)->child(0));
+            QVERIFY(c->BtnDelCtg->isVisible());
+            const QRect node = c->tVCateg->visualItemRect(c->tVCateg->topLevelItem(0));
+            QVERIFY2(node.height() >= ZOLT::Platform::Theme::CompactTarget, qPrintable(QString::number(node.height())));
+            page = c;
+        }
+        page->ShowMessage(QStringLiteral("A message"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QStringList small = ZoltTest::SmallTouchTargets(page, ZOLT::Platform::Theme::CompactTarget);
+        QVERIFY2(small.isEmpty(), qPrintable(small.join(QStringLiteral(", "))));
     }
 
     // Search by name or GTIN, suggestions from the third character, the

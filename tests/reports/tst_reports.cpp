@@ -11,6 +11,7 @@
 #include "platform/Theme.h"
 #include "services/SqlServerDataService.h"
 #include "support/FakeSqlServer.h"
+#include "support/TouchTargets.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -499,6 +500,26 @@ private slots:
         for (const auto& o : page.Orders()->Rows())
             listed += o->TotalPayment();
         QCOMPARE(page.Totals()->TotalPayment(), listed);
+    }
+
+    // The calendar's month arrows, its month and year and its days are
+    // targets for a finger.
+    void calendarTouchTargets()
+    {
+        const std::unique_ptr<ReportPage> page = open(false);
+        page->resize(1280 - 248, 800);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        QDateEdit* picker = page->dtStart;
+        QCalendarWidget* calendar = picker->calendarWidget();
+        QTest::mouseClick(picker, Qt::LeftButton, {}, QPoint(picker->width() - 12, picker->height() / 2));
+        QVERIFY(QTest::qWaitFor([&] { return calendar->isVisible(); }));
+        for (const char* arrow : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"})
+            QVERIFY2(calendar->findChild<QWidget*>(QString::fromLatin1(arrow)), arrow);
+        const QStringList small = ZoltTest::SmallTouchTargets(calendar, ZOLT::Platform::Theme::CompactTarget);
+        QVERIFY2(small.isEmpty(), qPrintable(small.join(QStringLiteral(", "))));
+        calendar->window()->grab().save(testOutput(QStringLiteral("calendar-arrows.png")));
+        calendar->window()->close();
     }
 
     // On the till's screens (less the navigation pane) no amount, caption or

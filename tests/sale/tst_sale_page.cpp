@@ -353,6 +353,38 @@ private slots:
         QVERIFY(!page->ErrBorderBrush());
     }
 
+    // A finger swipes the results up from a tile's add button: the grid
+    // moves and nothing is added; a tap on that button adds its product.
+    void fingerScrollsTheResults()
+    {
+        for (int i = 0; i < 300; ++i)
+            App::PosProducts()->append(Product(100 + i, QStringLiteral("Tea %1").arg(i, 4, 10, QChar(u'0')),
+                                               QStringLiteral("9%1").arg(i, 12, 10, QChar(u'0')), 1.0));
+        Scan(QStringLiteral("tea"));
+        QListView* grid = page->grdProducts;
+        QScrollBar* bar = grid->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 300);
+        const QPoint button =
+            SearchResultDelegate::addButtonRect(grid->visualRect(page->SearchResults()->index(6))).center();
+        const std::unique_ptr<QPointingDevice> touchScreen(QTest::createTouchDevice());
+        QWindow* window = page->windowHandle();
+        const QPoint start = grid->viewport()->mapTo(page.get(), button);
+        QTest::touchEvent(window, touchScreen.get()).press(0, start);
+        for (int step = 1; step <= 10; ++step) {
+            QTest::qWait(15);
+            QTest::touchEvent(window, touchScreen.get()).move(0, start - QPoint(0, step * 25));
+        }
+        QTest::touchEvent(window, touchScreen.get()).release(0, start - QPoint(0, 250));
+        QTRY_VERIFY2(bar->value() > 150, qPrintable(QString::number(bar->value())));
+        QTRY_VERIFY(QScroller::scroller(grid->viewport())->state() == QScroller::Inactive);
+        QVERIFY2(App::Cart()->isEmpty(), "a swipe adds nothing");
+
+        bar->setValue(0);
+        QTest::touchEvent(window, touchScreen.get()).press(0, start);
+        QTest::touchEvent(window, touchScreen.get()).release(0, start);
+        QCOMPARE(App::Cart()->size(), 1);
+    }
+
     // A broad search places every tile, not only the first screenful: the
     // grid scrolls down to its last tile, and that tile's button adds its
     // product.

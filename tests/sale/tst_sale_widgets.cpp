@@ -8,6 +8,7 @@
 #include "Views/Controls/SearchResultItem.h"
 #include "Views/MainPage.Search.h"
 #include "platform/Theme.h"
+#include "support/TouchTargets.h"
 
 #include <QDeadlineTimer>
 #include <QFontMetrics>
@@ -569,6 +570,16 @@ private slots:
         QCOMPARE(payment->Amex(), kind == QLatin1String("rbAmex"));
         QCOMPARE(payment->Debit(), kind == QLatin1String("rbDebit"));
         QCOMPARE(payment->MasterCard() || payment->Discover() || payment->Other(), false);
+    }
+
+    // Every control of the checkout is a target for a finger.
+    void checkoutTouchTargets()
+    {
+        CheckOut dialog(12.37);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QStringList small = ZoltTest::SmallTouchTargets(&dialog, ZOLT::Platform::Theme::CompactTarget);
+        QVERIFY2(small.isEmpty(), qPrintable(small.join(QStringLiteral(", "))));
     }
 
     void choosingAnotherCardDropsTheCash()

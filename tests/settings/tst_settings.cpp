@@ -25,6 +25,7 @@
 #include "services/APIService.h"
 #include "services/SqlServerDataService.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -329,6 +330,51 @@ private slots:
                     QVERIFY2(!mine.intersects(QRect(other->mapTo(p, QPoint()), other->size())),
                              qPrintable(w->objectName() + u" overlaps "_qs + other->objectName()));
         }
+    }
+
+    // A note coming up under a box moves no box or button: the finger that
+    // goes on to the next box finds it where it was.
+    void notesMoveNothing_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("typed");
+        for (const QSize screen : {QSize(1280 - 248, 800), QSize(1024 - 248, 768)}) {
+            const QString size = u"%1x%2 "_qs.arg(screen.width() + 248).arg(screen.height());
+            QTest::newRow(qPrintable(size + u"cache, a word"_qs)) << screen << "txtCache"
+                                                                  << "abc";
+            QTest::newRow(qPrintable(size + u"cache, a scanned code"_qs)) << screen << "txtCache" << QString(300, u'9');
+            QTest::newRow(qPrintable(size + u"tax rate, a word"_qs)) << screen << "txtTaxRate"
+                                                                     << "abc";
+            QTest::newRow(qPrintable(size + u"tax rate, a scanned code"_qs))
+                << screen << "txtTaxRate" << QString(300, u'7');
+        }
+    }
+
+    void notesMoveNothing()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, box);
+        QFETCH(QString, typed);
+        Open();
+        m_frame->resize(screen);
+        SettingsPage* p = page();
+        QVERIFY(QTest::qWaitFor([&] { return p->width() == screen.width(); }));
+        const auto places = [p] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QStringList where;
+            for (QWidget* w : p->ContentArea->findChildren<QWidget*>())
+                if (qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractButton*>(w))
+                    where.append(u"%1 %2,%3"_qs.arg(w->objectName())
+                                     .arg(w->mapTo(p->ContentArea, QPoint()).x())
+                                     .arg(w->mapTo(p->ContentArea, QPoint()).y()));
+            return where;
+        };
+        const QStringList before = places();
+        auto* refused = p->findChild<QLineEdit*>(box);
+        TypeAndLeave(refused, typed);
+        QVERIFY(!p->NoteOf(refused)->isHidden());
+        QCOMPARE(places(), before);
     }
 
     void taxRate_data()

@@ -1,12 +1,12 @@
 #include "Views/Controls/CartList.h"
 
 #include "Views/Controls/CartTile.h"
+#include "platform/FingerScroll.h"
 
 #include <QEvent>
 #include <QLayout>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QScroller>
 
 namespace ZOLT::Win10::Views::Controls {
 
@@ -44,7 +44,7 @@ CartList::CartList(QWidget* parent) : QScrollArea(parent), m_sheet(new CartSheet
     // every tile for its height at each change.
     setWidgetResizable(false);
     setWidget(m_sheet);  // the scroll area watches the sheet: eventFilter sees its events too
-    QScroller::grabGesture(viewport(), QScroller::TouchGesture);
+    Platform::FollowFinger(this);
 }
 
 int CartList::TileWidth(const CartTile* tile) const

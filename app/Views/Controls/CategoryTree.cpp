@@ -1,5 +1,6 @@
 #include "Views/Controls/CategoryTree.h"
 
+#include "platform/FingerScroll.h"
 #include "platform/Theme.h"
 
 #include <QDragMoveEvent>
@@ -21,6 +22,7 @@ CategoryTree::CategoryTree(QWidget* parent) : QTreeWidget(parent)
     setIndentation(22);
     setUniformRowHeights(true);
     setStyleSheet(QStringLiteral("QTreeView::item { min-height: %1px; }").arg(Platform::Theme::CompactTarget));
+    Platform::FollowFinger(this);
     connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* node) { emit ItemInvoked(node); });
 }
 

@@ -1,5 +1,6 @@
 #include "Views/Controls/ManufacturerList.h"
 
+#include "platform/FingerScroll.h"
 #include "platform/Theme.h"
 
 #include <QApplication>
@@ -10,12 +11,19 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace ZOLT::Win10::Views::Controls {
 
 using Core::Models::CollectionChangeAction;
+
+NameBox::NameBox(QWidget* parent) : QLineEdit(parent)
+{
+    // Enter ends the edit as leaving the box does, and so saves the name.
+    connect(this, &QLineEdit::returnPressed, this, [this] { clearFocus(); });
+}
 
 void NameBox::focusOutEvent(QFocusEvent* event)
 {
@@ -37,7 +45,7 @@ ManufacturerRow::ManufacturerRow(std::shared_ptr<Manufacturer> item, QWidget* pa
 
     m_grip = new QLabel(QStringLiteral("\u2630"));
     m_grip->setObjectName(QStringLiteral("grip"));
-    m_grip->setFixedWidth(36);
+    m_grip->setFixedWidth(Platform::Theme::CompactTarget);
     m_grip->setAlignment(Qt::AlignCenter);
     m_grip->setCursor(Qt::OpenHandCursor);
     m_grip->setToolTip(tr("Drag to move"));
@@ -175,6 +183,30 @@ ManufacturerList::ManufacturerList(QWidget* parent) : QScrollArea(parent)
     m_layout->setSpacing(4);
     m_layout->addStretch(1);
     setWidget(content);
+    // A finger swipes the list; held still on a row, it picks the row up to
+    // move it (the grip is the mouse's).
+    Platform::FollowFinger(this, [this](const QPoint& at) {
+        QWidget* under = widget()->childAt(widget()->mapFrom(viewport(), at));
+        while (under && !qobject_cast<ManufacturerRow*>(under))
+            under = under->parentWidget();
+        if (auto* row = qobject_cast<ManufacturerRow*>(under)) {
+            SetSelectedItem(row->Item());
+            StartRowDrag(row);
+        }
+    });
+}
+
+void ManufacturerList::resizeEvent(QResizeEvent* event)
+{
+    QScrollArea::resizeEvent(event);
+    // Something below the list came up (the delete question): the selected
+    // row stays in view rather than slipping under it.
+    if (event->size().height() < event->oldSize().height()) {
+        for (ManufacturerRow* row : std::as_const(m_rows)) {
+            if (row->IsSelected())
+                ensureWidgetVisible(row, 0, 0);
+        }
+    }
 }
 
 void ManufacturerList::SetItemsSource(std::shared_ptr<List> list)

@@ -3,8 +3,9 @@
 // manufacturer of a list, in list order. A row is a panel that carries the
 // manufacturer's id as its tag and takes products dropped onto it; it holds a
 // grip to drag the row to another place, the name in a box that can be
-// edited in place, and the product counts. Moving a row changes the list
-// itself: a removal, then an insertion at the new place.
+// edited in place, and the product counts. A row moves by its grip (mouse)
+// or by a finger held still on it. Moving a row changes the list itself: a
+// removal, then an insertion at the new place.
 
 #include "models/ObservableList.h"
 #include "models/ZOLT_Manufacturer.h"
@@ -25,12 +26,12 @@ class QVBoxLayout;
 
 namespace ZOLT::Win10::Views::Controls {
 
-// The name box of a row: reports every loss of focus.
+// The name box of a row: reports every loss of focus; Enter leaves the box.
 class NameBox : public QLineEdit
 {
     Q_OBJECT
 public:
-    using QLineEdit::QLineEdit;
+    explicit NameBox(QWidget* parent = nullptr);
     int Tag = 0;
 signals:
     void LostFocus(NameBox* box);
@@ -126,6 +127,9 @@ signals:
     void NameLostFocus(NameBox* box);
     // A row was dragged onto the row at index to (MoveItem does the move).
     void ReorderRequested(int from, int to);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Rebuild();

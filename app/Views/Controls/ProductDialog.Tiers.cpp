@@ -7,6 +7,7 @@
 #include "App.h"
 #include "Views/Controls/ProductDialog.Prices.h"
 #include "models/Errors.h"
+#include "platform/FingerScroll.h"
 #include "platform/Messages.h"
 #include "services/APIService.h"
 #include "utilities/AppHelpers.h"
@@ -110,6 +111,7 @@ QWidget* ProductDialog::BuildTierPage()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    Platform::FollowFinger(scroll);
     layout->addWidget(scroll, 1);
 
     auto* formTitle = new QLabel(tr("New tier"));

@@ -2,6 +2,7 @@
 
 #include "Views/CatalogueCache.h"
 #include "models/Rounding.h"
+#include "platform/FingerScroll.h"
 
 #include <QDrag>
 #include <QLocale>
@@ -192,6 +193,15 @@ ProductGrid::ProductGrid(QWidget* parent)
     setDefaultDropAction(Qt::LinkAction);
     setMouseTracking(true);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // A finger swipes the grid; held still on a tile, it picks the product up.
+    Platform::FollowFinger(this, [this](const QPoint& at) {
+        const QModelIndex index = indexAt(at);
+        if (!m_model->ProductAt(index))
+            return;
+        selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+        setCurrentIndex(index);
+        startDrag(Qt::LinkAction | Qt::CopyAction);
+    });
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (const ProductPtr product = m_model->ProductAt(index))
             emit ItemClick(product);

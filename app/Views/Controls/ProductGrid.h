@@ -3,7 +3,8 @@
 // list (name, GTIN, price, inactive mark), painted by a delegate so that a
 // brand with thousands of products shows at once. A click opens a product; a
 // drag by mouse or finger carries it onto another entry (Qt's own drag, the
-// data filled by the page).
+// data filled by the page). A finger swipes the grid and picks a product up
+// by holding it (see FingerScroll).
 
 #include "models/ObservableList.h"
 #include "models/ZOLT_Product.h"
