@@ -13,6 +13,7 @@
 #include "services/PrintService.h"
 #include "services/SqlServerDataService.h"
 #include "support/FakeService.h"
+#include "support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -472,5 +473,5 @@ void TestDemoBackOffice::badRequestsAreRefused()
     QCOMPARE(get(m_dataUrl + "ConnectTest"), QStringLiteral("\"Data service is running\""));
 }
 
-QTEST_GUILESS_MAIN(TestDemoBackOffice)
+ZOLT_TEST_GUILESS_MAIN(TestDemoBackOffice)
 #include "tst_demo_backoffice.moc"

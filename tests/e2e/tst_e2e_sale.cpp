@@ -20,6 +20,7 @@
 #include "shell/ShellPage.h"
 #include "support/DialogDriver.h"
 #include "support/FakeService.h"
+#include "support/TestMain.h"
 #include "utilities/ApplicationData.h"
 #include "utilities/LocalSettings.h"
 #include "utilities/NetworkInformation.h"
@@ -417,8 +418,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Shop"));
     QCoreApplication::setApplicationName(QStringLiteral("ShopPos"));
-    TestEndToEndSale test;
-    return QTest::qExec(&test, argc, argv);
+    return ZoltTest::runTests<TestEndToEndSale>(argc, argv);
 }
 
 #include "tst_e2e_sale.moc"

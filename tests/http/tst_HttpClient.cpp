@@ -4,6 +4,7 @@
 
 #include "support/CuttingProxy.h"
 #include "support/FakeWebService.h"
+#include "support/TestMain.h"
 
 #include <QElapsedTimer>
 #include <QTcpServer>
@@ -288,7 +289,7 @@ void TestHttpClient::eventLoopTurnsWhileWaiting()
     QVERIFY(ranDuringCall);
 }
 
-QTEST_GUILESS_MAIN(TestHttpClient)
+ZOLT_TEST_GUILESS_MAIN(TestHttpClient)
 void TestHttpClient::lostReplyNeverResends_data()
 {
     QTest::addColumn<QByteArray>("verb");

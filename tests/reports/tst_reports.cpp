@@ -11,6 +11,7 @@
 #include "platform/Theme.h"
 #include "services/SqlServerDataService.h"
 #include "support/FakeSqlServer.h"
+#include "support/TestMain.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -541,5 +542,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReports)
+ZOLT_TEST_MAIN(TestReports)
 #include "tst_reports.moc"

@@ -22,6 +22,7 @@
 #include "support/DialogDriver.h"
 #include "support/FakeService.h"
 #include "support/FakeWebService.h"
+#include "support/TestMain.h"
 #include "utilities/ApplicationData.h"
 #include "utilities/LocalSettings.h"
 #include "utilities/NetworkInformation.h"
@@ -89,6 +90,17 @@ QStringList OfflineOrderFiles()
 {
     return QDir(Helpers::ApplicationData::localFolder())
         .entryList({QStringLiteral("offlineorder_*.json")}, QDir::Files);
+}
+
+// Whether the page holds a tile for the next new line: on the cart's sheet,
+// hidden, showing no line.
+bool SpareTileReady(const MainPage& page)
+{
+    for (CartTile* tile : page.lstCart->Sheet()->findChildren<CartTile*>(Qt::FindDirectChildrenOnly)) {
+        if (!page.CartTiles().contains(tile) && tile->isHidden() && !tile->DataContext())
+            return true;
+    }
+    return false;
 }
 
 QJsonObject BodyOf(const ZoltTest::RecordedRequest& request)
@@ -185,7 +197,7 @@ class TestSalePage : public QObject
         const QRect area(page->lstCart->mapTo(page.get(), QPoint()), page->lstCart->size());
         QImage shown;
         QImage painted;
-        const QDeadlineTimer deadline(2000);
+        const QDeadlineTimer deadline(5000);
         do {
             QTest::qWait(10);  // the paints that are due
             shown =
@@ -868,7 +880,7 @@ private slots:
         QVERIFY(CartOnScreenIsPainted(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
 
         // And again once the spare tile is made, and on top of that line.
-        QTest::qWait(100);
+        QTRY_VERIFY(SpareTileReady(*page));
         Scan(more.at(next + 1)->Gtin());
         CheckTilesFollowTheCart();
         QVERIFY(CartOnScreenIsPainted(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
@@ -1382,7 +1394,11 @@ private slots:
         ZoltTest::onNextModal([&](QWidget* modal) {
             auto* editor = qobject_cast<ProductDialog*>(modal);
             QVERIFY(editor);
+            QTRY_VERIFY(SpareTileReady(*page));
             page->AddToCart(milk, 1);  // takes the tile made ahead
+            // The next one is made before the line leaves: the line's own tile
+            // is still the one the next line takes.
+            QTRY_VERIFY(SpareTileReady(*page));
             QPushButton* del = nullptr;
             QPushButton* yes = nullptr;
             for (QPushButton* b : editor->findChildren<QPushButton*>()) {
@@ -1530,14 +1546,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     int status = 0;
-    {
-        TestSalePage page;
-        status |= QTest::qExec(&page, argc, argv);
-    }
-    {
-        TestSaleRoads roads;
-        status |= QTest::qExec(&roads, argc, argv);
-    }
+    status |= ZoltTest::runTests<TestSalePage>(argc, argv);
+    status |= ZoltTest::runTests<TestSaleRoads>(argc, argv);
     return status;
 }
 

@@ -8,6 +8,7 @@
 #include "Views/Controls/SearchResultItem.h"
 #include "Views/MainPage.Search.h"
 #include "platform/Theme.h"
+#include "support/TestMain.h"
 
 #include <QDeadlineTimer>
 #include <QFontMetrics>
@@ -872,5 +873,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSaleWidgets)
+ZOLT_TEST_MAIN(TestSaleWidgets)
 #include "tst_sale_widgets.moc"

@@ -19,6 +19,7 @@
 #include "platform/Window.h"
 
 #include "support/FakeService.h"
+#include "support/TestMain.h"
 
 #include <QAction>
 #include <QApplication>
@@ -302,5 +303,5 @@ void TestShell::screenshotOfTheShell()
     QCOMPARE(QImage(QDir(dir).filePath(QStringLiteral("shell-sale.png"))).size(), QSize(1280, 800));
 }
 
-QTEST_MAIN(TestShell)
+ZOLT_TEST_MAIN(TestShell)
 #include "tst_shell.moc"

@@ -6,6 +6,7 @@
 #include "shell/WaitOverlay.h"
 
 #include "platform/Window.h"
+#include "support/TestMain.h"
 
 #include <QApplication>
 #include <QTest>
@@ -39,5 +40,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestWaitNotice)
+ZOLT_TEST_MAIN(TestWaitNotice)
 #include "tst_wait_notice.moc"

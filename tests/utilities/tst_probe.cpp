@@ -5,6 +5,7 @@
 
 #include "services/Http/HttpClient.h"
 #include "support/FakeService.h"
+#include "support/TestMain.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -90,5 +91,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProbe)
+ZOLT_TEST_GUILESS_MAIN(TestProbe)
 #include "tst_probe.moc"

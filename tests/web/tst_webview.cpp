@@ -11,6 +11,7 @@
 #include "utilities/LocalSettings.h"
 
 #include "support/FakeService.h"
+#include "support/TestMain.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -321,5 +322,5 @@ void TestWebView::notAWebAddressShowsTheFailurePanel()
     QVERIFY(page->webView()->Source().isEmpty());
 }
 
-QTEST_MAIN(TestWebView)
+ZOLT_TEST_MAIN(TestWebView)
 #include "tst_webview.moc"
