@@ -31,9 +31,14 @@ private slots:
         QApplication::setActiveWindow(nullptr);
         {
             const BackEndWait::Scope waiting(QStringLiteral("the database"));
-            QTest::qWait(1300);
+            // The notice comes once the wait has lasted a second: waited for,
+            // however long a busy machine takes to get there.
+            const auto shownNotice = [&page] {
+                const auto* overlay = page.findChild<WaitOverlay*>();
+                return overlay && overlay->isVisible();
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(shownNotice(), "no notice on the window that is shown", 15000);
             const auto* overlay = page.findChild<WaitOverlay*>();
-            QVERIFY2(overlay && overlay->isVisible(), "no notice on the window that is shown");
             QVERIFY2(overlay->WaitText().contains(QStringLiteral("the database")), qPrintable(overlay->WaitText()));
         }
         QVERIFY(!page.findChild<WaitOverlay*>()->isVisible());

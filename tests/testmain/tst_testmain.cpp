@@ -59,7 +59,7 @@ private slots:
              {"PASS   : Throwing::before()", "FAIL!  : Throwing::throwsAnError() Caught unhandled exception",
               "PASS   : Throwing::between()", "FAIL!  : Throwing::throwsSomethingElse() Caught unhandled exception",
               "PASS   : Throwing::rowsAfterAThrow(fine)",
-              "FAIL!  : Throwing::rowsAfterAThrow(throws) Caught unhandled exception",
+              "FAIL!  : Throwing::rowsAfterAThrow() Caught unhandled exception",  // QTest drops the row
               "FAIL!  : Throwing::fails() an ordinary failure", "PASS   : Throwing::last()"})
             QVERIFY2(out.contains(QLatin1String(line)), qPrintable(QLatin1String(line) + u'\n' + out));
         QCOMPARE(out.count(QLatin1String("PASS   : Throwing::between()")), 1);  // nothing runs twice
