@@ -989,11 +989,21 @@ private slots:
         QTRY_VERIFY2(bar->value() > 300, qPrintable(QString::number(bar->value())));
         QTRY_VERIFY(QScroller::scroller(view)->state() == QScroller::Inactive);
 
-        QWidget* under = page->childAt(view->mapTo(page.get(), QPoint(10, view->height() / 2)));
+        // Where the fling stops hangs on the pace of the finger's moves, so
+        // the middle of the view may fall between two tiles: the tile there
+        // is the first that reaches it.
+        const auto& tiles = page->CartTiles();
+        qsizetype middle = -1;
+        for (qsizetype i = 0; i < tiles.size() && middle < 0; ++i) {
+            if (tiles.at(i)->mapTo(view, QPoint(0, tiles.at(i)->height() - 1)).y() >= view->height() / 2)
+                middle = i;
+        }
+        QVERIFY2(middle > 2, qPrintable(QString::number(middle)));
+        CartTile* tile = tiles.at(middle);
+        QWidget* under = page->childAt(tile->mapTo(page.get(), QPoint(10, tile->height() / 2)));
         while (under && !qobject_cast<CartTile*>(under))
             under = under->parentWidget();
-        QVERIFY(under);
-        QVERIFY(page->CartTiles().indexOf(static_cast<CartTile*>(under)) > 2);
+        QCOMPARE(under, static_cast<QWidget*>(tile));
         QVERIFY(CartOnScreenIsPainted(QStringLiteral("finger-scrolled")));
     }
 
