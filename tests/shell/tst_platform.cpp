@@ -545,6 +545,7 @@ void TestPlatform::burstStaysInOneWindow()
     dialog.setModal(true);
 
     ScannerInput& scanner = ScannerInput::Instance();
+    scanner.SetProductCodes([](const QString&) { return true; });  // any burst carries a code here
     QStringList ends;
     scanner.SetCapture(&screen, [&](QWidget*, QKeyEvent* key, const ScannerInput::KeyInfo& info) {
         if (key->key() == Qt::Key_Return)
@@ -571,6 +572,7 @@ void TestPlatform::burstStaysInOneWindow()
         press(screenBox, Qt::Key(Qt::Key_0 + c.digitValue()), QString(c));
     press(screenBox, Qt::Key_Return, QStringLiteral("\r"));
     scanner.ClearCapture(&screen);
+    scanner.SetProductCodes({});
     QCOMPARE(ends, QStringList{scanned});
 }
 
