@@ -831,11 +831,12 @@ void MainPage::DropTile(CartTile* tile)
     // The tile may be the sender of the click that removed its line: it
     // keeps no line, and what its handlers do after this finds none.
     tile->SetDataContext(nullptr);
-    if (!m_spareTile) {
-        m_spareTile = tile;
-        return;
-    }
-    tile->deleteLater();
+    // It stays as the next line's tile, whether or not one was made ahead
+    // meanwhile: which tile a line gets never hangs on when the timer ran, and
+    // the tile whose handler may still be running is not the one that goes.
+    if (m_spareTile)
+        m_spareTile->deleteLater();
+    m_spareTile = tile;
 }
 
 void MainPage::SyncCartTiles()

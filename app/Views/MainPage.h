@@ -143,7 +143,7 @@ private:
     Controls::CartTile* NewTile(const std::shared_ptr<Core::Models::CartItem>& line);
     void MakeSpareTile();
     // Hides the tile of a line that left the cart; it becomes the spare tile
-    // when there is none, else it goes.
+    // (one made ahead goes instead).
     void DropTile(Controls::CartTile* tile);
 
     QStackedWidget* m_resultsStack;

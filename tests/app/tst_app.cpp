@@ -25,6 +25,7 @@
 #include "support/FakeWebService.h"
 #include "support/HostilePeer.h"
 #include "support/SmallDisk.h"
+#include "support/TestMain.h"
 #include "utilities/AtomicFile.h"
 
 #include <QApplication>
@@ -984,9 +985,8 @@ int main(int argc, char** argv)
     if (argc > 2 && qstrcmp(argv[1], "--till") == 0)
         return RunTill(argc, argv);
     QApplication app(argc, argv);
-    TestApp test;
     QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
+    return ZoltTest::runTests<TestApp>(argc, argv);
 }
 
 #include "tst_app.moc"

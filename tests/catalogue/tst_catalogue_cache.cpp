@@ -10,6 +10,7 @@
 #include "conversion/Json.h"
 #include "models/Errors.h"
 #include "models/ZOLT_Manufacturer.h"
+#include "support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -354,5 +355,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCatalogueCache)
+ZOLT_TEST_MAIN(TestCatalogueCache)
 #include "tst_catalogue_cache.moc"

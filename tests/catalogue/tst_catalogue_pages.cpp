@@ -20,6 +20,7 @@
 #include "support/FakeService.h"
 #include "support/FakeWebService.h"
 #include "support/TouchTargets.h"
+#include "support/TestMain.h"
 #include "utilities/ApplicationData.h"
 #include "utilities/NetworkInformation.h"
 
@@ -367,16 +368,31 @@ private slots:
         QVERIFY(ReadLocal(CatalogueFiles::Manufacturers).contains("\"Bolt & Nut\""));
     }
 
+    // Every product counts, shown in the shop or not.
+    void deleteRefusedWithProducts_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("published products") << 0;
+        QTest::newRow("only unpublished products") << 4;
+    }
     void deleteRefusedWithProducts()
     {
-        auto* page = openBrands(fourBrands);
-        reply("GET", "/ProductsForManufacturer/1.13/11", ProductsJson(acmeProducts()));
-        select(page, 0);
+        QFETCH(int, index);
+        QList<Brand> brands = fourBrands;
+        brands.append({15, "Echo", 4, 2, 0});
+        auto* page = openBrands(brands);
+        const int id = brands.at(index).id;
+        const QString fetch = QStringLiteral("/ProductsForManufacturer/1.13/%1").arg(id);
+        reply("GET", fetch,
+              index == 0
+                  ? ProductsJson(acmeProducts())
+                  : ProductsJson({Product(151, "Old stock", "333", false), Product(152, "Sample", "444", false)}));
+        select(page, index);
         QVERIFY(!page->btnDelMfg->isVisible());
         page->DeleteMfg();
         QCOMPARE(page->InfoMsg->text(), QStringLiteral("You can not delete manafucaturer/brand with products"));
         QVERIFY(!page->stkPrompt->isVisible());
-        QCOMPARE(requestLines(), QStringList{"GET /ProductsForManufacturer/1.13/11"});
+        QCOMPARE(requestLines(), QStringList{QStringLiteral("GET ") + fetch});
     }
 
     void deleteAfterYes()
@@ -1125,5 +1141,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCataloguePages)
+ZOLT_TEST_MAIN(TestCataloguePages)
 #include "tst_catalogue_pages.moc"

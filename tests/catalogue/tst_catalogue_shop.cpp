@@ -15,6 +15,7 @@
 #include "platform/Frame.h"
 #include "platform/Theme.h"
 #include "support/FakeService.h"
+#include "support/TestMain.h"
 #include "utilities/ApplicationData.h"
 #include "utilities/NetworkInformation.h"
 
@@ -188,5 +189,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestCatalogueShop)
+ZOLT_TEST_MAIN(TestCatalogueShop)
 #include "tst_catalogue_shop.moc"

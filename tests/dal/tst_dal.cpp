@@ -14,6 +14,7 @@
 #include "services/SqlServerDataService.h"
 
 #include "support/FakeSqlServer.h"
+#include "support/TestMain.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -1214,5 +1215,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDal)
+ZOLT_TEST_GUILESS_MAIN(TestDal)
 #include "tst_dal.moc"

@@ -11,6 +11,7 @@
 #include "services/SqlServerDataService.h"
 
 #include "support/FakeShopServer.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -367,5 +368,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDalShop)
+ZOLT_TEST_GUILESS_MAIN(TestDalShop)
 #include "tst_dal_shop.moc"

@@ -9,6 +9,7 @@
 #include "services/SqlServerDataService.h"
 
 #include "support/FakeSqlServer.h"
+#include "support/TestMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -167,5 +168,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDalWait)
+ZOLT_TEST_MAIN(TestDalWait)
 #include "tst_dal_wait.moc"

@@ -13,6 +13,7 @@
 #include "services/PrintService.h"
 #include "services/SqlServerDataService.h"
 #include "support/FakeService.h"
+#include "support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -499,5 +500,5 @@ void TestDemoBackOffice::theTillsWebPagesAreServedHere()
     QCOMPARE(titles.size(), 4);
 }
 
-QTEST_GUILESS_MAIN(TestDemoBackOffice)
+ZOLT_TEST_GUILESS_MAIN(TestDemoBackOffice)
 #include "tst_demo_backoffice.moc"

@@ -22,6 +22,7 @@
 #include "support/DialogDriver.h"
 #include "support/FakeService.h"
 #include "support/MarkedFaultProxy.h"
+#include "support/TestMain.h"
 #include "utilities/ApplicationData.h"
 #include "utilities/CartSale.h"
 #include "utilities/LocalSettings.h"
@@ -645,8 +646,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Shop"));
     QCoreApplication::setApplicationName(QStringLiteral("ShopPos"));
-    TestEndToEndSale test;
-    return QTest::qExec(&test, argc, argv);
+    return ZoltTest::runTests<TestEndToEndSale>(argc, argv);
 }
 
 #include "tst_e2e_sale.moc"

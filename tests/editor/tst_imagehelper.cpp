@@ -1,6 +1,7 @@
 // Shrinking picked pictures before they are stored, and decoding them again.
 
 #include "support/FakeService.h"
+#include "support/TestMain.h"
 #include "utilities/ImageHelper.h"
 
 #include <QBuffer>
@@ -150,5 +151,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestImageHelper)
+ZOLT_TEST_GUILESS_MAIN(TestImageHelper)
 #include "tst_imagehelper.moc"

@@ -15,6 +15,7 @@
 #include "support/FakeService.h"
 #include "support/FakeSqlServer.h"
 #include "support/FakeWebService.h"
+#include "support/TestMain.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -801,8 +802,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Shop"));
     QApplication::setApplicationName(QStringLiteral("ShopPos"));
     ZOLT::Platform::Theme::Install(app);
-    TestProductDialog test;
-    return QTest::qExec(&test, argc, argv);
+    return ZoltTest::runTests<TestProductDialog>(argc, argv);
 }
 
 #include "tst_productdialog.moc"

@@ -2,6 +2,7 @@
 // box read as a price, in the till's culture, and the tax and tier sums.
 
 #include "Views/Controls/ProductDialog.Prices.h"
+#include "support/TestMain.h"
 
 #include <QLocale>
 #include <QTest>
@@ -168,6 +169,6 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProductPrices)
+ZOLT_TEST_GUILESS_MAIN(TestProductPrices)
 
 #include "tst_productprices.moc"

@@ -28,6 +28,8 @@ REPLY = {"results": [{"columns": [{"name": N, "type": "int"}, ...], "rows": [[..
                                     is acknowledged, as a server busy with a long query does
       or {"stall": "dead"}          the call is recorded and nothing more is sent on the session,
                                     as when the server or the path to it dies mid-call
+      or {"dropConnection": true}   the call is recorded, then the connection closes without
+                                    an answer (the answer lost on the way back)
 Value types in rows: int, bigint, bit, float, decimal(p,s) (value as digit text or number),
 datetime (ISO text), nvarchar[(max)], varbinary[(max)] (value as Base64), null as null.
 CALL = {"kind": "proc"|"text", "name": "DRUFT.Name", "text": batch text,
@@ -51,6 +53,10 @@ import threading
 
 import shopdb
 import sqlserver_tds as tds
+
+
+class DropConnection(Exception):
+    """A scripted reply that is never sent: the session ends instead."""
 
 
 class SqlError(Exception):
@@ -432,6 +438,8 @@ class Server:
                         reply = self._answer(tds.parse_batch(payload), {}, temp_tables, rpc=False)
                     else:
                         reply = self._rpc(payload, temp_tables)
+                except DropConnection:
+                    return
                 except Exception as e:  # a broken script or request: the client gets an error, not a hang
                     print("fake_sqlserver: %r" % e, file=sys.stderr, flush=True)
                     reply = tds.error_token(50000, "The fake server failed: %s" % e) + tds.done(tds.DONE_ERROR)
@@ -486,6 +494,8 @@ class Server:
                     reply = {"error": {"number": e.number, "message": e.message, "severity": e.severity}}
                 if reply.get("stall"):
                     return Stall(reply["stall"])
+                if reply.get("dropConnection"):
+                    raise DropConnection()
                 failed = self._encode_reply(reply, call, batch, tokens, inner) or failed
         except SqlError as e:
             tokens.append(tds.error_token(e.number, e.message, e.severity))

@@ -5,6 +5,7 @@
 #include "support/CuttingProxy.h"
 #include "support/FakeWebService.h"
 #include "support/HostilePeer.h"
+#include "support/TestMain.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -320,7 +321,7 @@ void TestHttpClient::eventLoopTurnsWhileWaiting()
     QVERIFY(ranDuringCall);
 }
 
-QTEST_GUILESS_MAIN(TestHttpClient)
+ZOLT_TEST_GUILESS_MAIN(TestHttpClient)
 void TestHttpClient::lostReplyNeverResends_data()
 {
     QTest::addColumn<QByteArray>("verb");

@@ -2,6 +2,7 @@
 
 #include "services/Http/HttpClient.h"
 #include "services/Http/PathFormat.h"
+#include "support/TestMain.h"
 
 #include <QTest>
 
@@ -92,5 +93,5 @@ void TestPathFormat::unsendableValuesAreRefused()
     QVERIFY_THROWS_EXCEPTION(HttpError, FormatPath(QStringLiteral("/G/{0}"), {QStringLiteral(".")}));
 }
 
-QTEST_GUILESS_MAIN(TestPathFormat)
+ZOLT_TEST_GUILESS_MAIN(TestPathFormat)
 #include "tst_PathFormat.moc"

@@ -9,6 +9,7 @@
 #include "models/ZOLT_Customer.h"
 #include "models/ZOLT_Manufacturer.h"
 #include "models/ZOLT_Product.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -747,5 +748,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestJson)
+ZOLT_TEST_GUILESS_MAIN(TestJson)
 #include "tst_json.moc"

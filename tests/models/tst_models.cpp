@@ -9,6 +9,7 @@
 #include "models/ZOLT_Category.h"
 #include "models/ZOLT_Customer.h"
 #include "models/ZOLT_Product.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -709,5 +710,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestModels)
+ZOLT_TEST_GUILESS_MAIN(TestModels)
 #include "tst_models.moc"

@@ -12,6 +12,7 @@
 #include "services/SqlServerDataService.h"
 #include "support/FakeSqlServer.h"
 #include "support/TouchTargets.h"
+#include "support/TestMain.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -658,5 +659,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestReports)
+ZOLT_TEST_MAIN(TestReports)
 #include "tst_reports.moc"

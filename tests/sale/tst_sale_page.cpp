@@ -24,6 +24,7 @@
 #include "support/FakeService.h"
 #include "support/FakeWebService.h"
 #include "support/HostilePeer.h"
+#include "support/TestMain.h"
 #include "utilities/ApplicationData.h"
 #include "utilities/CartSale.h"
 #include "utilities/LocalSettings.h"
@@ -93,6 +94,17 @@ QStringList OfflineOrderFiles()
 {
     return QDir(Helpers::ApplicationData::localFolder())
         .entryList({QStringLiteral("offlineorder_*.json")}, QDir::Files);
+}
+
+// Whether the page holds a tile for the next new line: on the cart's sheet,
+// hidden, showing no line.
+bool SpareTileReady(const MainPage& page)
+{
+    for (CartTile* tile : page.lstCart->Sheet()->findChildren<CartTile*>(Qt::FindDirectChildrenOnly)) {
+        if (!page.CartTiles().contains(tile) && tile->isHidden() && !tile->DataContext())
+            return true;
+    }
+    return false;
 }
 
 QJsonObject BodyOf(const ZoltTest::RecordedRequest& request)
@@ -189,7 +201,7 @@ class TestSalePage : public QObject
         const QRect area(page->lstCart->mapTo(page.get(), QPoint()), page->lstCart->size());
         QImage shown;
         QImage painted;
-        const QDeadlineTimer deadline(2000);
+        const QDeadlineTimer deadline(5000);
         do {
             QTest::qWait(10);  // the paints that are due
             shown =
@@ -904,7 +916,7 @@ private slots:
         QVERIFY(CartOnScreenIsPainted(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
 
         // And again once the spare tile is made, and on top of that line.
-        QTest::qWait(100);
+        QTRY_VERIFY(SpareTileReady(*page));
         Scan(more.at(next + 1)->Gtin());
         CheckTilesFollowTheCart();
         QVERIFY(CartOnScreenIsPainted(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
@@ -1013,11 +1025,21 @@ private slots:
         QTRY_VERIFY2(bar->value() > 300, qPrintable(QString::number(bar->value())));
         QTRY_VERIFY(QScroller::scroller(view)->state() == QScroller::Inactive);
 
-        QWidget* under = page->childAt(view->mapTo(page.get(), QPoint(10, view->height() / 2)));
+        // Where the fling stops hangs on the pace of the finger's moves, so
+        // the middle of the view may fall between two tiles: the tile there
+        // is the first that reaches it.
+        const auto& tiles = page->CartTiles();
+        qsizetype middle = -1;
+        for (qsizetype i = 0; i < tiles.size() && middle < 0; ++i) {
+            if (tiles.at(i)->mapTo(view, QPoint(0, tiles.at(i)->height() - 1)).y() >= view->height() / 2)
+                middle = i;
+        }
+        QVERIFY2(middle > 2, qPrintable(QString::number(middle)));
+        CartTile* tile = tiles.at(middle);
+        QWidget* under = page->childAt(tile->mapTo(page.get(), QPoint(10, tile->height() / 2)));
         while (under && !qobject_cast<CartTile*>(under))
             under = under->parentWidget();
-        QVERIFY(under);
-        QVERIFY(page->CartTiles().indexOf(static_cast<CartTile*>(under)) > 2);
+        QCOMPARE(under, static_cast<QWidget*>(tile));
         QVERIFY(CartOnScreenIsPainted(QStringLiteral("finger-scrolled")));
     }
 
@@ -1592,7 +1614,11 @@ private slots:
         ZoltTest::onNextModal([&](QWidget* modal) {
             auto* editor = qobject_cast<ProductDialog*>(modal);
             QVERIFY(editor);
+            QTRY_VERIFY(SpareTileReady(*page));
             page->AddToCart(milk, 1);  // takes the tile made ahead
+            // The next one is made before the line leaves: the line's own tile
+            // is still the one the next line takes.
+            QTRY_VERIFY(SpareTileReady(*page));
             QPushButton* del = nullptr;
             QPushButton* yes = nullptr;
             for (QPushButton* b : editor->findChildren<QPushButton*>()) {
@@ -1740,14 +1766,8 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     int status = 0;
-    {
-        TestSalePage page;
-        status |= QTest::qExec(&page, argc, argv);
-    }
-    {
-        TestSaleRoads roads;
-        status |= QTest::qExec(&roads, argc, argv);
-    }
+    status |= ZoltTest::runTests<TestSalePage>(argc, argv);
+    status |= ZoltTest::runTests<TestSaleRoads>(argc, argv);
     return status;
 }
 

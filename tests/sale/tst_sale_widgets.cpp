@@ -9,6 +9,7 @@
 #include "Views/MainPage.Search.h"
 #include "platform/Theme.h"
 #include "support/TouchTargets.h"
+#include "support/TestMain.h"
 
 #include <QDeadlineTimer>
 #include <QFontMetrics>
@@ -883,5 +884,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestSaleWidgets)
+ZOLT_TEST_MAIN(TestSaleWidgets)
 #include "tst_sale_widgets.moc"

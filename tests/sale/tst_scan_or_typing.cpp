@@ -12,6 +12,7 @@
 #include "platform/FileSavePicker.h"
 #include "platform/ScannerInput.h"
 #include "support/DialogDriver.h"
+#include "support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -301,5 +302,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestScanOrTyping)
+ZOLT_TEST_MAIN(TestScanOrTyping)
 #include "tst_scan_or_typing.moc"

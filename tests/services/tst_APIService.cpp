@@ -8,6 +8,7 @@
 #include "services/SqlServerDataService.h"
 #include "support/FakeService.h"
 #include "support/FakeWebService.h"
+#include "support/TestMain.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -470,5 +471,5 @@ void TestAPIService::databaseOnlyOperationsIgnoreTheSwitch()
     QCOMPARE(APIService::GetProductImage(id), picture);
 }
 
-QTEST_GUILESS_MAIN(TestAPIService)
+ZOLT_TEST_GUILESS_MAIN(TestAPIService)
 #include "tst_APIService.moc"

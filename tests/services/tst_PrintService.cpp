@@ -6,6 +6,7 @@
 #include "models/Errors.h"
 #include "services/Http/HttpError.h"
 #include "support/FakeWebService.h"
+#include "support/TestMain.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -197,5 +198,5 @@ void TestPrintService::addressIsReadOnEveryCall()
     QCOMPARE(sent[1].target, QStringLiteral("/till2/PrintOrder"));
 }
 
-QTEST_GUILESS_MAIN(TestPrintService)
+ZOLT_TEST_GUILESS_MAIN(TestPrintService)
 #include "tst_PrintService.moc"

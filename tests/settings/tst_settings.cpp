@@ -17,6 +17,7 @@
 #include "support/FakeService.h"
 #include "support/FakeSqlServer.h"
 #include "support/FakeWebService.h"
+#include "support/TestMain.h"
 #include "utilities/ApplicationData.h"
 #include "utilities/LocalSettings.h"
 
@@ -1038,8 +1039,7 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Shop"));
     QApplication::setApplicationName(QStringLiteral("ShopPos"));
     ZOLT::Platform::Theme::Install(app);
-    TestSettings test;
-    return QTest::qExec(&test, argc, argv);
+    return ZoltTest::runTests<TestSettings>(argc, argv);
 }
 
 #include "tst_settings.moc"

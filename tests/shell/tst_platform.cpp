@@ -7,15 +7,19 @@
 #include "platform/Launcher.h"
 #include "platform/MessageDialog.h"
 #include "platform/Messages.h"
+#include "platform/ScannerInput.h"
 #include "platform/Screenshot.h"
 #include "platform/Window.h"
 
 #include "support/DialogDriver.h"
 #include "support/FakeService.h"
+#include "support/TestMain.h"
 
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -104,6 +108,8 @@ private slots:
     void init() { g_journal.clear(); }
 
     void frameNavigatesInOrderAndKeepsStacks();
+    void burstStaysInOneWindow_data();
+    void burstStaysInOneWindow();
     void pageIsLoadedAfterNavigatedTo();
     void keptPageIsReused();
     void frameRefusesTypesThatAreNotPages_data();
@@ -514,5 +520,61 @@ void TestPlatform::messageOfWhatWasThrown()
     } catch (...) {}
 }
 
-QTEST_MAIN(TestPlatform)
+// A scanner's burst belongs to one window: keys typed into a dialog that
+// closes in the middle of a burst are no part of the code the screen below
+// then receives. Each key carries its own time, so the pace is the test's,
+// however busy the machine.
+void TestPlatform::burstStaysInOneWindow_data()
+{
+    QTest::addColumn<bool>("dialogFirst");
+    QTest::addColumn<QString>("scanned");
+    QTest::newRow("one window, one burst") << false << "123456789";
+    QTest::newRow("split by a dialog closing") << true << "456789";
+}
+
+void TestPlatform::burstStaysInOneWindow()
+{
+    QFETCH(bool, dialogFirst);
+    QFETCH(QString, scanned);
+    QWidget screen;
+    auto* screenBox = new QLineEdit(&screen);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    QDialog dialog;
+    auto* dialogBox = new QLineEdit(&dialog);
+    dialog.setModal(true);
+
+    ScannerInput& scanner = ScannerInput::Instance();
+    scanner.SetProductCodes([](const QString&) { return true; });  // any burst carries a code here
+    QStringList ends;
+    scanner.SetCapture(&screen, [&](QWidget*, QKeyEvent* key, const ScannerInput::KeyInfo& info) {
+        if (key->key() == Qt::Key_Return)
+            ends << (info.ScanEnd ? info.Scanned : QStringLiteral("(not a scan)"));
+        return false;
+    });
+    ulong time = 1'000'000;  // far from any key before
+    const auto press = [&](QWidget* target, Qt::Key key, const QString& text) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        event.setTimestamp(time += 5);  // a scanner's pace
+        QApplication::sendEvent(target, &event);
+    };
+    QWidget* first = screenBox;
+    if (dialogFirst) {
+        dialog.show();
+        QCOMPARE(QApplication::activeModalWidget(), &dialog);
+        first = dialogBox;
+    }
+    for (const QChar c : QStringLiteral("123"))
+        press(first, Qt::Key(Qt::Key_0 + c.digitValue()), QString(c));
+    dialog.hide();
+    QVERIFY(!QApplication::activeModalWidget());
+    for (const QChar c : QStringLiteral("456789"))
+        press(screenBox, Qt::Key(Qt::Key_0 + c.digitValue()), QString(c));
+    press(screenBox, Qt::Key_Return, QStringLiteral("\r"));
+    scanner.ClearCapture(&screen);
+    scanner.SetProductCodes({});
+    QCOMPARE(ends, QStringList{scanned});
+}
+
+ZOLT_TEST_MAIN(TestPlatform)
 #include "tst_platform.moc"

@@ -21,6 +21,7 @@
 #include "utilities/LocalSettings.h"
 
 #include "support/FakeService.h"
+#include "support/TestMain.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
@@ -371,5 +372,5 @@ void TestShell::noFocusRingIsLeftOnTheMenu()
     QCOMPARE(ringed(), item->Content());
 }
 
-QTEST_MAIN(TestShell)
+ZOLT_TEST_MAIN(TestShell)
 #include "tst_shell.moc"

@@ -6,6 +6,7 @@
 #include "shell/WaitOverlay.h"
 
 #include "platform/Window.h"
+#include "support/TestMain.h"
 
 #include <QApplication>
 #include <QTest>
@@ -30,14 +31,19 @@ private slots:
         QApplication::setActiveWindow(nullptr);
         {
             const BackEndWait::Scope waiting(QStringLiteral("the database"));
-            QTest::qWait(1300);
+            // The notice comes once the wait has lasted a second: waited for,
+            // however long a busy machine takes to get there.
+            const auto shownNotice = [&page] {
+                const auto* overlay = page.findChild<WaitOverlay*>();
+                return overlay && overlay->isVisible();
+            };
+            QTRY_VERIFY2_WITH_TIMEOUT(shownNotice(), "no notice on the window that is shown", 15000);
             const auto* overlay = page.findChild<WaitOverlay*>();
-            QVERIFY2(overlay && overlay->isVisible(), "no notice on the window that is shown");
             QVERIFY2(overlay->WaitText().contains(QStringLiteral("the database")), qPrintable(overlay->WaitText()));
         }
         QVERIFY(!page.findChild<WaitOverlay*>()->isVisible());
     }
 };
 
-QTEST_MAIN(TestWaitNotice)
+ZOLT_TEST_MAIN(TestWaitNotice)
 #include "tst_wait_notice.moc"

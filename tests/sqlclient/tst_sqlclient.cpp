@@ -6,6 +6,7 @@
 #include "services/SqlServerDataService.h"
 
 #include "support/FakeSqlServer.h"
+#include "support/TestMain.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -1003,5 +1004,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSqlClient)
+ZOLT_TEST_GUILESS_MAIN(TestSqlClient)
 #include "tst_sqlclient.moc"

@@ -3,6 +3,7 @@
 #include "data-access/SqlClient/DriverConfig.h"
 #include "data-access/SqlClient/SqlConnectionString.h"
 #include "data-access/SqlClient/SqlException.h"
+#include "support/TestMain.h"
 
 #include <QtTest>
 
@@ -307,5 +308,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSqlConnectionString)
+ZOLT_TEST_GUILESS_MAIN(TestSqlConnectionString)
 #include "tst_sqlconnectionstring.moc"

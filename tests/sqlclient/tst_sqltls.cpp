@@ -12,6 +12,7 @@
 #include "services/SqlServerDataService.h"
 
 #include "support/FakeSqlServer.h"
+#include "support/TestMain.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -164,6 +165,15 @@ private slots:
             << u"The server name in HostNameInCertificate, 'no_such host', does not lead to the server localhost; "
                "this database driver checks the certificate against the name it connects to."_qs
             << false;
+        // A well-formed name of another server (here the IPv6 loopback, where
+        // the stand-in does not listen): the driver would check the
+        // certificate against a server it was never given.
+        QTest::newRow("HostNameInCertificate resolves to another address")
+            << "127.0.0.1"
+            << "Encrypt=True;ServerCertificate=%1;HostNameInCertificate=::1"
+            << u"The server name in HostNameInCertificate, '::1', does not lead to the server 127.0.0.1; "
+               "this database driver checks the certificate against the name it connects to."_qs
+            << false;
         QTest::newRow("Encrypt=Strict: not supported")
             << "localhost"
             << "Encrypt=Strict;ServerCertificate=%1"
@@ -275,5 +285,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSqlTls)
+ZOLT_TEST_GUILESS_MAIN(TestSqlTls)
 #include "tst_sqltls.moc"

@@ -1,6 +1,7 @@
 // The app-wide state: set up once, on first use, from the settings.
 
 #include "App.h"
+#include "support/TestMain.h"
 #include "utilities/LocalSettings.h"
 
 #include <QTest>
@@ -49,5 +50,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestAppState)
+ZOLT_TEST_GUILESS_MAIN(TestAppState)
 #include "tst_appstate.moc"

@@ -4,6 +4,7 @@
 
 #include "models/Decimal.h"
 #include "platform/ArgumentException.h"
+#include "support/TestMain.h"
 
 #include <QBuffer>
 #include <QLocale>
@@ -167,5 +168,5 @@ private slots:
     void printNameOfNoText() { QVERIFY_THROWS_EXCEPTION(ArgumentException, StrignExtensions::ToPrintName(QString())); }
 };
 
-QTEST_MAIN(TestConverters)
+ZOLT_TEST_MAIN(TestConverters)
 #include "tst_converters.moc"

@@ -11,6 +11,7 @@
 #include "platform/Theme.h"
 #include "support/DialogDriver.h"
 #include "support/FakeService.h"
+#include "support/TestMain.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -296,7 +297,14 @@ void TestExport::savingOverALargerFileLeavesExactlyThePackage()
 
     const ListTable t = bigTable(50);
     SaveWorkbook(t, path);
-    QCOMPARE(fileBytes(path), ExportDataTableToExcel(t));
+    // The entries carry the moment they were written: two packages of one
+    // table match in their size and their parts, not byte for byte.
+    const QByteArray saved = fileBytes(path);
+    const QByteArray exported = ExportDataTableToExcel(t);
+    QCOMPARE(saved.size(), exported.size());
+    const QMap<QString, QByteArray> parts = unpack(saved);
+    QCOMPARE(parts.size(), 5);
+    QCOMPARE(parts, unpack(exported));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"SalesReport.xlsx"});
 }
 
@@ -564,5 +572,5 @@ void TestExport::savePickerIsARealSaveDialog()
     QVERIFY2(small.isEmpty(), qPrintable(small.join(QStringLiteral(", "))));
 }
 
-QTEST_MAIN(TestExport)
+ZOLT_TEST_MAIN(TestExport)
 #include "tst_export.moc"

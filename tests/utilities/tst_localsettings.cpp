@@ -1,6 +1,7 @@
 // The local settings store: kinds, absent keys, the culture rule for numbers
 // held as text, and the protected connection string.
 
+#include "support/TestMain.h"
 #include "utilities/LocalSettings.h"
 
 #include <QFile>
@@ -196,5 +197,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestLocalSettings)
+ZOLT_TEST_GUILESS_MAIN(TestLocalSettings)
 #include "tst_localsettings.moc"

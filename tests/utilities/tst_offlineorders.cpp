@@ -7,7 +7,11 @@
 
 #include "conversion/Json.h"
 #include "services/APIService.h"
+#include "services/SqlServerDataService.h"
+#include "support/CuttingProxy.h"
+#include "support/FakeSqlServer.h"
 #include "support/FakeWebService.h"
+#include "support/TestMain.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -24,6 +28,7 @@ using ZOLT::Win10::Core::Models::POSOrderItems;
 using ZOLT::Win10::Core::Models::POSPayment;
 using ZOLT::Win10::Core::Models::RecordList;
 using ZOLT::Win10::Core::Services::APIService;
+using ZOLT::Win10::Core::Services::SqlServerDataService;
 
 namespace {
 
@@ -51,6 +56,11 @@ std::shared_ptr<POSOrder> makeOrder(int customerId)
 QStringList storedOrders()
 {
     return QDir(ApplicationData::localFolder()).entryList({AppHelpers::OfflineOrderPattern}, QDir::Files, QDir::Name);
+}
+
+QStringList setAsideOrders()
+{
+    return QDir(QDir(ApplicationData::localFolder()).filePath(AppHelpers::RejectedOrdersFolder)).entryList(QDir::Files);
 }
 
 QByteArray contentOf(const QString& name)
@@ -101,21 +111,142 @@ private:
         return ids;
     }
 
+    // The route stored orders take, "web" or "database", and how its back
+    // end answers an order: "accepted", "refused" (a 500, a procedure's
+    // error) or "lost" (the connection closes after the order went).
+    void answerOrders(const QString& route, const QString& answer)
+    {
+        APIService::UseAPI = route == QLatin1String("web");
+        APIService::APIBaseUrl = m_service.baseUrl();
+        SqlServerDataService::AppConnectionString = m_sql.connectionString();
+        QVERIFY(m_sql.clear());
+        acceptOrders(answer == QLatin1String("refused") ? 500 : 200);
+        m_proxy.reset();
+        if (answer == QLatin1String("lost") && APIService::UseAPI) {
+            m_proxy = std::make_unique<ZoltTest::CuttingProxy>(m_service.port(), -1);
+            APIService::APIBaseUrl = m_proxy->baseUrl();
+        }
+        const QString procedure = QStringLiteral("DRUFT.AddPOSOrder");
+        if (answer == QLatin1String("refused"))
+            QVERIFY(m_sql.scriptError(procedure, 50000, QStringLiteral("The order was refused.")));
+        else if (answer == QLatin1String("lost"))
+            QVERIFY(m_sql.scriptProc(procedure, {{QStringLiteral("dropConnection"), true}}));
+        else
+            QVERIFY(m_sql.scriptProc(procedure, {{QStringLiteral("output"), 101}}));
+    }
+    // The orders that reached the back end of the route in use.
+    int arrivals()
+    {
+        if (APIService::UseAPI)
+            return int(submittedCustomers().size());
+        int count = 0;
+        for (const QJsonValue& call : m_sql.calls())
+            count += call.toObject().value(QStringLiteral("name")).toString() == QLatin1String("DRUFT.AddPOSOrder");
+        return count;
+    }
+
     ZoltTest::FakeWebService m_service;
+    ZoltTest::FakeSqlServer m_sql;
+    std::unique_ptr<ZoltTest::CuttingProxy> m_proxy;
 
 private slots:
     void initTestCase()
     {
         QVERIFY2(m_service.start(QStringLiteral("data_service.py")), qPrintable(m_service.error()));
+        QVERIFY2(m_sql.start(), qPrintable(m_sql.error()));
         APIService::UseAPI = true;
         APIService::APIBaseUrl = m_service.baseUrl();
     }
 
     void init()
     {
+        m_proxy.reset();
+        APIService::UseAPI = true;
+        APIService::APIBaseUrl = m_service.baseUrl();
         QDir folder(ApplicationData::localFolder());
+        QDir(folder.filePath(AppHelpers::RejectedOrdersFolder)).removeRecursively();
         for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden))
             folder.remove(name);
+    }
+
+    void cleanupTestCase() { m_sql.stop(); }
+
+    // An order left as "sending" by a run that ended before the answer came
+    // is sent again only where its key lets the back end know it again.
+    void orderLeftSendingByAnEarlierRun_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<bool>("keyed");
+        QTest::addColumn<bool>("sentAgain");
+        QTest::newRow("web, with its key") << "web" << true << true;
+        QTest::newRow("web, without a key") << "web" << false << false;
+        QTest::newRow("database, with its key") << "database" << true << false;
+        QTest::newRow("database, without a key") << "database" << false << false;
+    }
+    void orderLeftSendingByAnEarlierRun()
+    {
+        QFETCH(QString, route);
+        QFETCH(bool, keyed);
+        QFETCH(bool, sentAgain);
+        answerOrders(route, QStringLiteral("accepted"));
+        const QString key = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+        const QString name = keyed ? QStringLiteral("offlineorder_2024031514302507_%1.json").arg(key)
+                                   : QStringLiteral("offlineorder_2024031514302507.json");
+        writeOrderFile(AppHelpers::SendingPrefix + name, Json::StringifyUtf8(makeOrder(8)));
+
+        const AppHelpers::OfflineSubmission result = AppHelpers::SubmitOfflineOrders();
+
+        QCOMPARE(arrivals(), sentAgain ? 1 : 0);
+        QCOMPARE(result.sent, sentAgain ? 1 : 0);
+        if (sentAgain && route == QLatin1String("web"))
+            QCOMPARE(m_service.requests().first().header("Idempotency-Key"), key.toLatin1());
+        QCOMPARE(setAsideOrders(), sentAgain ? QStringList() : QStringList{AppHelpers::SendingPrefix + name});
+        QCOMPARE(result.notices.size(), sentAgain ? 0 : 1);
+        QVERIFY(QDir(ApplicationData::localFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+
+    // A stored order whose answer is lost waits for the next time only where
+    // a second arrival is harmless (the web route, by its key); on the
+    // database route it is set aside and named to the cashier.
+    void storedOrderThatFails_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("setAside");
+        QTest::newRow("web, refused") << "web"
+                                      << "refused" << false;
+        QTest::newRow("web, answer lost") << "web"
+                                          << "lost" << false;
+        QTest::newRow("database, refused") << "database"
+                                           << "refused" << false;
+        QTest::newRow("database, answer lost") << "database"
+                                               << "lost" << true;
+    }
+    void storedOrderThatFails()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, answer);
+        QFETCH(bool, setAside);
+        answerOrders(route, answer);
+        const QString name = QFileInfo(AppHelpers::StoreOfflineOrder(makeOrder(9))).fileName();
+
+        const AppHelpers::OfflineSubmission result = AppHelpers::SubmitOfflineOrders();
+
+        QCOMPARE(arrivals(), 1);
+        QCOMPARE(result.sent, 0);
+        QCOMPARE(storedOrders(), setAside ? QStringList() : QStringList{name});
+        QCOMPARE(setAsideOrders(), setAside ? QStringList{AppHelpers::SendingPrefix + name} : QStringList());
+        QCOMPARE(result.notices.size(), setAside ? 1 : 0);
+        if (setAside)
+            QVERIFY2(result.notices.first().contains(QStringLiteral("check the order summary")),
+                     qPrintable(result.notices.first()));
+
+        // The next submission, with the back end answering, sends what waits
+        // and nothing that was set aside.
+        answerOrders(route, QStringLiteral("accepted"));
+        QCOMPARE(AppHelpers::SubmitOfflineOrders().sent, setAside ? 0 : 1);
+        QCOMPARE(arrivals(), setAside ? 0 : 1);
+        QVERIFY(storedOrders().isEmpty());
     }
 
     void orderIsStoredAsItsJson()
@@ -295,8 +426,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc > 1 && QByteArray(argv[1]) == "--store-and-die")
         return storeAndDie();
-    TestOfflineOrders test;
-    return QTest::qExec(&test, argc, argv);
+    return ZoltTest::runTests<TestOfflineOrders>(argc, argv);
 }
 
 #include "tst_offlineorders.moc"

@@ -8,6 +8,7 @@
 #include "support/HostilePeer.h"
 
 #include <QElapsedTimer>
+#include "support/TestMain.h"
 
 #include <QTcpServer>
 #include <QTest>
@@ -110,5 +111,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProbe)
+ZOLT_TEST_GUILESS_MAIN(TestProbe)
 #include "tst_probe.moc"

@@ -4,6 +4,7 @@
 
 #include "models/POSPayment.h"
 #include "platform/ArgumentException.h"
+#include "support/TestMain.h"
 
 #include <QTemporaryDir>
 
@@ -219,6 +220,30 @@ private slots:
                  replace ? QStringList{QStringLiteral("settings.json")} : QStringList());
     }
 
+    // Another writer takes the name between the check and the rename: its
+    // file stays as it is, and nothing of ours is left behind.
+    void createNewNeverReplacesAFileMadeBeforeItsRename()
+    {
+        const QString path = folder().filePath(QStringLiteral("offlineorder_1.json"));
+        AtomicFile::setBeforeRenameHookForTesting([&](const QString&) {
+            QFile other(path);
+            if (other.open(QIODevice::NewOnly))
+                other.write("the other order");
+        });
+        bool created = true;
+        QString message;
+        try {
+            created = AtomicFile::createNew(path, "ours");
+        } catch (const FileError& e) {
+            message = e.message();
+        }
+        AtomicFile::setBeforeRenameHookForTesting({});
+        QVERIFY2(message.isEmpty(), qPrintable(message));
+        QVERIFY(!created);
+        QCOMPARE(bytesOf(path), QByteArray("the other order"));
+        QCOMPARE(folder().entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("offlineorder_1.json")});
+    }
+
     void ownerOnlyFilesAreOwnerOnly()
     {
         const QString path = folder().filePath(QStringLiteral("settings.json"));
@@ -232,5 +257,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStorage)
+ZOLT_TEST_GUILESS_MAIN(TestStorage)
 #include "tst_storage.moc"

@@ -11,6 +11,7 @@
 #include "utilities/LocalSettings.h"
 
 #include "support/FakeService.h"
+#include "support/TestMain.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -392,5 +393,5 @@ void TestWebView::aPageThatAsksToStayIsLeft()
     verifyShownState(page);
 }
 
-QTEST_MAIN(TestWebView)
+ZOLT_TEST_MAIN(TestWebView)
 #include "tst_webview.moc"
