@@ -15,6 +15,8 @@
 #include "models/ZOLT_Manufacturer.h"
 #include "models/ZOLT_Product.h"
 
+#include "support/TestMain.h"
+
 #include <QMimeData>
 #include <QPointingDevice>
 #include <QPushButton>
@@ -274,5 +276,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTouch)
+ZOLT_TEST_MAIN(TestTouch)
 #include "tst_touch.moc"

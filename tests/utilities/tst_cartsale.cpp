@@ -9,6 +9,7 @@
 
 #include "services/SqlServerDataService.h"
 #include "support/FakeSqlServer.h"
+#include "support/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -297,8 +298,8 @@ int main(int argc, char** argv)
     qputenv("TZ", "XST+5");
     tzset();
     QCoreApplication app(argc, argv);
-    TestCartSale test;
-    return QTest::qExec(&test, argc, argv);
+    QTEST_SET_MAIN_SOURCE_PATH
+    return ZoltTest::runTests<TestCartSale>(argc, argv);
 }
 
 #include "tst_cartsale.moc"
