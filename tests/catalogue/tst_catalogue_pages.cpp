@@ -19,8 +19,8 @@
 #include "support/DialogDriver.h"
 #include "support/FakeService.h"
 #include "support/FakeWebService.h"
-#include "support/TouchTargets.h"
 #include "support/TestMain.h"
+#include "support/TouchTargets.h"
 #include "utilities/ApplicationData.h"
 #include "utilities/NetworkInformation.h"
 

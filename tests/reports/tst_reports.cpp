@@ -11,8 +11,8 @@
 #include "platform/Theme.h"
 #include "services/SqlServerDataService.h"
 #include "support/FakeSqlServer.h"
-#include "support/TouchTargets.h"
 #include "support/TestMain.h"
+#include "support/TouchTargets.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

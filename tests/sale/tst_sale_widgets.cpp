@@ -8,8 +8,8 @@
 #include "Views/Controls/SearchResultItem.h"
 #include "Views/MainPage.Search.h"
 #include "platform/Theme.h"
-#include "support/TouchTargets.h"
 #include "support/TestMain.h"
+#include "support/TouchTargets.h"
 
 #include <QDeadlineTimer>
 #include <QFontMetrics>

@@ -7,8 +7,8 @@
 #include "support/FakeService.h"
 #include "support/HostilePeer.h"
 
-#include <QElapsedTimer>
 #include "support/TestMain.h"
+#include <QElapsedTimer>
 
 #include <QTcpServer>
 #include <QTest>
