@@ -33,7 +33,7 @@ qint64 StatusKiB(const QByteArray& key)
 }
 
 // Starts the peak (VmHWM) again from the present size.
-bool ResetPeak()
+[[maybe_unused]] bool ResetPeak()
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
