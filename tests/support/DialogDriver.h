@@ -39,13 +39,15 @@ inline void closeModalsAbove(QWidget* keep)
 // so the failing test ends at once.
 inline void onNextModal(std::function<void(QWidget*)> action, int timeoutMs = 5000)
 {
-    QWidget* before = QApplication::activeModalWidget();
+    // Followed by a guarded pointer: the next dialog may be built where a
+    // closed one stood (a dialog on the stack, same depth), and it is new.
+    QPointer<QWidget> before = QApplication::activeModalWidget();
     auto* timer = new QTimer;
     auto* elapsed = new QElapsedTimer;
     elapsed->start();
     QObject::connect(timer, &QTimer::timeout, [timer, elapsed, before, action = std::move(action), timeoutMs] {
         QWidget* modal = QApplication::activeModalWidget();
-        const bool found = modal != nullptr && modal != before && modal->isVisible();
+        const bool found = modal != nullptr && modal != before.data() && modal->isVisible();
         if (!found && elapsed->elapsed() < timeoutMs)
             return;
         timer->stop();
@@ -55,7 +57,7 @@ inline void onNextModal(std::function<void(QWidget*)> action, int timeoutMs = 50
             return;
         action(modal);
         if (QTest::currentTestFailed())
-            closeModalsAbove(before);
+            closeModalsAbove(before.data());
     });
     timer->start(5);
 }

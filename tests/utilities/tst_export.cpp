@@ -303,7 +303,7 @@ void TestExport::savingOverALargerFileLeavesExactlyThePackage()
     const QByteArray exported = ExportDataTableToExcel(t);
     QCOMPARE(saved.size(), exported.size());
     const QMap<QString, QByteArray> parts = unpack(saved);
-    QCOMPARE(parts.size(), 5);
+    QCOMPARE(parts.size(), 6);
     QCOMPARE(parts, unpack(exported));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"SalesReport.xlsx"});
 }
