@@ -104,32 +104,7 @@ struct OrderLine
 
 QJsonObject orderSummary(const QList<OrderLine>& lines)
 {
-    const QList<FakeColumn> cols{{"OrderId", "int"},
-                                 {"CustomOrderNumber", "nvarchar"},
-                                 {"Orderdate", "datetime"},
-                                 {"Id", "int"},
-                                 {"ProductId", "int"},
-                                 {"ProductName", "nvarchar"},
-                                 {"Sku", "nvarchar"},
-                                 {"Gtin", "nvarchar"},
-                                 {"CurrentPrice", "decimal(18,4)"},
-                                 {"Quantity", "int"},
-                                 {"UnitPrice", "decimal(18,4)"},
-                                 {"UnitTax", "decimal(18,4)"},
-                                 {"UnitPriceInclTax", "decimal(18,4)"},
-                                 {"Price", "decimal(18,4)"},
-                                 {"TaxAmount", "decimal(18,4)"},
-                                 {"PriceInclTax", "decimal(18,4)"},
-                                 {"PaymentTotal", "decimal(18,4)"},
-                                 {"Cash", "decimal(18,4)"},
-                                 {"OnCard", "decimal(18,4)"},
-                                 {"Change", "decimal(18,4)"},
-                                 {"Debit", "bit"},
-                                 {"Visa", "bit"},
-                                 {"MasterCard", "bit"},
-                                 {"Amex", "bit"},
-                                 {"Other", "bit"},
-                                 {"Discover", "bit"}};
+    const QList<FakeColumn> cols = ZoltTest::OrderSummaryColumns();
     QList<QJsonArray> rows;
     int id = 100;
     for (const auto& l : lines) {

@@ -1514,8 +1514,8 @@ private slots:
             QVERIFY2(content.contains(QStringLiteral("No reply to POST %1 within 2 seconds.")
                                           .arg(silent.baseUrl(QStringLiteral("/SubmitOrder")))),
                      qPrintable(content));
-            QVERIFY2(content.contains(QStringLiteral("The order may have been stored: check the order summary before "
-                                                     "charging again.")),
+            QVERIFY2(content.contains(QStringLiteral("The order may have been stored. Checking out this cart again is "
+                                                     "safe")),
                      qPrintable(content));
             QCOMPARE(silent.connections(), 1);
         }

@@ -26,6 +26,38 @@ struct FakeColumn
     QString type;  // "int", "bigint", "bit", "float", "decimal(18,4)", "datetime", "nvarchar", "varbinary", ...(max)
 };
 
+// The columns of "DRUFT.OrderSummary": one row per order line, the order's
+// payment repeated on each.
+inline QList<FakeColumn> OrderSummaryColumns()
+{
+    return {{QStringLiteral("OrderId"), QStringLiteral("int")},
+            {QStringLiteral("CustomOrderNumber"), QStringLiteral("nvarchar")},
+            {QStringLiteral("Orderdate"), QStringLiteral("datetime")},
+            {QStringLiteral("Id"), QStringLiteral("int")},
+            {QStringLiteral("ProductId"), QStringLiteral("int")},
+            {QStringLiteral("ProductName"), QStringLiteral("nvarchar")},
+            {QStringLiteral("Sku"), QStringLiteral("nvarchar")},
+            {QStringLiteral("Gtin"), QStringLiteral("nvarchar")},
+            {QStringLiteral("CurrentPrice"), QStringLiteral("decimal(18,4)")},
+            {QStringLiteral("Quantity"), QStringLiteral("int")},
+            {QStringLiteral("UnitPrice"), QStringLiteral("decimal(18,4)")},
+            {QStringLiteral("UnitTax"), QStringLiteral("decimal(18,4)")},
+            {QStringLiteral("UnitPriceInclTax"), QStringLiteral("decimal(18,4)")},
+            {QStringLiteral("Price"), QStringLiteral("decimal(18,4)")},
+            {QStringLiteral("TaxAmount"), QStringLiteral("decimal(18,4)")},
+            {QStringLiteral("PriceInclTax"), QStringLiteral("decimal(18,4)")},
+            {QStringLiteral("PaymentTotal"), QStringLiteral("decimal(18,4)")},
+            {QStringLiteral("Cash"), QStringLiteral("decimal(18,4)")},
+            {QStringLiteral("OnCard"), QStringLiteral("decimal(18,4)")},
+            {QStringLiteral("Change"), QStringLiteral("decimal(18,4)")},
+            {QStringLiteral("Debit"), QStringLiteral("bit")},
+            {QStringLiteral("Visa"), QStringLiteral("bit")},
+            {QStringLiteral("MasterCard"), QStringLiteral("bit")},
+            {QStringLiteral("Amex"), QStringLiteral("bit")},
+            {QStringLiteral("Other"), QStringLiteral("bit")},
+            {QStringLiteral("Discover"), QStringLiteral("bit")}};
+}
+
 class FakeSqlServer
 {
 public:

@@ -71,32 +71,7 @@ namespace {
 
 QJsonObject Summary(const QList<SummaryOrder>& orders)
 {
-    const QList<FakeColumn> cols{{"OrderId", "int"},
-                                 {"CustomOrderNumber", "nvarchar"},
-                                 {"Orderdate", "datetime"},
-                                 {"Id", "int"},
-                                 {"ProductId", "int"},
-                                 {"ProductName", "nvarchar"},
-                                 {"Sku", "nvarchar"},
-                                 {"Gtin", "nvarchar"},
-                                 {"CurrentPrice", "decimal(18,4)"},
-                                 {"Quantity", "int"},
-                                 {"UnitPrice", "decimal(18,4)"},
-                                 {"UnitTax", "decimal(18,4)"},
-                                 {"UnitPriceInclTax", "decimal(18,4)"},
-                                 {"Price", "decimal(18,4)"},
-                                 {"TaxAmount", "decimal(18,4)"},
-                                 {"PriceInclTax", "decimal(18,4)"},
-                                 {"PaymentTotal", "decimal(18,4)"},
-                                 {"Cash", "decimal(18,4)"},
-                                 {"OnCard", "decimal(18,4)"},
-                                 {"Change", "decimal(18,4)"},
-                                 {"Debit", "bit"},
-                                 {"Visa", "bit"},
-                                 {"MasterCard", "bit"},
-                                 {"Amex", "bit"},
-                                 {"Other", "bit"},
-                                 {"Discover", "bit"}};
+    const QList<FakeColumn> cols = ZoltTest::OrderSummaryColumns();
     QList<QJsonArray> rows;
     int lineId = 500;
     for (const SummaryOrder& o : orders) {
