@@ -181,6 +181,10 @@ MainPage::MainPage(QWidget* parent) : Page(parent), m_spareTimer(new QTimer(this
 MainPage::~MainPage()
 {
     MainPage_Unloaded();
+    // The tiles outlive this part of the page: a box losing the focus as the
+    // window goes must not reach a page that is half gone.
+    for (CartTile* tile : findChildren<CartTile*>())
+        tile->disconnect(this);
 }
 
 // ---------------------------------------------------------------- layout

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
@@ -67,6 +68,8 @@ private slots:
         BackEndWait::SetListener([&](bool waiting, const QString& peer, const QString&) {
             announced.append({waiting, peer});
         });
+        // The listener writes into this function's list: it goes with it.
+        const auto unlisten = qScopeGuard([] { BackEndWait::SetListener({}); });
 
         Ticker window;
         window.resize(200, 80);
