@@ -378,9 +378,15 @@ void TestWebView::aPageThatAsksToStayIsLeft()
     QWidget* view = page->webView();
     const QPoint middle(view->width() / 2, view->height() / 2);
     QTRY_VERIFY_WITH_TIMEOUT(view->childAt(middle), LoadTimeoutMs);
-    QWidget* surface = view->childAt(middle);
-    QTest::mouseClick(surface, Qt::LeftButton, {}, surface->mapFrom(view, middle));
-    QTRY_VERIFY_WITH_TIMEOUT(requestsFor(QStringLiteral("/page/Clicked")) >= 1, LoadTimeoutMs);
+    // A click that comes before the page listens is lost, as it would be for
+    // a person, who clicks again: so does the test, until the page saw one.
+    QDeadlineTimer seen(LoadTimeoutMs);
+    while (requestsFor(QStringLiteral("/page/Clicked")) < 1 && !seen.hasExpired()) {
+        QWidget* surface = view->childAt(middle);
+        QTest::mouseClick(surface, Qt::LeftButton, {}, surface->mapFrom(view, middle));
+        (void)QTest::qWaitFor([&] { return requestsFor(QStringLiteral("/page/Clicked")) >= 1; }, 1000);
+    }
+    QVERIFY(requestsFor(QStringLiteral("/page/Clicked")) >= 1);
 
     const QUrl next = pageUrl(QStringLiteral("/page/Left"));
     page->SetSource(next);
