@@ -5,6 +5,7 @@
 
 #include "data-access/SqlClient/SqlCommand.h"
 #include "data-access/SqlClient/SqlConnection.h"
+#include "data-access/SqlClient/SqlException.h"
 #include "data-access/SqlClient/SqlRowReader.h"
 #include "data-access/SqlClient/SqlTable.h"
 #include "models/Decimal.h"
@@ -87,6 +88,14 @@ void requireResultSets(const QList<SqlTable>& sets, int count, const QString& wh
 // once, before the first row, and only when there is a row to map.
 int column(const SqlTable& table, const QString& name);
 int column(const SqlRowReader& rows, const QString& name);
+// The same over any rows that answer columnIndex (the product lists' own).
+template<class Result> int columnOf(const Result& result, const QString& name)
+{
+    const int index = result.columnIndex(name);
+    if (index < 0)
+        throw SqlException(QStringLiteral("Column '%1' does not belong to the result.").arg(name));
+    return index;
+}
 
 // The positions of the named columns, in the order named.
 template<std::size_t N> std::array<int, N> columnsOf(const SqlTable& table, const std::array<const char*, N>& names)
