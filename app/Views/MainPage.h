@@ -33,6 +33,8 @@ class QTimer;
 
 namespace ZOLT::Win10::Views {
 
+class ProductSearch;
+
 namespace Controls {
 class CartList;
 class CartTile;
@@ -113,6 +115,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The look-ups keep their index across visits of the sale screen.
+    static ProductSearch& Search();
     void BuildLayout();
     void MainPage_Loaded();
     void MainPage_Unloaded();
