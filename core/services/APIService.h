@@ -1,16 +1,18 @@
 #pragma once
 // The one door through which the screens read and change the catalogue and
-// submit orders. Each operation takes the route that UseAPI names when it is
-// called: the stored procedures (the DAL_ classes) or one request to the data
-// web service under APIBaseUrl. The picture and report operations always use
-// the database; DeleteCetegory, DeleteManufacturer and
-// UpdateProductManafucturer on the database route also send their web
-// request afterwards.
+// submit orders. Each call picks its route once, when it starts, from UseAPI
+// (and the web route's address from APIBaseUrl) and hands itself on:
+// DatabaseRoute calls the stored procedures (the DAL_ classes), WebRoute
+// sends one request to the data web service (BackEndRoute.h). The picture
+// and report operations always use the database. DeleteCetegory,
+// DeleteManufacturer and UpdateProductManafucturer use both routes: on the
+// database route they also send their web request afterwards.
 //
 // Everything is synchronous on the caller's (UI) thread and nothing is caught:
 // HttpError for the transport and a failure status, Models::ZoltError (and
 // JsonError) for a reply of the wrong kind, std::invalid_argument for a value
-// that cannot travel, and the DAL_ errors unchanged on the database route.
+// that cannot travel (a null record included), and the DAL_ errors unchanged
+// on the database route.
 
 #include "data-access/DAL_Reports.h"
 #include "models/CustomerAdress.h"
@@ -31,7 +33,7 @@
 
 namespace ZOLT::Win10::Core::Services {
 
-class HttpClient;
+class BackEndRoute;
 
 class APIService
 {
@@ -61,7 +63,7 @@ public:
     static ListPtr<Models::ZOLT_Category> Categories();
     static ListPtr<Models::ZOLT_Product> ProductForCategory(int ctgId, double taxvalue);
     static int AddCetegory(const QString& ctgName, int parentId);
-    static void DeleteCetegory(int ctgId);  // database route: then the web request too
+    static void DeleteCetegory(int ctgId);  // both routes: database, then web too
     static void UpdateProductCetegory(int ctgId, int prdId);
 
     static ListPtr<Models::ZOLT_Manufacturer> Manufacturers();
@@ -69,8 +71,8 @@ public:
     // Database route: mfg gets its stored id, which is returned. Web route:
     // the service's id is returned and mfg is left as it is.
     static int SaveManufacturer(const Ptr<Models::ZOLT_Manufacturer>& mfg);
-    static void DeleteManufacturer(int mfgId);  // database route: then the web request too
-    static void UpdateProductManafucturer(int mfgId, int prdId);  // database route: then the web request too
+    static void DeleteManufacturer(int mfgId);  // both routes: database, then web too
+    static void UpdateProductManafucturer(int mfgId, int prdId);  // both routes: database, then web too
 
     // The web route sends the order's IdempotencyKey (when it has one) as the
     // header "Idempotency-Key"; the procedure has no place for it.
@@ -97,9 +99,8 @@ public:
     static Models::RecordList<Models::OrdSumDetail> GetOrderSummaryData(const QDateTime& dtFrom, const QDateTime& dtTo);
 
 private:
-    // The client of one web-route call: both JSON headers, APIBaseUrl as base.
-    static std::unique_ptr<HttpClient> GetWebClient(const QString& baseUrl);
-    friend class WebCall;
+    // The route of one call, as UseAPI and APIBaseUrl stand now.
+    static std::unique_ptr<BackEndRoute> Route();
 };
 
 }  // namespace ZOLT::Win10::Core::Services

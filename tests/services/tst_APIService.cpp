@@ -3,6 +3,7 @@
 
 #include "services/APIService.h"
 
+#include "models/BackEndWait.h"
 #include "models/Errors.h"
 #include "services/Http/HttpError.h"
 #include "services/SqlServerDataService.h"
@@ -12,6 +13,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTest>
 
@@ -23,6 +25,10 @@ using ZoltTest::ScriptedReply;
 
 using Call = std::function<void()>;
 Q_DECLARE_METATYPE(Call)
+// Makes what a call needs through the database; gives the call and the
+// request target it must reach.
+using Prepare = std::function<std::pair<Call, QString>()>;
+Q_DECLARE_METATYPE(Prepare)
 
 namespace {
 
@@ -108,6 +114,8 @@ private slots:
     void dualRouteWebFailureAfterDatabaseChange();
     void dualRouteDatabaseFailureSendsNothing_data();
     void dualRouteDatabaseFailureSendsNothing();
+    void dualRouteSendsWhereTheCallStarted_data();
+    void dualRouteSendsWhereTheCallStarted();
     void databaseOnlyOperationsIgnoreTheSwitch();
 
 private:
@@ -449,6 +457,53 @@ void TestAPIService::dualRouteDatabaseFailureSendsNothing()
 
     QVERIFY_THROWS_EXCEPTION(std::exception, call());
     QVERIFY(m_web.requests().isEmpty());
+}
+
+void TestAPIService::dualRouteSendsWhereTheCallStarted_data()
+{
+    QTest::addColumn<Prepare>("prepare");
+    QTest::newRow("DeleteCetegory") << Prepare([] {
+        const int ctg = APIService::AddCetegory(QStringLiteral("Short Lived"), 0);
+        return std::pair(Call([ctg] { APIService::DeleteCetegory(ctg); }),
+                         QStringLiteral("/svc/DeleteCategory/%1").arg(ctg));
+    });
+    QTest::newRow("DeleteManufacturer") << Prepare([] {
+        const int mfg = APIService::SaveManufacturer(manufacturer(0, QStringLiteral("Short Lived")));
+        return std::pair(Call([mfg] { APIService::DeleteManufacturer(mfg); }),
+                         QStringLiteral("/DeleteManufacturer/%1").arg(mfg));
+    });
+    QTest::newRow("UpdateProductManafucturer") << Prepare([] {
+        const int mfg = APIService::SaveManufacturer(manufacturer(0, QStringLiteral("Orchard Jams")));
+        const int prd = APIService::NewProduct(product(QStringLiteral("Plum Jam"), QStringLiteral("0601000000903")));
+        return std::pair(Call([mfg, prd] { APIService::UpdateProductManafucturer(mfg, prd); }),
+                         QStringLiteral("/UpdateProductManufacturer/%1/%2").arg(mfg).arg(prd));
+    });
+}
+
+// The route and the service's address are read once, when the call starts: a
+// change of either while the database step waits (a timer may make one) does
+// not move or drop the web request that follows it.
+void TestAPIService::dualRouteSendsWhereTheCallStarted()
+{
+    QFETCH(Prepare, prepare);
+    APIService::UseAPI = false;
+    const auto [call, target] = prepare();
+
+    const QString moved = QStringLiteral("http://127.0.0.1:%1/svc/").arg(freePort());
+    BackEndWait::SetListener([&](bool waiting, const QString&, const QString&) {
+        if (waiting) {
+            APIService::UseAPI = true;
+            APIService::APIBaseUrl = moved;
+        }
+    });
+    const auto unlisten = qScopeGuard([] { BackEndWait::SetListener({}); });
+
+    QVERIFY(m_web.script(200, QString()));
+    call();
+    QCOMPARE(APIService::APIBaseUrl, moved);  // the change came mid-call
+    const auto sent = m_web.requests();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent[0].target, target);
 }
 
 void TestAPIService::databaseOnlyOperationsIgnoreTheSwitch()
