@@ -22,6 +22,7 @@ import os
 import sys
 import threading
 import time
+import zlib
 from dataclasses import dataclass, field
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
@@ -61,9 +62,14 @@ class Reply:
     charset: str | None = "utf-8"     # None: the Content-Type names no charset
     content_type: str = "application/json"
     delay_ms: int = 0
+    content_encoding: str | None = None  # "gzip" or "deflate": the body goes packed
 
     def encoded(self):
-        return self.body.encode(self.charset or "utf-8")
+        data = self.body.encode(self.charset or "utf-8")
+        if self.content_encoding:
+            packer = zlib.compressobj(9, zlib.DEFLATED, 31 if self.content_encoding == "gzip" else 15)
+            data = packer.compress(data) + packer.flush()
+        return data
 
     def content_type_header(self):
         if self.charset:
@@ -105,6 +111,7 @@ class Rule:
             charset=data.get("charset", "utf-8"),
             content_type=str(data.get("contentType", "application/json")),
             delay_ms=int(data.get("delayMs", 0)),
+            content_encoding=data.get("contentEncoding"),
         )
         return Rule(reply, data.get("method"), data.get("path"), bool(data.get("repeat", False)))
 
@@ -208,6 +215,8 @@ class Handler(BaseHTTPRequestHandler):
         self.send_response(reply.status)
         if reply.status not in (204, 304):
             self.send_header("Content-Type", reply.content_type_header())
+            if reply.content_encoding:
+                self.send_header("Content-Encoding", reply.content_encoding)
             self.send_header("Content-Length", str(len(data)))
         self.end_headers()
         self.wfile.write(data)

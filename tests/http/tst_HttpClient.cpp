@@ -71,6 +71,10 @@ private slots:
     void replyOverTheCapFails();
     void endlessReplyStaysWithinTheCap_data();
     void endlessReplyStaysWithinTheCap();
+    void packedReplyReadsWhole_data();
+    void packedReplyReadsWhole();
+    void packedBombStaysWithinTheCap_data();
+    void packedBombStaysWithinTheCap();
     void silentServiceEndsAtTheIdleBound_data();
     void silentServiceEndsAtTheIdleBound();
     void slowSteadyReplyIsNotCut();
@@ -439,6 +443,80 @@ void TestHttpClient::endlessReplyStaysWithinTheCap()
              qPrintable(QStringLiteral("the peak grew by %1 MiB reading a reply capped at %2 MiB")
                             .arg(grown / (1024 * 1024))
                             .arg(cap / (1024 * 1024))));
+}
+
+void TestHttpClient::packedReplyReadsWhole_data()
+{
+    QTest::addColumn<QString>("encoding");
+    QTest::newRow("gzip") << QStringLiteral("gzip");
+    QTest::newRow("deflate") << QStringLiteral("deflate");
+}
+
+void TestHttpClient::packedReplyReadsWhole()
+{
+    // Qt asks for packed replies and unpacks them itself; a list of some
+    // megabytes comes in many reads.
+    QFETCH(QString, encoding);
+    QString list = QStringLiteral("[");
+    for (int i = 0; i < 40000; ++i)
+        list += QStringLiteral("{\"ProductId\":%1,\"Name\":\"Crème %2 寿司\"},").arg(i).arg(i * 7919 % 10007);
+    list += QStringLiteral("{}]");
+    ZoltTest::ScriptedReply reply(200, list);
+    reply.contentEncoding = encoding;
+    QVERIFY(m_fake.script(reply));
+
+    HttpClient client;
+    client.setBaseAddress(m_fake.baseUrl());
+    QCOMPARE(client.get(QStringLiteral("/Products/1.13/False")), list);
+    QVERIFY(m_fake.requests().value(0).header("accept-encoding").contains(encoding.toUtf8()));
+}
+
+void TestHttpClient::packedBombStaysWithinTheCap_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<int>("ratio");
+    QTest::addColumn<HttpError::Kind>("kind");
+    // Nothing but spaces packs about a thousandfold, which Qt itself refuses
+    // once 10 MiB are unpacked; 1 in 30 stays under its rule and meets the cap.
+    QTest::newRow("gzip, 1:1000") << QByteArray("gzip") << 1000 << HttpError::Kind::Decoding;
+    QTest::newRow("gzip, 1:30") << QByteArray("gzip") << 30 << HttpError::Kind::TooLarge;
+    QTest::newRow("deflate, 1:1000") << QByteArray("deflate") << 1000 << HttpError::Kind::Decoding;
+    QTest::newRow("deflate, 1:30") << QByteArray("deflate") << 30 << HttpError::Kind::TooLarge;
+}
+
+void TestHttpClient::packedBombStaysWithinTheCap()
+{
+    // A few megabytes on the wire that unpack without end, at full loopback
+    // speed. A refusal of Qt's used to leave the call waiting for the idle
+    // bound, and then say that nothing came.
+    QFETCH(QByteArray, encoding);
+    QFETCH(int, ratio);
+    QFETCH(HttpError::Kind, kind);
+    HostilePeer peer(HostilePeer::Mode::Bomb, encoding, ratio);
+    QVERIFY(peer.port() != 0);
+    HttpClient client;
+    client.setIdleTimeout(std::chrono::seconds(10));
+    client.setBaseAddress(peer.baseUrl());
+    const qint64 cap = client.maxReplySize();
+#if defined(__SANITIZE_ADDRESS__)
+    const bool measurable = false;
+#else
+    const bool measurable = ResetPeak();
+#endif
+    const qint64 before = StatusKiB("VmRSS");
+    const HttpError error = expectError([&] { client.get(QStringLiteral("/Products/1.13/False")); });
+    const qint64 grown = (StatusKiB("VmHWM") - before) * 1024;
+
+    QVERIFY2(error.kind() == kind, qPrintable(error.message()));
+    QVERIFY2(error.message().contains(kind == HttpError::Kind::TooLarge ? QStringLiteral("larger than 64 MB")
+                                                                        : QStringLiteral("could not be unpacked")),
+             qPrintable(error.message()));
+    QVERIFY(!error.mayHaveTakenEffect());
+    qInfo("%s 1:%d: the peak grew by %lld MiB, the peer sent %lld KiB", encoding.constData(), ratio,
+          grown / (1024 * 1024), peer.bytesSent() / 1024);
+    if (measurable)
+        QVERIFY2(grown < cap + 16LL * 1024 * 1024,
+                 qPrintable(QStringLiteral("the peak grew by %1 MiB").arg(grown / (1024 * 1024))));
 }
 
 void TestHttpClient::silentServiceEndsAtTheIdleBound_data()

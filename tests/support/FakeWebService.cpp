@@ -53,6 +53,8 @@ bool FakeWebService::script(const ScriptedReply& reply)
         {QStringLiteral("delayMs"), reply.delayMs},
         {QStringLiteral("repeat"), reply.repeat},
     };
+    if (!reply.contentEncoding.isEmpty())
+        rule.insert(QStringLiteral("contentEncoding"), reply.contentEncoding);
     if (!reply.method.isEmpty())
         rule.insert(QStringLiteral("method"), reply.method);
     if (!reply.path.isEmpty())

@@ -36,6 +36,7 @@ struct ScriptedReply
     std::optional<QString> charset = QStringLiteral("utf-8");  // nullopt: Content-Type names none
     QString contentType = QStringLiteral("application/json");
     int delayMs = 0;
+    QString contentEncoding;  // "gzip" or "deflate": the body goes packed
     QString method;  // empty: any verb
     QString path;  // empty: any path; else compared with the path as sent
     bool repeat = false;  // false: answers one request only

@@ -8,7 +8,13 @@
 //   Endless  answers 200 and sends a body without end, as fast as it goes
 //   Trickle  answers 200 with a body of `count` bytes, one byte every `pace`
 //   Stall    answers 200, sends `count` bytes of a longer body, then nothing
+//   Bomb     answers 200 with a body packed by the Content-Encoding asked for
+//            (gzip or deflate) that unpacks without end, sent as fast as it
+//            goes; `count` is the packing ratio aimed at (about 1000 for
+//            nothing but zeros, 30 stays under the share that Qt itself
+//            takes for a bomb)
 
+#include <QByteArray>
 #include <QString>
 
 #include <atomic>
@@ -20,9 +26,11 @@ namespace ZoltTest {
 class HostilePeer
 {
 public:
-    enum class Mode { Silent, Endless, Trickle, Stall };
+    enum class Mode { Silent, Endless, Trickle, Stall, Bomb };
 
     explicit HostilePeer(Mode mode, int count = 0, std::chrono::milliseconds pace = std::chrono::milliseconds(100));
+    // A Bomb packed with `encoding` ("gzip" or "deflate").
+    HostilePeer(Mode mode, const QByteArray& encoding, int ratio);
     ~HostilePeer();
     HostilePeer(const HostilePeer&) = delete;
     HostilePeer& operator=(const HostilePeer&) = delete;

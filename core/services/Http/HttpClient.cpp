@@ -211,9 +211,10 @@ QString HttpClient::send(const QByteArray& verb, const QString& uri, const std::
         reply.get(), [r = reply.get()] { r->setReadBufferSize(ReadChunk); }, Qt::QueuedConnection);
     // Room for the whole cap at once, as address space only (pages count once
     // bytes land in them): growing by steps would copy the bytes and hold the
-    // old block and the new one together.
+    // old block and the new one together. One byte more tells a reply that
+    // passes the cap.
     QByteArray received;
-    received.reserve(m_maxReplySize);
+    received.reserve(m_maxReplySize + 1);
     bool tooLarge = false;
     bool bodyStarted = false;
     bool anyByteBack = false;
@@ -222,19 +223,25 @@ QString HttpClient::send(const QByteArray& verb, const QString& uri, const std::
         if (!reply->isFinished())
             reply->abort();
     };
+    // Read straight into the buffer until nothing is left. A packed reply
+    // (Qt unpacks gzip, deflate, br and zstd itself) counts by the unpacked
+    // bytes, which Qt makes only as they are read: a reply that unpacks without
+    // end stops at the cap like any other.
     const auto take = [&] {
-        if (tooLarge)
-            return;
-        const qint64 available = reply->bytesAvailable();
-        if (available <= 0)
-            return;
-        anyByteBack = true;
-        if (qint64(received.size()) + available > m_maxReplySize) {
-            tooLarge = true;
-            stop();
-            return;
+        while (!tooLarge && reply->isOpen()) {
+            const qsizetype held = received.size();
+            const qint64 room = m_maxReplySize + 1 - held;
+            received.resize(held + qsizetype(std::min(ReadChunk, room)));
+            const qint64 n = reply->read(received.data() + held, received.size() - held);
+            received.resize(held + qsizetype(std::max<qint64>(n, 0)));
+            if (n <= 0)
+                return;
+            anyByteBack = true;
+            if (received.size() > m_maxReplySize) {
+                tooLarge = true;
+                stop();
+            }
         }
-        received.append(reply->read(available));
     };
     QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
         anyByteBack = true;
@@ -246,6 +253,10 @@ QString HttpClient::send(const QByteArray& verb, const QString& uri, const std::
         }
     });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), take);
+    // A packed reply that cannot be unpacked, or that Qt refuses as a bomb,
+    // fails without finishing while the peer goes on sending: end it (a turn
+    // later, as the failure is told from inside a read).
+    QObject::connect(reply.get(), &QNetworkReply::errorOccurred, reply.get(), stop, Qt::QueuedConnection);
 
     if (!reply->isFinished()) {
         const Models::BackEndWait::Scope waiting(
@@ -324,6 +335,14 @@ QString HttpClient::send(const QByteArray& verb, const QString& uri, const std::
                             code);
         }
     }
+    // Qt unpacks a packed reply itself; it fails one that is damaged, or that
+    // unpacks to far more than was sent (a bomb), in words of its own.
+    if (error == QNetworkReply::UnknownContentError && !reply->rawHeader("Content-Encoding").isEmpty())
+        throw HttpError(HttpError::Kind::Decoding,
+                        QStringLiteral("The packed reply to %1 could not be unpacked: it is damaged, or it unpacks to "
+                                       "far more than was sent.%2")
+                            .arg(what, once ? QStringLiteral(" The service may have carried it out.") : QString()),
+                        0, once);
     if (error != QNetworkReply::NoError || !status.isValid()) {
         // A resend refused because the body cannot be rewound: the connection
         // closed after the request went out.

@@ -25,7 +25,8 @@
 // 100,000 products without pictures; the shop's is well under 1 MiB) is cut
 // off and fails, so an endless reply cannot fill the till's memory. The cap
 // holds while the reply is read: Qt's network thread buffers at most
-// ReadChunk bytes ahead of us, however fast the peer sends.
+// ReadChunk bytes ahead of us, however fast the peer sends. A packed reply
+// (Qt unpacks it) counts by its unpacked bytes.
 //
 // A service that sends nothing for idleTimeout() (30 s by default) ends the
 // wait; every byte that comes or goes starts that time again, so a slow but
