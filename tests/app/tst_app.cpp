@@ -718,8 +718,20 @@ void TestApp::silentBackOfficeHoldsTheStartForSeconds()
     QVERIFY2(waited >= bound.count() * 9 / 10 && waited < bound.count() + 4000,
              qPrintable(QStringLiteral("the start waited %1 ms").arg(waited)));
     QVERIFY(RequestLines().isEmpty());
-    if (probeSilent)
-        QCOMPARE(NamesOf(App::PosProducts()), cached);
+    // Either way the till sells from the stale cache. Offline is no news; a
+    // back office that did not answer is told, with how long the till waited.
+    QCOMPARE(NamesOf(App::PosProducts()), cached);
+    const auto notices = std::exchange(App::PendingNotices(), {});
+    if (probeSilent) {
+        QVERIFY(notices.isEmpty());
+    } else {
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.first().first, QStringLiteral("Catalogue"));
+        const QString told = QStringLiteral("The product list could not be fetched from the back office: No reply to "
+                                            "GET %1 within 2 seconds.")
+                                 .arg(silent.baseUrl(QStringLiteral("/Products/1.13/False")));
+        QVERIFY2(notices.first().second.startsWith(told), qPrintable(notices.first().second));
+    }
 }
 
 void TestApp::cartIsSavedAndRestoredInPlace()
