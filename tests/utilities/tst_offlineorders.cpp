@@ -202,7 +202,10 @@ private slots:
             QCOMPARE(m_service.requests().first().header("Idempotency-Key"), key.toLatin1());
         QCOMPARE(setAsideOrders(), sentAgain ? QStringList() : QStringList{AppHelpers::SendingPrefix + name});
         QCOMPARE(result.notices.size(), sentAgain ? 0 : 1);
-        QVERIFY(QDir(ApplicationData::localFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        // Nothing of the order is left; the sale record notes a sent order as the till's own.
+        QStringList left = QDir(ApplicationData::localFolder()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(CartSale::FileName);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
     }
 
     // A stored order whose answer is lost waits for the next time only where
