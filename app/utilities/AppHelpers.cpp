@@ -235,12 +235,15 @@ private:
             return true;
         case StoredOrderSearch::Outcome::Found: {
             const int orderId = search.orderIds.first();
-            CartSale::current().rememberOrder(orderId);
             ++result.alreadyStored;
-            if (!m_folder.remove(name))
+            if (m_folder.remove(name)) {
+                CartSale::current().rememberOrder(orderId);
+                forgetLostCheckout(key);
+            } else {
+                // Kept with its record, so the next time finds it stored again.
                 qWarning("Offline order %s is already stored as order %d, but its file could not be removed.",
                          qPrintable(name), orderId);
-            forgetLostCheckout(key);
+            }
             m_notices << QStringLiteral("The stored order %1 was already stored as order %2 by its earlier "
                                         "checkout%3, whose answer was lost; it was not sent again.")
                              .arg(pendingName)
