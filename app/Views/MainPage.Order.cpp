@@ -287,7 +287,10 @@ void MainPage::CompleteOrder()
             return;
         }
         if (!online) {
-            Helpers::AppHelpers::StoreOfflineOrder(order);
+            // A lost checkout of this sale goes with it, to be looked for before it is sent.
+            const std::optional<UncertainAttempt>& lost = sale.uncertain();
+            const bool sameSale = lost && lost->order->IdempotencyKey() == order->IdempotencyKey();
+            Helpers::AppHelpers::StoreOfflineOrder(order, sameSale ? &*lost : nullptr);
             sale.end();
             return;
         }

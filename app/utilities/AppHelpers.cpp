@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -22,6 +24,7 @@
 #include <cstring>
 
 #include <exception>
+#include <optional>
 
 namespace ZOLT::Win10::Helpers::AppHelpers {
 
@@ -29,6 +32,8 @@ using Core::Helpers::Json;
 using Core::Models::POSOrder;
 using Core::Services::APIService;
 using Core::Services::HttpClient;
+using Helpers::CartSale;
+using Helpers::StoredOrderSearch;
 
 bool IsInternetAvailableAsync()
 {
@@ -88,6 +93,27 @@ bool RefusedForGood(const std::exception& error)
     return status >= 400 && status < 500 && status != 408 && status != 409 && status != 425 && status != 429;
 }
 
+QString LostCheckoutName(const QString& key)
+{
+    return LostCheckoutPrefix + key + QStringLiteral(".json");
+}
+
+// The lost checkout kept with the order of this key, if any.
+std::optional<UncertainAttempt> ReadLostCheckout(const QDir& folder, const QString& key)
+{
+    if (key.isEmpty())
+        return std::nullopt;
+    QFile file(folder.filePath(LostCheckoutName(key)));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+    if (auto attempt = UncertainAttemptFromJson(json))
+        return attempt;
+    // Kept for a reason, and unreadable: the order must not go unchecked.
+    UncertainAttempt unknown;
+    return unknown;
+}
+
 bool Rename(const QDir& folder, const QString& from, const QString& to)
 {
     return ::rename(QFile::encodeName(folder.filePath(from)).constData(),
@@ -115,6 +141,10 @@ public:
         }
 
         QString key = KeyInName(pendingName);
+        const std::optional<UncertainAttempt> lost = ReadLostCheckout(m_folder, key);
+        // The web route's key covers a lost checkout only when that went with it too.
+        if (lost && !(lost->web && APIService::UseAPI) && !settleLostCheckout(name, pendingName, key, *lost))
+            return;
         if (leftSending && (key.isEmpty() || !APIService::UseAPI)) {
             // Sent before, answer unknown, and no key that would let the back
             // end know it again.
@@ -138,8 +168,9 @@ public:
             return;
         }
 
+        int orderId = 0;
         try {
-            APIService::SubmitOrder(order);
+            orderId = APIService::SubmitOrder(order);
         } catch (const std::exception& e) {
             if (!APIService::UseAPI && APIService::MayHaveTakenEffect(e)) {
                 setAside(sendingName,
@@ -165,6 +196,8 @@ public:
             return;
         }
         ++result.sent;
+        CartSale::current().rememberOrder(orderId);
+        forgetLostCheckout(key);
         if (!m_folder.remove(sendingName))
             qWarning("Offline order %s was sent but its file could not be removed; it is not sent again.",
                      qPrintable(sendingName));
@@ -183,6 +216,73 @@ public:
     OfflineSubmission result;
 
 private:
+    // Asks the order summary whether the lost checkout of this order's sale
+    // arrived. True when the order is to be sent; otherwise it is settled:
+    // found (its file goes, nothing is sent) or set aside for the cashier.
+    bool settleLostCheckout(const QString& name, const QString& pendingName, const QString& key,
+                            const UncertainAttempt& lost)
+    {
+        Helpers::StoredOrderSearch search;
+        if (lost.order)
+            search = FindStoredOrder(lost, QDateTime::currentDateTimeUtc(), CartSale::current().knownOrders());
+        else
+            search.error = QStringLiteral("its record %1 cannot be read").arg(LostCheckoutName(key));
+        const QString earlier = lost.order
+            ? QStringLiteral(" at %1").arg(QLocale().toString(lost.at.toLocalTime(), QLocale::ShortFormat))
+            : QString();
+        switch (search.outcome) {
+        case StoredOrderSearch::Outcome::NotFound:
+            return true;
+        case StoredOrderSearch::Outcome::Found: {
+            const int orderId = search.orderIds.first();
+            ++result.alreadyStored;
+            if (m_folder.remove(name)) {
+                CartSale::current().rememberOrder(orderId);
+                forgetLostCheckout(key);
+            } else {
+                // Kept with its record, so the next time finds it stored again.
+                qWarning("Offline order %s is already stored as order %d, but its file could not be removed.",
+                         qPrintable(name), orderId);
+            }
+            m_notices << QStringLiteral("The stored order %1 was already stored as order %2 by its earlier "
+                                        "checkout%3, whose answer was lost; it was not sent again.")
+                             .arg(pendingName)
+                             .arg(orderId)
+                             .arg(earlier);
+            return false;
+        }
+        case StoredOrderSearch::Outcome::Several: {
+            QStringList ids;
+            for (int id : search.orderIds)
+                ids << QString::number(id);
+            setAside(name,
+                     QStringLiteral("The stored order %1 may already be stored by its earlier checkout%2, "
+                                    "whose answer was lost: the order summary shows orders %3 with its "
+                                    "lines and payment. It is not sent by itself: check the order summary.")
+                         .arg(pendingName, earlier, ids.join(QStringLiteral(", "))));
+            break;
+        }
+        case StoredOrderSearch::Outcome::Failed:
+            setAside(name,
+                     QStringLiteral("The stored order %1 may already be stored by its earlier checkout%2, "
+                                    "whose answer was lost, and the order summary could not be read (%3). "
+                                    "It is not sent by itself: check the order summary.")
+                         .arg(pendingName, earlier, search.error));
+            break;
+        }
+        forgetLostCheckout(key);
+        return false;
+    }
+
+    void forgetLostCheckout(const QString& key)
+    {
+        if (key.isEmpty())
+            return;
+        const QString record = LostCheckoutName(key);
+        if (m_folder.exists(record) && !m_folder.remove(record))
+            qWarning("The record %s could not be removed.", qPrintable(record));
+    }
+
     void setAside(const QString& name, const QString& why)
     {
         const QString rejected = m_folder.filePath(RejectedOrdersFolder);
@@ -203,7 +303,7 @@ private:
 
 }  // namespace
 
-QString StoreOfflineOrder(const std::shared_ptr<POSOrder>& order)
+QString StoreOfflineOrder(const std::shared_ptr<POSOrder>& order, const UncertainAttempt* earlier)
 {
     if (order && order->IdempotencyKey().isEmpty())
         order->SetIdempotencyKey(NewKey());
@@ -213,6 +313,10 @@ QString StoreOfflineOrder(const std::shared_ptr<POSOrder>& order)
     const QString stamp = now.toString(QStringLiteral("yyyyMMddHHmmss"))
         + QStringLiteral("%1").arg(now.time().msec() / 10, 2, 10, QLatin1Char('0'));
     const QDir folder(ApplicationData::localFolder());
+    if (earlier) {
+        AtomicFile::replace(folder.filePath(LostCheckoutName(key)),
+                            QJsonDocument(ToJson(*earlier)).toJson(QJsonDocument::Compact));
+    }
 
     // The key makes the name unique; a clash means the same order twice.
     constexpr int MaxOrdersInOneHundredth = 1000;

@@ -7,6 +7,7 @@
 // export) can live in headers of their own.
 
 #include "models/POSOrder.h"
+#include "utilities/CartSale.h"
 
 #include <QString>
 #include <QStringList>
@@ -32,6 +33,12 @@ inline const QString SendingPrefix = QStringLiteral("sending_");
 // cashier hears of each once.
 inline const QString RejectedOrdersFolder = QStringLiteral("rejectedorders");
 
+// An offline order whose sale had a checkout with a lost answer keeps that
+// attempt beside it, as "lostcheckout_<key>.json" (the order's key), so that
+// the order is not sent before the order summary was asked whether the
+// attempt arrived. The order's own file stays as it always was.
+inline const QString LostCheckoutPrefix = QStringLiteral("lostcheckout_");
+
 // Whether the internet can be reached: false at once when the system has no
 // network connection; otherwise a GET of a public page (redirects followed)
 // decides, true only for a 2xx answer. Every failure is false. Holds the
@@ -41,15 +48,19 @@ bool IsInternetAvailableAsync();
 
 // Stores order as a new offline order file and returns its path. The order
 // gets its IdempotencyKey here when it has none yet. The file appears whole
-// or not at all, and never replaces another. File failures are FileError,
-// JSON failures JsonError.
-QString StoreOfflineOrder(const std::shared_ptr<Core::Models::POSOrder>& order);
+// or not at all, and never replaces another. earlier, when given, is a
+// checkout of the same sale (same key) whose answer was lost: it is written
+// first, so that the order never waits without it. File failures are
+// FileError, JSON failures JsonError.
+QString StoreOfflineOrder(const std::shared_ptr<Core::Models::POSOrder>& order,
+                          const UncertainAttempt* earlier = nullptr);
 
 // What one sending of stored orders did.
 struct OfflineSubmission
 {
     int sent = 0;
     int waiting = 0;  // still stored, for the next time
+    int alreadyStored = 0;  // found stored by a lost checkout of their sale, not sent
     QStringList notices;  // for the cashier: orders set aside, a folder that cannot be written
 };
 
@@ -63,7 +74,13 @@ struct OfflineSubmission
 // moved to RejectedOrdersFolder, each with its reason in the notices. A folder
 // where no file can be renamed sends nothing (it could not record what was
 // sent). A file left as sent by an earlier run is sent again with its key on
-// the web route and set aside on the database route. progress, when given,
+// the web route and set aside on the database route. An order kept with a
+// lost checkout of its sale is first looked for in the order summary (unless
+// both went on the web route, whose key covers it): found, its file goes and
+// nothing is sent; several matches or no answer, it is set aside; not found,
+// it is sent. Every order sent or found is remembered as this till's own
+// (CartSale), so that a later look-up never takes it for another sale.
+// progress, when given,
 // hears (done, total) after each file. Only a local folder that cannot be
 // listed is an error (FileError).
 OfflineSubmission SubmitOfflineOrders(const std::function<void(int done, int total)>& progress = {});

@@ -74,6 +74,36 @@ bool SameCents(const Decimal& stored, double sent)
 
 }  // namespace
 
+QJsonObject ToJson(const UncertainAttempt& attempt)
+{
+    QJsonObject json;
+    json.insert(AtName, attempt.at.toUTC().toString(Qt::ISODateWithMs));
+    json.insert(WebName, attempt.web);
+    json.insert(LinesName, attempt.cart);
+    json.insert(KeyName, attempt.order ? attempt.order->IdempotencyKey() : QString());
+    // The order exactly in its JSON form, as it went.
+    json.insert(OrderName, Json::Stringify(attempt.order));
+    return json;
+}
+
+std::optional<UncertainAttempt> UncertainAttemptFromJson(const QJsonObject& json)
+{
+    try {
+        UncertainAttempt attempt;
+        attempt.at = ParseUtc(json.value(AtName).toString());
+        attempt.web = json.value(WebName).toBool();
+        attempt.cart = json.value(LinesName).toString();
+        attempt.order = Json::ToObject<std::shared_ptr<POSOrder>>(json.value(OrderName).toString());
+        if (!attempt.order || !attempt.at.isValid())
+            return std::nullopt;
+        attempt.order->SetIdempotencyKey(json.value(KeyName).toString());
+        return attempt;
+    } catch (const std::exception& e) {
+        qWarning("A lost checkout's record cannot be read: %s", e.what());
+        return std::nullopt;
+    }
+}
+
 CartSale& CartSale::current()
 {
     static CartSale* sale = [] {
@@ -128,6 +158,14 @@ QSet<int> CartSale::knownOrders() const
     return ids;
 }
 
+void CartSale::rememberOrder(int orderId)
+{
+    if (orderId <= 0)
+        return;
+    m_known.append({orderId, QDateTime::currentDateTimeUtc()});
+    save();
+}
+
 void CartSale::reloadForTesting()
 {
     *this = CartSale();
@@ -144,21 +182,9 @@ void CartSale::load()
     m_lines = root.value(LinesName).toString();
     const QJsonObject uncertain = root.value(UncertainName).toObject();
     if (!uncertain.isEmpty()) {
-        try {
-            UncertainAttempt attempt;
-            attempt.at = ParseUtc(uncertain.value(AtName).toString());
-            attempt.web = uncertain.value(WebName).toBool();
-            attempt.cart = uncertain.value(LinesName).toString();
-            attempt.order = Json::ToObject<std::shared_ptr<POSOrder>>(uncertain.value(OrderName).toString());
-            if (attempt.order && attempt.at.isValid()) {
-                attempt.order->SetIdempotencyKey(uncertain.value(KeyName).toString());
-                m_uncertain = std::move(attempt);
-            }
-        } catch (const std::exception& e) {
-            qWarning("The lost checkout recorded in %s cannot be read: %s", qPrintable(Path()), e.what());
-        }
+        m_uncertain = UncertainAttemptFromJson(uncertain);
         if (!m_uncertain)
-            qWarning("The lost checkout recorded in %s is incomplete; it is not looked for.", qPrintable(Path()));
+            qWarning("The lost checkout recorded in %s cannot be read; it is not looked for.", qPrintable(Path()));
     }
     for (const QJsonValue& known : root.value(KnownName).toArray()) {
         const QJsonObject entry = known.toObject();
@@ -176,16 +202,8 @@ void CartSale::save()
         root.insert(KeyName, m_key);
         root.insert(LinesName, m_lines);
     }
-    if (m_uncertain) {
-        QJsonObject uncertain;
-        uncertain.insert(AtName, m_uncertain->at.toUTC().toString(Qt::ISODateWithMs));
-        uncertain.insert(WebName, m_uncertain->web);
-        uncertain.insert(LinesName, m_uncertain->cart);
-        uncertain.insert(KeyName, m_uncertain->order->IdempotencyKey());
-        // The order exactly in its JSON form, as it went.
-        uncertain.insert(OrderName, Json::Stringify(m_uncertain->order));
-        root.insert(UncertainName, uncertain);
-    }
+    if (m_uncertain)
+        root.insert(UncertainName, ToJson(*m_uncertain));
     QJsonArray known;
     for (const auto& [id, at] : std::as_const(m_known))
         known.append(QJsonObject{{IdName, id}, {AtName, at.toString(Qt::ISODateWithMs)}});

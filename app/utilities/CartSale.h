@@ -17,6 +17,7 @@
 #include "models/POSOrder.h"
 
 #include <QDateTime>
+#include <QJsonObject>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -34,6 +35,11 @@ struct UncertainAttempt
     QString cart;  // the lines it was made of (CartSale::LinesOf)
     std::shared_ptr<Core::Models::POSOrder> order;  // as sent, its key included
 };
+
+// An attempt as it is kept on disk (in "cartsale.json", and beside an offline
+// order of the same sale), and read back: none when incomplete or unreadable.
+QJsonObject ToJson(const UncertainAttempt& attempt);
+std::optional<UncertainAttempt> UncertainAttemptFromJson(const QJsonObject& json);
 
 class CartSale
 {
@@ -62,6 +68,9 @@ public:
 
     // Orders this till knows as its own sales, of the last KnownOrderHours.
     QSet<int> knownOrders() const;
+    // An order of this till confirmed outside the cart's sale (a stored
+    // offline order sent, or found already stored).
+    void rememberOrder(int orderId);
 
     // Forgets what is in memory and reads the file again, as a new start does.
     void reloadForTesting();

@@ -4,7 +4,8 @@
 // prints; the receipt reaches the print service and the order the shop
 // database, by either route. With the network down the order becomes an
 // offline file, and the next start of the till (a child process running the
-// same start-up) sends it.
+// same start-up) sends it. A till of its own in a child process is killed
+// while it shows that a checkout's answer was lost, and started again.
 
 #include "App.h"
 #include "Views/Controls/CheckOut.h"
@@ -23,6 +24,7 @@
 #include "support/FakeService.h"
 #include "support/MarkedFaultProxy.h"
 #include "support/TestMain.h"
+#include "utilities/AppHelpers.h"
 #include "utilities/ApplicationData.h"
 #include "utilities/CartSale.h"
 #include "utilities/LocalSettings.h"
@@ -35,7 +37,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -43,6 +47,8 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstdio>
+#include <memory>
 
 using namespace ZOLT::Win10;
 using namespace ZOLT::Win10::Core::Models;
@@ -100,6 +106,119 @@ int RunNextStart(int argc, char** argv)
     });
 }
 
+// The child till's settings, from the test.
+const char* const TillDataUrl = "ZOLT_E2E_DATA_URL";
+const char* const TillConnection = "ZOLT_E2E_CONNECTION";
+const char* const TillPrintUrl = "ZOLT_E2E_PRINT_URL";
+const char* const TillUseApi = "ZOLT_E2E_USE_API";
+// What the child till scans before it checks out (codes joined by commas),
+// and the cash it takes.
+const char* const TillScan = "ZOLT_E2E_SCAN";
+const char* const TillCash = "ZOLT_E2E_CASH";
+
+// A line of the child till's report to the test.
+void Report(const QString& line)
+{
+    std::fputs(qPrintable(line + QLatin1Char('\n')), stdout);
+    std::fflush(stdout);
+}
+
+MainPage* SaleScreen()
+{
+    auto* shell = qobject_cast<ShellPage*>(ZOLT::Platform::Window::Current()->Content());
+    return shell && shell->shellFrame() ? qobject_cast<MainPage*>(shell->shellFrame()->Content()) : nullptr;
+}
+
+// Answers the child till's dialogs as a cashier: the cash into the checkout,
+// "No" to the receipt, "Yes" to clearing the cart, "No" to a question
+// whether to send, the only button of a notice. Each message is reported
+// ("MESSAGE", title, content); an error is left open, as a cashier reads it.
+void AnswerAsACashier(double cash)
+{
+    auto* timer = new QTimer(qApp);
+    auto handled = std::make_shared<QPointer<QWidget>>();
+    QObject::connect(timer, &QTimer::timeout, [cash, handled] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal == handled->data())
+            return;
+        *handled = modal;
+        if (auto* checkout = qobject_cast<CheckOut*>(modal)) {
+            QTest::keyClicks(checkout->txtCash, QString::number(cash));
+            checkout->PrimaryButton()->click();
+            return;
+        }
+        auto* message = qobject_cast<MessageDialog*>(modal);
+        if (!message)
+            return;
+        const QString title = message->Title();
+        QString content = message->Content();
+        Report(QStringLiteral("MESSAGE\t%1\t%2").arg(title, content.replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        const QString answer = title == QLatin1String("Clear Cart") ? QStringLiteral("Yes")
+            : title == QLatin1String("Checkout") || title == QLatin1String("Order May Be Stored") ? QStringLiteral("No")
+                                                                                                  : QString();
+        if (title == QLatin1String("Error Occurred"))
+            return;
+        for (QPushButton* button : message->CommandButtons()) {
+            if (answer.isEmpty() || button->text() == answer) {
+                button->click();
+                return;
+            }
+        }
+    });
+    timer->start(10);
+}
+
+// Scans, checks out once and ends.
+void DriveTill()
+{
+    const auto fail = [](const char* why) {
+        Report(QStringLiteral("FAILED\t") + QLatin1String(why));
+        QCoreApplication::exit(3);
+    };
+    if (!QTest::qWaitFor([] { return SaleScreen() != nullptr; }, 60000))
+        return fail("no sale screen");
+    QWidget* window = ZOLT::Platform::Window::Current();
+    if (!QTest::qWaitForWindowActive(window))
+        return fail("the window is not active");
+    AnswerAsACashier(qEnvironmentVariable(TillCash).toDouble());
+
+    const QStringList codes = qEnvironmentVariable(TillScan).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& code : codes) {
+        // As a scanner types: into whatever has the focus, then Enter.
+        if (!QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }))
+            return fail("nothing has the focus");
+        QTest::keyClicks(QApplication::focusWidget(), code);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    // The cart is on disk before it is paid for, as the cashier's scans leave it.
+    if (!QTest::qWaitFor(
+            [] { return !App::Cart()->isEmpty() && QFile::exists(ApplicationData::localFile(App::CartFile)); }))
+        return fail("no cart to check out");
+    Report(QStringLiteral("CART\t%1").arg(App::Cart()->size()));
+    SaleScreen()->btnCash->click();
+    Report(QStringLiteral("DONE\t%1").arg(App::Cart()->size()));
+    QCoreApplication::quit();
+}
+
+// A till with folders of its own, as the ShopPos executable starts it, that
+// checks out its cart once (DriveTill).
+int RunTill(int argc, char** argv)
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Shop"));
+    QCoreApplication::setApplicationName(QStringLiteral("ShopPos"));
+    return ZOLT::Platform::Application::Start(argc, argv, [] {
+        LocalSettings& settings = LocalSettings::current();
+        settings.setValue(SettingKeys::DataUrl, qEnvironmentVariable(TillDataUrl));
+        settings.setValue(SettingKeys::UseAPI, qEnvironmentVariable(TillUseApi) == QLatin1String("1"));
+        settings.setValue(SettingKeys::PrintUrl, qEnvironmentVariable(TillPrintUrl));
+        settings.setValue(SettingKeys::DbConnShop, qEnvironmentVariable(TillConnection));
+        settings.setValue(SettingKeys::TaxRate, QStringLiteral("13"));
+        NetworkInformation::OverrideForTesting(true, QUrl(qEnvironmentVariable(ProbeVariable)));
+        new App();
+        QTimer::singleShot(0, qApp, DriveTill);
+    });
+}
+
 }  // namespace
 
 class TestEndToEndSale : public QObject
@@ -117,6 +236,10 @@ private slots:
     void retryAfterALostAnswer_data();
     void retryAfterALostAnswer();
     void orderSummaryUnreadableAsksFirst();
+    void lostCheckoutStoredOfflineIsLookedFor_data();
+    void lostCheckoutStoredOfflineIsLookedFor();
+    void retryAfterTheTillWasKilled_data();
+    void retryAfterTheTillWasKilled();
 
 private:
     struct Seen
@@ -639,10 +762,261 @@ void TestEndToEndSale::orderSummaryUnreadableAsksFirst()
     QCOMPARE(OrderIds() - before, stored);
 }
 
+void TestEndToEndSale::lostCheckoutStoredOfflineIsLookedFor_data()
+{
+    QTest::addColumn<QString>("summary");
+    QTest::newRow("found in the order summary") << QStringLiteral("found");
+    QTest::newRow("another till's order alike") << QStringLiteral("several");
+    QTest::newRow("order summary unreadable") << QStringLiteral("unreadable");
+}
+
+// The database route loses a checkout's answer; the till goes offline and
+// the cashier stores the same sale offline (after saying Yes). Once online,
+// the stored order is not sent before the order summary was asked: found,
+// it is not sent and the notice says so; when the summary cannot tell, the
+// order is set aside, never sent by itself.
+void TestEndToEndSale::lostCheckoutStoredOfflineIsLookedFor()
+{
+    QFETCH(QString, summary);
+    LocalSettings::current().setValue(SettingKeys::UseAPI, false);
+    APIService::UseAPI = false;
+    const QString connection = SqlServerDataService::AppConnectionString;
+    const QDir local(ApplicationData::localFolder());
+    const QDir rejected(local.filePath(Helpers::AppHelpers::RejectedOrdersFolder));
+    const auto restore = qScopeGuard([=, this] {
+        SqlServerDataService::AppConnectionString = connection;
+        NetworkInformation::OverrideForTesting(true, QUrl(m_probe));
+        QDir(rejected).removeRecursively();
+        for (const QString& file :
+             QDir(local).entryList({Helpers::AppHelpers::LostCheckoutPrefix + QStringLiteral("*")}))
+            QFile::remove(local.filePath(file));
+    });
+    MarkedFaultProxy lose(m_backOffice.port(2), MarkedFaultProxy::utf16("AddPOSOrder"), MarkedFaultProxy::Fault::Drop);
+    ThroughProxy(false, lose.port());
+
+    const QSet<int> before = OrderIds();
+    Scan(m_shelf.bread->Gtin());
+    Scan(m_shelf.cola->Gtin());
+    const double cash = 20 + ++m_sales;
+    QCOMPARE(CheckOutAgain(cash, QStringLiteral("No")).size(), 1);
+    QVERIFY(lose.struck());
+    const QSet<int> stored = OrderIds() - before;
+    QCOMPARE(stored.size(), 1);
+    QVERIFY(Helpers::CartSale::current().uncertain());
+    const std::shared_ptr<POSOrder> sent = Helpers::CartSale::current().uncertain()->order;
+
+    // Offline: the cashier says the order summary shows no such order.
+    NetworkInformation::OverrideForTesting(false, std::nullopt);
+    QList<Seen> seen = CheckOutAgain(cash, QStringLiteral("Yes"));
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen.at(0).title, QStringLiteral("Order May Be Stored"));
+    QCOMPARE(seen.at(1).title, QStringLiteral("Clear Cart"));
+    QVERIFY(App::Cart()->isEmpty());
+    QCOMPARE(OfflineOrderFiles().size(), 1);
+    const QString pending = OfflineOrderFiles().first();
+
+    const QSet<int> beforeNext = OrderIds();
+    QSet<int> alike;
+    MarkedFaultProxy blind(m_backOffice.port(2), MarkedFaultProxy::utf16("OrderSummary"),
+                           MarkedFaultProxy::Fault::Drop);
+    if (summary == QLatin1String("several")) {
+        // Another till sells the same lines for the same payment meanwhile.
+        auto other = std::make_shared<POSOrder>();
+        other->SetCustomerId(sent->CustomerId());
+        other->SetPayment(sent->Payment());
+        other->SetOrderDate(QDateTime::currentDateTime());
+        other->SetOrderSubTotal(sent->OrderSubTotal());
+        other->SetTaxAmount(sent->TaxAmount());
+        other->SetTaxRate(sent->TaxRate());
+        other->SetOrderItems(sent->OrderItems());
+        alike.insert(APIService::SubmitOrder(other));
+    } else if (summary == QLatin1String("unreadable")) {
+        ThroughProxy(false, blind.port());
+    }
+
+    // Online again: the next sale sends the stored orders first.
+    NetworkInformation::OverrideForTesting(true, QUrl(m_probe));
+    Scan(m_shelf.cola->Gtin());
+    seen = CheckOutAgain(cash + 1, QStringLiteral("No"));
+    // Exactly the orders of the sales: the lost checkout's, another till's, the next sale's.
+    const QSet<int> next = OrderIds() - beforeNext - alike;
+    QCOMPARE(next.size(), 1);
+    QCOMPARE(OrderIds() - before, stored + alike + next);
+    QVERIFY(OfflineOrderFiles().isEmpty());
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen.at(0).title, QStringLiteral("Stored Orders"));
+    QCOMPARE(seen.at(1).title, QStringLiteral("Clear Cart"));
+    const QString notice = seen.at(0).content;
+    if (summary == QLatin1String("found")) {
+        QVERIFY2(notice.contains(QStringLiteral("was already stored as order %1").arg(*stored.constBegin())),
+                 qPrintable(notice));
+        QVERIFY(rejected.entryList(QDir::Files).isEmpty());
+    } else {
+        QVERIFY(summary != QLatin1String("unreadable") || blind.struck());
+        QVERIFY2(notice.contains(QStringLiteral("may already be stored")), qPrintable(notice));
+        QVERIFY2(notice.contains(QStringLiteral("It is not sent by itself")), qPrintable(notice));
+        QCOMPARE(rejected.entryList(QDir::Files), QStringList{pending});
+    }
+    QVERIFY(local.entryList({Helpers::AppHelpers::LostCheckoutPrefix + QStringLiteral("*")}).isEmpty());
+}
+
+void TestEndToEndSale::retryAfterTheTillWasKilled_data()
+{
+    QTest::addColumn<bool>("useApi");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("keep");
+    const struct
+    {
+        const char* name;
+        MarkedFaultProxy::Fault fault;
+        int keep;
+    } faults[] = {
+        {"dropped after the order went", MarkedFaultProxy::Fault::Drop, 0},
+        {"reply cut after 20 bytes", MarkedFaultProxy::Fault::Cut, 20},
+        {"reply held, then the connection lost", MarkedFaultProxy::Fault::Hold, 0},
+    };
+    for (const bool useApi : {true, false}) {
+        for (const auto& f : faults)
+            QTest::addRow("%s, %s", useApi ? "web" : "database", f.name) << useApi << int(f.fault) << f.keep;
+    }
+}
+
+// A till of its own (a child process) checks out a cart whose answer is lost
+// and is killed (SIGKILL) while it shows the message; started again, it
+// restores the cart from its files and checks it out again: exactly one
+// order at the back office, and the till says what it did.
+void TestEndToEndSale::retryAfterTheTillWasKilled()
+{
+    QFETCH(bool, useApi);
+    QFETCH(int, fault);
+    QFETCH(int, keep);
+    MarkedFaultProxy proxy(useApi ? m_backOffice.port(0) : m_backOffice.port(2),
+                           useApi ? QByteArray("/SubmitOrder") : MarkedFaultProxy::utf16("AddPOSOrder"),
+                           MarkedFaultProxy::Fault(fault), keep, 1500);
+    const auto connectionTo = [](quint16 port) {
+        return QStringLiteral("Data Source=127.0.0.1,%1;Initial Catalog=shop;User ID=till;Password=\"e2e;pw\"")
+            .arg(port);
+    };
+
+    // The till's own folders, as on a machine of its own.
+    QTemporaryDir home(QDir::temp().filePath(QStringLiteral("killed-till-XXXXXX")));
+    QVERIFY(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* folder : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"}) {
+        // Short names: the runtime folder holds the till's local socket.
+        const QString path = home.filePath(QString::fromLatin1(folder).toLower().remove(QStringLiteral("xdg_")));
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        env.insert(QString::fromLatin1(folder), path);
+    }
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QString::fromLatin1(TillUseApi), useApi ? QStringLiteral("1") : QStringLiteral("0"));
+    env.insert(QString::fromLatin1(TillDataUrl),
+               useApi ? QStringLiteral("http://127.0.0.1:%1/api/").arg(proxy.port()) : m_dataUrl);
+    env.insert(QString::fromLatin1(TillConnection), connectionTo(useApi ? m_backOffice.port(2) : proxy.port()));
+    env.insert(QString::fromLatin1(TillPrintUrl), QStringLiteral("http://127.0.0.1:%1").arg(m_backOffice.port(1)));
+    env.insert(QString::fromLatin1(TillCash), QString::number(20 + ++m_sales));
+    const QString tillData = home.filePath(QStringLiteral("data_home/Shop/ShopPos"));
+
+    // Starts the till; its report lines gather in lines.
+    QStringList lines;
+    QByteArray partial;
+    QProcess till;
+    till.setProgram(QCoreApplication::applicationFilePath());
+    till.setArguments({QStringLiteral("--till")});
+    till.setProcessChannelMode(QProcess::SeparateChannels);
+    till.setProcessEnvironment(env);
+    QObject::connect(&till, &QProcess::readyReadStandardError, &till,
+                     [&till] { std::fputs(till.readAllStandardError().constData(), stderr); });
+    QObject::connect(&till, &QProcess::readyReadStandardOutput, &till, [&] {
+        partial += till.readAllStandardOutput();
+        qsizetype end;
+        while ((end = partial.indexOf('\n')) >= 0) {
+            lines << QString::fromUtf8(partial.left(end));
+            partial.remove(0, end + 1);
+        }
+    });
+    const auto messages = [&lines] {
+        QList<Seen> seen;
+        for (const QString& line : std::as_const(lines)) {
+            const QStringList parts = line.split(QLatin1Char('\t'));
+            if (parts.size() == 3 && parts.at(0) == QLatin1String("MESSAGE"))
+                seen.append({parts.at(1), parts.at(2)});
+        }
+        return seen;
+    };
+
+    const QSet<int> before = OrderIds();
+    QProcessEnvironment first = env;
+    first.insert(QString::fromLatin1(TillScan), m_shelf.cola->Gtin() + QLatin1Char(',') + m_shelf.bread->Gtin());
+    till.setProcessEnvironment(first);
+    till.start();
+    QVERIFY(till.waitForStarted());
+    const auto errorShown = [&] {
+        return !messages().isEmpty() && messages().constLast().title == QLatin1String("Error Occurred");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(errorShown() || till.state() == QProcess::NotRunning, 90000);
+    QVERIFY2(till.state() == QProcess::Running, qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(messages().size(), 2);
+    QCOMPARE(messages().at(0).title, QStringLiteral("Checkout"));
+    QVERIFY2(messages().at(1).content.contains(QStringLiteral("The order may have been stored.")),
+             qPrintable(messages().at(1).content));
+    QVERIFY(proxy.struck());
+    // Killed while the cashier reads the message: nothing runs on from here.
+    till.kill();
+    QVERIFY(till.waitForFinished(30000));
+    QCOMPARE(till.exitStatus(), QProcess::CrashExit);
+    const QSet<int> stored = OrderIds() - before;
+    QCOMPARE(stored.size(), 1);  // the lost answer's order did arrive
+    // What the till kept of the sale across the kill: its cart, and the key
+    // with the attempt whose answer was lost.
+    QVERIFY(QFile::exists(QDir(tillData).filePath(App::CartFile)));
+    QFile record(QDir(tillData).filePath(Helpers::CartSale::FileName));
+    QVERIFY(record.open(QIODevice::ReadOnly));
+    const QJsonObject sale = QJsonDocument::fromJson(record.readAll()).object();
+    QVERIFY(!sale.value(QStringLiteral("Key")).toString().isEmpty());
+    QCOMPARE(sale.value(QStringLiteral("Uncertain")).toObject().value(QStringLiteral("Key")),
+             sale.value(QStringLiteral("Key")));
+
+    lines.clear();
+    partial.clear();
+    till.setProcessEnvironment(env);
+    till.start();
+    QVERIFY(till.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(till.state() == QProcess::NotRunning || errorShown(), 90000);
+    if (till.state() != QProcess::NotRunning) {
+        till.kill();
+        till.waitForFinished(30000);
+    }
+    QVERIFY2(lines.contains(QStringLiteral("CART\t2")), qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY2(lines.contains(QStringLiteral("DONE\t0")), qPrintable(lines.join(QLatin1Char('\n'))));
+    QCOMPARE(till.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(till.exitCode(), 0);
+    QStringList titles;
+    for (const Seen& seen : messages())
+        titles << seen.title;
+    if (useApi) {
+        // Sent again with the sale's key, kept across the kill: the back
+        // office answers with the first order.
+        QCOMPARE(titles, (QStringList{QStringLiteral("Checkout"), QStringLiteral("Clear Cart")}));
+    } else {
+        // Found in the order summary: nothing is sent.
+        QCOMPARE(
+            titles,
+            (QStringList{QStringLiteral("Checkout"), QStringLiteral("Order Stored"), QStringLiteral("Clear Cart")}));
+        QCOMPARE(messages().at(1).content,
+                 QStringLiteral("This sale was already stored as order %1.").arg(*stored.constBegin()));
+    }
+    QCOMPARE(OrderIds() - before, stored);
+    QVERIFY(!QFile::exists(QDir(tillData).filePath(App::CartFile)));
+}
+
 int main(int argc, char** argv)
 {
     if (argc > 1 && qstrcmp(argv[1], "--next-start") == 0)
         return RunNextStart(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], "--till") == 0)
+        return RunTill(argc, argv);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Shop"));
     QCoreApplication::setApplicationName(QStringLiteral("ShopPos"));

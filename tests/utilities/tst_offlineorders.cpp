@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTest>
 
@@ -173,6 +174,50 @@ private slots:
 
     // An order left as "sending" by a run that ended before the answer came
     // is sent again only where its key lets the back end know it again.
+    void lostCheckoutKeptWithTheOrder_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<bool>("sent");
+        // Both on the web route: the key covers the lost checkout; no look-up.
+        QTest::newRow("web checkout, web route") << QStringLiteral("web") << QStringLiteral("web") << true;
+        // A record that cannot be read never lets its order go unchecked.
+        QTest::newRow("unreadable record, web route") << QStringLiteral("web") << QStringLiteral("garbage") << false;
+        QTest::newRow("unreadable record, database route")
+            << QStringLiteral("database") << QStringLiteral("garbage") << false;
+    }
+
+    void lostCheckoutKeptWithTheOrder()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, record);
+        QFETCH(bool, sent);
+        answerOrders(route, QStringLiteral("accepted"));
+        const QString key = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+        const QString name = QStringLiteral("offlineorder_2024031514302507_%1.json").arg(key);
+        writeOrderFile(name, Json::StringifyUtf8(makeOrder(8)));
+        QByteArray lost = "{not json";
+        if (record == QLatin1String("web")) {
+            UncertainAttempt attempt{QDateTime::currentDateTimeUtc(), true, QString(), makeOrder(8)};
+            attempt.order->SetIdempotencyKey(key);
+            lost = QJsonDocument(ToJson(attempt)).toJson();
+        }
+        const QString recordName = AppHelpers::LostCheckoutPrefix + key + QStringLiteral(".json");
+        writeOrderFile(recordName, lost);
+
+        const AppHelpers::OfflineSubmission result = AppHelpers::SubmitOfflineOrders();
+
+        QCOMPARE(arrivals(), sent ? 1 : 0);
+        QCOMPARE(result.sent, sent ? 1 : 0);
+        QCOMPARE(setAsideOrders(), sent ? QStringList() : QStringList{name});
+        if (!sent) {
+            QCOMPARE(result.notices.size(), 1);
+            QVERIFY2(result.notices.first().contains(recordName), qPrintable(result.notices.first()));
+        }
+        QVERIFY(storedOrders().isEmpty());
+        QVERIFY(!QFile::exists(QDir(ApplicationData::localFolder()).filePath(recordName)));
+    }
+
     void orderLeftSendingByAnEarlierRun_data()
     {
         QTest::addColumn<QString>("route");
@@ -202,7 +247,10 @@ private slots:
             QCOMPARE(m_service.requests().first().header("Idempotency-Key"), key.toLatin1());
         QCOMPARE(setAsideOrders(), sentAgain ? QStringList() : QStringList{AppHelpers::SendingPrefix + name});
         QCOMPARE(result.notices.size(), sentAgain ? 0 : 1);
-        QVERIFY(QDir(ApplicationData::localFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+        // Nothing of the order is left; the sale record notes a sent order as the till's own.
+        QStringList left = QDir(ApplicationData::localFolder()).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll(CartSale::FileName);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
     }
 
     // A stored order whose answer is lost waits for the next time only where
