@@ -6,10 +6,13 @@
 #include "models/ZOLT_Product.h"
 #include "platform/Application.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
 #include <memory>
+
+class QWidget;
 
 namespace ZOLT::Win10 {
 
@@ -74,6 +77,20 @@ public:
     // What start-up and the cart restore have to tell the cashier once the
     // window is up, as title and text, in the order told.
     static QList<std::pair<QString, QString>>& PendingNotices();
+
+    // ---- The back office sent no list (AppLifecycle.cpp) ----------------
+    // A list of the catalogue that an empty or null answer never replaces.
+    enum class CatalogueList { Products, Manufacturers, Categories };
+    // The words of the "Catalogue" notice: the back office sent no such list
+    // (failure: why the fetch failed; empty: it answered with none), and
+    // what the till works from instead: the kept entries, saved on keptSince
+    // (invalid: not saved), or none.
+    static QString NoCatalogueText(CatalogueList list, const QString& failure, qsizetype kept,
+                                   const QDateTime& keptSince);
+    // The product list's notice, appended to PendingNotices under "Catalogue".
+    static void TellNoCatalogue(const QString& failure, const ProductList* kept, const QDateTime& keptSince);
+    // Shows the pending notices now, one after the other, over parent.
+    static void ShowPendingNotices(QWidget* parent);
     // Appends the crash entry to "logfile.txt" in the temporary folder.
     void App_UnhandledException(const Platform::UnhandledExceptionEventArgs& e);
 

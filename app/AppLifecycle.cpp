@@ -120,24 +120,6 @@ std::shared_ptr<App::ProductList> ReadCache(const QString& path)
     }
 }
 
-// What the cashier is told when start-up got no product list from the back
-// office: what went wrong (none: the list held no products) and what the
-// till sells from instead.
-void TellNoCatalogue(const QString& failure, const App::ProductList* kept, const QDateTime& keptSince)
-{
-    QString text = failure.isEmpty()
-        ? QStringLiteral("The back office sent no products.")
-        : QStringLiteral("The product list could not be fetched from the back office: %1").arg(failure);
-    if (kept && !kept->isEmpty())
-        text += QStringLiteral("\n\nThe till sells from the catalogue it saved on %1 (%2 products).")
-                    .arg(QLocale().toString(keptSince, QLocale::ShortFormat), QLocale().toString(kept->size()));
-    else
-        text += QStringLiteral("\n\nThe till has no catalogue of its own: scans and searches find nothing.");
-    text += QStringLiteral(" It asks the back office again at the next start, or when the cache is cleared in "
-                           "Settings.");
-    App::PendingNotices().append({QStringLiteral("Catalogue"), text});
-}
-
 // The catalogue: a cache younger than CacheExpiry hours; else, online, the
 // back end's list, which becomes the new cache; else the cache however old.
 // A list without products is no catalogue: a cache holding none is not
@@ -169,7 +151,7 @@ void LoadCatalogue(bool online)
             std::shared_ptr<App::ProductList> kept;
             if (cached)
                 kept = ReadCache(path);
-            TellNoCatalogue(MessageOf(e), kept.get(), cache.lastModified());
+            App::TellNoCatalogue(MessageOf(e), kept.get(), cache.lastModified());
             if (!kept)
                 throw;
             qWarning("The catalogue could not be fetched (%s); the cached one is used.", e.what());
@@ -184,7 +166,7 @@ void LoadCatalogue(bool online)
                 App::PosProducts() = kept;
             qWarning("The back office sent no products; %s",
                      kept && !kept->isEmpty() ? "the cached catalogue is used." : "the till has no catalogue.");
-            TellNoCatalogue(QString(), kept.get(), cache.lastModified());
+            App::TellNoCatalogue(QString(), kept.get(), cache.lastModified());
             return;
         }
         App::PosProducts() = fetched;
@@ -385,17 +367,9 @@ void App::OnLaunched(const LaunchActivatedEventArgs& args)
         if (!findChild<QObject*>(QStringLiteral("cartMirror"), Qt::FindDirectChildrenOnly))
             new CartMirror(this);
         window->SetContent(new Views::ShellPage);
-        if (!PendingNotices().isEmpty()) {
-            // Told once, when the till is ready to be looked at; one after
-            // the other, since one dialog is open at a time.
-            const auto notices = std::exchange(PendingNotices(), {});
-            QTimer::singleShot(0, window, [notices, window] {
-                for (const auto& [title, text] : notices) {
-                    MessageDialog notice(text, title, window);
-                    notice.ShowAndWait();
-                }
-            });
-        }
+        // Told once, when the till is ready to be looked at.
+        if (!PendingNotices().isEmpty())
+            QTimer::singleShot(0, window, [window] { ShowPendingNotices(window); });
     }
     window->Activate();
 }
@@ -452,6 +426,58 @@ QList<std::pair<QString, QString>>& App::PendingNotices()
 {
     static QList<std::pair<QString, QString>> notices;
     return notices;
+}
+
+void App::ShowPendingNotices(QWidget* parent)
+{
+    // One after the other, since one dialog is open at a time.
+    const auto notices = std::exchange(PendingNotices(), {});
+    for (const auto& [title, text] : notices) {
+        MessageDialog notice(text, title, parent);
+        notice.ShowAndWait();
+    }
+}
+
+QString App::NoCatalogueText(CatalogueList list, const QString& failure, qsizetype kept, const QDateTime& keptSince)
+{
+    struct Words
+    {
+        const char* items;  // what the list holds
+        const char* list;  // the list itself
+        const char* works;  // what the till does with the kept list
+        const char* none;  // what it does without one
+        const char* again;  // when it asks once more
+    };
+    static const Words products{"products", "product list", "The till sells from the catalogue",
+                                "The till has no catalogue of its own: scans and searches find nothing.",
+                                "at the next start, or when the cache is cleared in Settings."};
+    static const Words manufacturers{"manufacturers", "manufacturer list", "The screen shows the list",
+                                     "The screen has no list of its own.", "when the screen is opened next."};
+    static const Words categories{"categories", "category list", "The screen shows the list",
+                                  "The screen has no list of its own.", "when the screen is opened next."};
+    const Words& w = list == CatalogueList::Products ? products
+        : list == CatalogueList::Manufacturers       ? manufacturers
+                                                     : categories;
+    const QLocale locale;
+    QString text = failure.isEmpty()
+        ? QStringLiteral("The back office sent no %1.").arg(QLatin1String(w.items))
+        : QStringLiteral("The %1 could not be fetched from the back office: %2").arg(QLatin1String(w.list), failure);
+    if (kept > 0 && keptSince.isValid())
+        text += QStringLiteral("\n\n%1 it saved on %2 (%3 %4).")
+                    .arg(QLatin1String(w.works), locale.toString(keptSince, QLocale::ShortFormat),
+                         locale.toString(kept), QLatin1String(w.items));
+    else if (kept > 0)
+        text += QStringLiteral("\n\n%1 it has (%2 %3).")
+                    .arg(QLatin1String(w.works), locale.toString(kept), QLatin1String(w.items));
+    else
+        text += QStringLiteral("\n\n") + QLatin1String(w.none);
+    return text + QStringLiteral(" It asks the back office again ") + QLatin1String(w.again);
+}
+
+void App::TellNoCatalogue(const QString& failure, const ProductList* kept, const QDateTime& keptSince)
+{
+    PendingNotices().append({QStringLiteral("Catalogue"),
+                             NoCatalogueText(CatalogueList::Products, failure, kept ? kept->size() : 0, keptSince)});
 }
 
 void App::App_UnhandledException(const UnhandledExceptionEventArgs& e)

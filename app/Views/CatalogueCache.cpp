@@ -1,6 +1,7 @@
 #include "Views/CatalogueCache.h"
 
 #include "App.h"
+#include "platform/Messages.h"
 #include "utilities/ApplicationData.h"
 #include "utilities/AtomicFile.h"
 #include "utilities/LocalSettings.h"
@@ -83,10 +84,39 @@ template<class T> ObservableListPtr<T> CatalogueCache::ReadEntryFile(const QStri
     return list ? list : std::make_shared<ObservableList<T>>();
 }
 
+template<class T> ObservableListPtr<T> CatalogueCache::HeldEntries(const QString& path)
+{
+    if (QFileInfo(path).isFile()) {
+        try {
+            return ReadEntryFile<T>(path);
+        } catch (const std::exception& e) {
+            qWarning("%s could not be read: %s", qPrintable(QDir::toNativeSeparators(path)), e.what());
+        }
+    }
+    return std::make_shared<ObservableList<T>>();
+}
+
+QString CatalogueCache::FailureOf(const std::exception& e)
+{
+    return Platform::MessageOf(e);
+}
+
+QString CatalogueCache::NothingSent(const QString& fileName, const QString& failure, qsizetype kept,
+                                    const QString& path)
+{
+    qWarning("%s was not replaced: %s", qPrintable(fileName),
+             failure.isEmpty() ? "the back office sent an empty list" : qPrintable(failure));
+    const App::CatalogueList list =
+        fileName == CatalogueFiles::Categories ? App::CatalogueList::Categories : App::CatalogueList::Manufacturers;
+    return App::NoCatalogueText(list, failure, kept, QFileInfo(path).lastModified());
+}
+
 template QByteArray CatalogueCache::Stringify(const ObservableListPtr<Core::Models::ZOLT_Manufacturer>&);
 template QByteArray CatalogueCache::Stringify(const ObservableListPtr<Core::Models::ZOLT_Category>&);
 template ObservableListPtr<Core::Models::ZOLT_Manufacturer> CatalogueCache::ReadEntryFile(const QString&);
 template ObservableListPtr<Core::Models::ZOLT_Category> CatalogueCache::ReadEntryFile(const QString&);
+template ObservableListPtr<Core::Models::ZOLT_Manufacturer> CatalogueCache::HeldEntries(const QString&);
+template ObservableListPtr<Core::Models::ZOLT_Category> CatalogueCache::HeldEntries(const QString&);
 
 void CatalogueCache::LoadProductCache(const QString& fileName, bool online, ProductCache& cache)
 {

@@ -53,27 +53,48 @@ public:
 
     // ---- Entry lists ----
     // The file's list when usable; else, online, the fetched list, which is
-    // written to the file; else an empty list. A failed read or fetch gives
-    // an empty list and no message; a failed write keeps the fetched list.
+    // written to the file; else an empty list. A fetch that brings no entries
+    // (an empty or null answer, or a failure) replaces no list the till
+    // holds: the file's list is kept however old, and told gets the
+    // "Catalogue" notice's words. Over no list an empty answer is simply none
+    // (a shop without any), not written, so the next visit asks again; a
+    // failed fetch then gives an empty list and no message. A failed read
+    // gives an empty list; a failed write keeps the fetched list.
     template<class T>
     static Core::Models::ObservableListPtr<T> LoadEntryList(
-        const QString& fileName, bool online, const std::function<Core::Models::ObservableListPtr<T>()>& fetch)
+        const QString& fileName, bool online, const std::function<Core::Models::ObservableListPtr<T>()>& fetch,
+        QString* told = nullptr)
     {
         try {
             const QString path = LocalPath(fileName);
             if (IsUsable(path, online, QDateTime::currentDateTime(), ExpiryHours()))
                 return ReadEntryFile<T>(path);
             if (online) {
-                auto fetched = fetch();
-                if (!fetched)
-                    fetched = std::make_shared<Core::Models::ObservableList<T>>();
+                QString failure;
+                Core::Models::ObservableListPtr<T> fetched;
                 try {
-                    WriteEntryList(fileName, fetched);
+                    fetched = fetch();
                 } catch (const std::exception& e) {
-                    // A full disk costs the cache, not the list just fetched.
-                    qWarning("%s could not be written: %s", qPrintable(fileName), e.what());
+                    failure = FailureOf(e);
                 }
-                return fetched;
+                if (failure.isEmpty() && fetched && !fetched->isEmpty()) {
+                    try {
+                        WriteEntryList(fileName, fetched);
+                    } catch (const std::exception& e) {
+                        // A full disk costs the cache, not the list just fetched.
+                        qWarning("%s could not be written: %s", qPrintable(fileName), e.what());
+                    }
+                    return fetched;
+                }
+                const auto held = HeldEntries<T>(path);
+                if (!held->isEmpty()) {
+                    const QString text = NothingSent(fileName, failure, held->size(), path);
+                    if (told)
+                        *told = text;
+                    return held;
+                }
+                if (!failure.isEmpty())
+                    qWarning("%s could not be loaded: %s", qPrintable(fileName), qPrintable(failure));
             }
         } catch (const std::exception& e) {
             qWarning("%s could not be loaded: %s", qPrintable(fileName), e.what());
@@ -130,14 +151,17 @@ public:
     // one and leaves the shown list.
     template<class Entry> static void MoveCounts(const ProductPtr& product, Entry& target, Entry* selected)
     {
-        target.SetTotalCount(target.TotalCount() + 1);
+        AddCounts(target, *product, 1);
         if (selected)
-            selected->SetTotalCount(selected->TotalCount() - 1);
-        if (product->Active()) {
-            target.SetPublishedCount(target.PublishedCount() + 1);
-            if (selected)
-                selected->SetPublishedCount(selected->PublishedCount() - 1);
-        }
+            AddCounts(*selected, *product, -1);
+    }
+    // Adds delta to the entry's product count, and to its active count when
+    // product is active.
+    template<class Entry> static void AddCounts(Entry& entry, const Product& product, int delta)
+    {
+        entry.SetTotalCount(entry.TotalCount() + delta);
+        if (product.Active())
+            entry.SetPublishedCount(entry.PublishedCount() + delta);
     }
     static void AppendToCache(ProductCache& cache, int entryId, const ProductPtr& product);
     // Removes the first product with that id from the entry's cached list;
@@ -152,6 +176,12 @@ private:
     static QByteArray ReadWhole(const QString& path);
     template<class T> static QByteArray Stringify(const Core::Models::ObservableListPtr<T>& list);
     template<class T> static Core::Models::ObservableListPtr<T> ReadEntryFile(const QString& path);
+    // The list file's entries whatever its age; empty when it is absent or
+    // cannot be read.
+    template<class T> static Core::Models::ObservableListPtr<T> HeldEntries(const QString& path);
+    static QString FailureOf(const std::exception& e);
+    // The notice for the list file's entries kept from path: logged, and its words returned.
+    static QString NothingSent(const QString& fileName, const QString& failure, qsizetype kept, const QString& path);
 };
 
 }  // namespace ZOLT::Win10::Views

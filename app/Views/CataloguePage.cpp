@@ -238,4 +238,69 @@ void CataloguePage::PrdItemClicked(const ProductPtr& product)
     lstProducts->Model()->RefreshAll();
 }
 
+void CataloguePage::ProductDeleted(const ProductPtr& product)
+{
+    const std::optional<int> selected = SelectedEntryId();
+    if (!selected)
+        return;
+    CatalogueCache::RemoveFromCache(EntryProducts(), *selected, product->ProductId());
+    CountSelected(*product, -1);
+    KeepCountsInFile();
+}
+
+void CataloguePage::ProductReset(const ProductPtr& rebuilt, qsizetype index)
+{
+    const std::optional<int> selected = SelectedEntryId();
+    if (!selected)
+        return;
+    const ProductListPtr list = EntryProducts().value(*selected);
+    if (!list)
+        return;
+    qsizetype matches = 0;
+    for (const ProductPtr& p : *list)
+        matches += p && p->ProductId() == rebuilt->ProductId();
+    if (matches != 1)
+        return;
+    CatalogueCache::RemoveFromCache(EntryProducts(), *selected, rebuilt->ProductId());
+    list->insert(qBound(qsizetype(0), index, list->size()), rebuilt);
+}
+
+void CataloguePage::ProductMoved(const ProductPtr& product, int targetId, bool leaveSelectedCache)
+{
+    CatalogueCache::AppendToCache(EntryProducts(), targetId, product);
+    if (const std::optional<int> selected = SelectedEntryId(); selected && leaveSelectedCache) {
+        if (const ProductListPtr from = EntryProducts().value(*selected))
+            from->remove(product);
+    }
+    if (const ProductListPtr shown = ShownProducts())
+        shown->remove(product);
+    KeepCountsInFile();
+}
+
+void CataloguePage::KeepCountsInFile()
+{
+    try {
+        WriteEntryList();
+    } catch (const std::exception& e) {
+        ShowMessage(Platform::MessageOf(e));
+    }
+    CountsChanged();
+}
+
+void CataloguePage::ShowFailure(const QString& what, const std::exception& e)
+{
+    ShowMessage(QStringLiteral("%1: %2").arg(what, Platform::MessageOf(e)));
+}
+
+void CataloguePage::OnNavigatedFrom(const Platform::NavigationEventArgs& e)
+{
+    try {
+        CatalogueCache::WriteProductCache(ProductCacheFile(), EntryProducts());
+    } catch (const std::exception& error) {
+        // The old file stays whole; the next visit fetches what it lacks.
+        qWarning("%s could not be written: %s", qPrintable(ProductCacheFile()), error.what());
+    }
+    Page::OnNavigatedFrom(e);
+}
+
 }  // namespace ZOLT::Win10::Views

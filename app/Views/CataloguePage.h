@@ -2,14 +2,19 @@
 // The half that the manufacturers and categories screens share: the
 // information bar, the search box with its suggestions, the active-only
 // switch and the product grid of the selected entry, the drag data of a
-// product and the product editor with what follows it. Each screen supplies
-// the entry list beside it, how the grid's base list is found, and what a
-// deleted or reset product changes in its product cache.
+// product, the product editor with what a deleted or reset product changes
+// in the product cache and the counts, a product moved to another entry, and
+// the product cache written when the screen is left. Each screen supplies
+// the entry list beside it, how the grid's base list is found, its product
+// cache, the selected entry and that entry's counts.
 
 #include "Views/CatalogueCache.h"
 #include "platform/Page.h"
 
 #include <QList>
+
+#include <exception>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -91,14 +96,46 @@ protected:
     virtual void OnDragStarting() {}
     // Runs when a product drag has ended, wherever it was let go.
     virtual void OnDragCompleted() {}
-    // The editor deleted product, which has already left the shown list.
-    virtual void ProductDeleted(const ProductPtr& product) = 0;
-    // The editor was reset: rebuilt, made from the copy taken before the
-    // editor opened, has replaced the edited product at index of the shown list.
-    virtual void ProductReset(const ProductPtr& rebuilt, qsizetype index) = 0;
+    // The screen's product cache: entry id → that entry's products.
+    virtual ProductCache& EntryProducts() = 0;
+    // Where the product cache is kept between visits.
+    virtual QString ProductCacheFile() const = 0;
+    // The selected entry's id; none while no entry is selected.
+    virtual std::optional<int> SelectedEntryId() const = 0;
+    // Adds delta to the selected entry's product count, and to its active
+    // count when product is active.
+    virtual void CountSelected(const Product& product, int delta) = 0;
+    // Writes the entry list to its file; failures are thrown.
+    virtual void WriteEntryList() = 0;
+    // Runs after the entries' counts changed.
+    virtual void CountsChanged() {}
+
+    // The product cache goes to its file when the screen is left.
+    void OnNavigatedFrom(const Platform::NavigationEventArgs& e) override;
+
+    // A failure in the bar: the screen's words, then the failure's own.
+    void ShowFailure(const QString& what, const std::exception& e);
+    // Writes the entry list file after counts changed (the next visit reads
+    // the list from it, and the delete button trusts its counts); a failure
+    // is shown.
+    void KeepCountsInFile();
+    // The back end took product for the entry targetId, which is not the
+    // selected one (the counts have moved): it joins that entry's cached
+    // list, leaves the grid and, with leaveSelectedCache, the selected
+    // entry's cached list; the list file keeps the counts.
+    void ProductMoved(const ProductPtr& product, int targetId, bool leaveSelectedCache);
 
 private:
     QWidget* BuildProductPane();
+    // The editor deleted product, which has already left the shown list: it
+    // leaves the selected entry's cached list and counts.
+    void ProductDeleted(const ProductPtr& product);
+    // The editor was reset: rebuilt, made from the copy taken before the
+    // editor opened, has replaced the edited product at index of the shown
+    // list; it replaces the product in the selected entry's cached list when
+    // that holds exactly one product of its id (the cached list's order need
+    // not be the grid's, and an index there means nothing for two or none).
+    void ProductReset(const ProductPtr& rebuilt, qsizetype index);
 
     QWidget* m_productPane;
 };

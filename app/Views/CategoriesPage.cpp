@@ -75,8 +75,11 @@ void CategoriesPage::OnNavigatedTo(const Platform::NavigationEventArgs& e)
 {
     CataloguePage::OnNavigatedTo(e);
     const bool online = CatalogueCache::IsOnline();
-    allCategs = CatalogueCache::LoadEntryList<Category>(CatalogueFiles::Categories, online,
-                                                        [] { return APIService::Categories(); });
+    QString told;
+    allCategs = CatalogueCache::LoadEntryList<Category>(
+        CatalogueFiles::Categories, online, [] { return APIService::Categories(); }, &told);
+    if (!told.isEmpty())
+        ShowMessage(told);
     CatalogueCache::LoadProductCache(CatalogueFiles::CategoryProducts, online, dctCtg);
 
     for (const CategoryPtr& c : *allCategs) {
@@ -89,17 +92,6 @@ void CategoriesPage::OnNavigatedTo(const Platform::NavigationEventArgs& e)
     // The back end's category -1 closes the roots; without one there is none.
     if (const CategoryPtr other = FindCategory(-1))
         tVCateg->AppendNode(nullptr, other, false);
-}
-
-void CategoriesPage::OnNavigatedFrom(const Platform::NavigationEventArgs& e)
-{
-    try {
-        CatalogueCache::WriteProductCache(CatalogueFiles::CategoryProducts, dctCtg);
-    } catch (const std::exception& error) {
-        // The old file stays whole; the products are fetched anyway.
-        qWarning("The categories' products could not be cached: %s", error.what());
-    }
-    CataloguePage::OnNavigatedFrom(e);
 }
 
 void CategoriesPage::GetChildren(QTreeWidgetItem* parentNode, int parentId)
@@ -255,60 +247,34 @@ void CategoriesPage::CtgDropProduct(QTreeWidgetItem* node, QDropEvent* e)
     e->accept();
     try {
         APIService::UpdateProductCetegory(target->id(), product->ProductId());
-        if (!selectedCtg || target->id() != selectedCtg->id()) {
-            CatalogueCache::MoveCounts(product, *target, selectedCtg.get());
-            CatalogueCache::AppendToCache(dctCtg, target->id(), product);
-            if (const ProductListPtr shown = ShownProducts())
-                shown->remove(product);
-        }
-    } catch (const std::exception&) {
-        ShowMessage(QStringLiteral("Error Updating Product Category"));
-        tVCateg->RefreshTexts();
+    } catch (const std::exception& error) {
+        ShowFailure(QStringLiteral("Error Updating Product Category"), error);
         return;
     }
-    if (!selectedCtg || target->id() != selectedCtg->id())
-        KeepCountsInFile();
-    tVCateg->RefreshTexts();
-}
-
-void CategoriesPage::KeepCountsInFile()
-{
-    // The next visit reads the list from the file, and the delete button
-    // trusts its counts.
-    try {
-        RefreshCtgCache();
-    } catch (const std::exception& e) {
-        ShowMessage(Platform::MessageOf(e));
+    // The selected category's cached list keeps the product: its next
+    // invocation fetches anyway.
+    if (!selectedCtg || target->id() != selectedCtg->id()) {
+        CatalogueCache::MoveCounts(product, *target, selectedCtg.get());
+        ProductMoved(product, target->id(), false);
     }
 }
 
-void CategoriesPage::ProductDeleted(const ProductPtr& product)
+std::optional<int> CategoriesPage::SelectedEntryId() const
 {
-    if (!selectedCtg)
-        return;
-    CatalogueCache::RemoveFromCache(dctCtg, selectedCtg->id(), product->ProductId());
-    selectedCtg->SetTotalCount(selectedCtg->TotalCount() - 1);
-    if (product->Active())
-        selectedCtg->SetPublishedCount(selectedCtg->PublishedCount() - 1);
-    KeepCountsInFile();
-    tVCateg->RefreshTexts();
+    if (selectedCtg)
+        return selectedCtg->id();
+    return std::nullopt;
 }
 
-void CategoriesPage::ProductReset(const ProductPtr& rebuilt, qsizetype index)
+void CategoriesPage::CountSelected(const Product& product, int delta)
 {
-    if (!selectedCtg)
-        return;
-    const auto cached = dctCtg.constFind(selectedCtg->id());
-    if (cached == dctCtg.constEnd() || !cached.value())
-        return;
-    const ProductListPtr list = cached.value();
-    qsizetype matches = 0;
-    for (const ProductPtr& p : *list)
-        matches += p && p->ProductId() == rebuilt->ProductId();
-    if (matches != 1)
-        return;
-    CatalogueCache::RemoveFromCache(dctCtg, selectedCtg->id(), rebuilt->ProductId());
-    list->insert(qBound(qsizetype(0), index, list->size()), rebuilt);
+    if (selectedCtg)
+        CatalogueCache::AddCounts(*selectedCtg, product, delta);
+}
+
+void CategoriesPage::CountsChanged()
+{
+    tVCateg->RefreshTexts();
 }
 
 }  // namespace ZOLT::Win10::Views

@@ -69,18 +69,19 @@ public:
 
 protected:
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
-    void OnNavigatedFrom(const Platform::NavigationEventArgs& e) override;
 
     ProductListPtr BuildShownList() override { return GetCtgProducts(); }
     void SearchCleared() override { RefreshShown(); }
-    void ProductDeleted(const ProductPtr& product) override;
-    void ProductReset(const ProductPtr& rebuilt, qsizetype index) override;
+    ProductCache& EntryProducts() override { return dctCtg; }
+    QString ProductCacheFile() const override { return CatalogueFiles::CategoryProducts; }
+    std::optional<int> SelectedEntryId() const override;
+    void CountSelected(const Product& product, int delta) override;
+    void WriteEntryList() override { RefreshCtgCache(); }
+    void CountsChanged() override;
 
 private:
     void BuildLayout();
     CategoryPtr FindCategory(int id) const;
-    // Writes the list file after counts changed; a failure is shown.
-    void KeepCountsInFile();
     // A new category named by txtNewCategory under parent, in the list and the cache file.
     CategoryPtr AddCategory(int parent);
 

@@ -31,7 +31,10 @@ using Core::Services::APIService;
 Manufacturers::Manufacturers(QWidget* parent) : CataloguePage(parent)
 {
     BuildLayout();
-    dtx = GetAllManufacturers();
+    QString told;
+    dtx = GetAllManufacturers(&told);
+    if (!told.isEmpty())
+        ShowMessage(told);
     // The rows follow the list before the display-order save runs, so that a
     // failing save still leaves every row on screen.
     lstMfg->SetItemsSource(dtx);
@@ -102,10 +105,10 @@ void Manufacturers::BuildLayout()
     connect(lstMfg, &Controls::ManufacturerList::ReorderRequested, this, &Manufacturers::Reorder);
 }
 
-std::shared_ptr<Manufacturers::ManufacturerList> Manufacturers::GetAllManufacturers()
+std::shared_ptr<Manufacturers::ManufacturerList> Manufacturers::GetAllManufacturers(QString* told)
 {
-    return CatalogueCache::LoadEntryList<Manufacturer>(CatalogueFiles::Manufacturers, CatalogueCache::IsOnline(),
-                                                       [] { return APIService::Manufacturers(); });
+    return CatalogueCache::LoadEntryList<Manufacturer>(
+        CatalogueFiles::Manufacturers, CatalogueCache::IsOnline(), [] { return APIService::Manufacturers(); }, told);
 }
 
 void Manufacturers::RefreshMfgCache()
@@ -117,17 +120,6 @@ void Manufacturers::OnNavigatedTo(const Platform::NavigationEventArgs& e)
 {
     CatalogueCache::LoadProductCache(CatalogueFiles::ManufacturerProducts, CatalogueCache::IsOnline(), dctMfg);
     CataloguePage::OnNavigatedTo(e);
-}
-
-void Manufacturers::OnNavigatedFrom(const Platform::NavigationEventArgs& e)
-{
-    try {
-        CatalogueCache::WriteProductCache(CatalogueFiles::ManufacturerProducts, dctMfg);
-    } catch (const std::exception& error) {
-        // The old file stays whole; the next visit fetches what it lacks.
-        qWarning("The manufacturers' products could not be cached: %s", error.what());
-    }
-    CataloguePage::OnNavigatedFrom(e);
 }
 
 Manufacturers::ManufacturerPtr Manufacturers::FindManufacturer(int id) const
@@ -324,9 +316,9 @@ void Manufacturers::DropProduct(ManufacturerRow* panel, QDropEvent* e)
     bool assigned = true;
     try {
         APIService::UpdateProductManafucturer(target->id(), product->ProductId());
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         assigned = false;
-        ShowMessage(QStringLiteral("Error updating Manufacturer"));
+        ShowFailure(QStringLiteral("Error updating Manufacturer"), error);
     }
     e->setDropAction(Qt::LinkAction);
     e->accept();
@@ -335,53 +327,22 @@ void Manufacturers::DropProduct(ManufacturerRow* panel, QDropEvent* e)
     const ManufacturerPtr selected = lstMfg->SelectedItem();
     if (assigned && (!selected || target->id() != selected->id())) {
         CatalogueCache::MoveCounts(product, *target, selected.get());
-        CatalogueCache::AppendToCache(dctMfg, target->id(), product);
-        if (selected) {
-            const auto from = dctMfg.constFind(selected->id());
-            if (from != dctMfg.constEnd() && from.value())
-                from.value()->remove(product);
-        }
-        if (const ProductListPtr shown = ShownProducts())
-            shown->remove(product);
-        KeepCountsInFile();
+        ProductMoved(product, target->id(), true);
     }
     MfgListDragLeave(panel);
 }
 
-void Manufacturers::ProductDeleted(const ProductPtr& product)
+std::optional<int> Manufacturers::SelectedEntryId() const
 {
-    const ManufacturerPtr selected = lstMfg->SelectedItem();
-    if (!selected)
-        return;
-    selected->SetTotalCount(selected->TotalCount() - 1);
-    if (product->Active())
-        selected->SetPublishedCount(selected->PublishedCount() - 1);
-    CatalogueCache::RemoveFromCache(dctMfg, selected->id(), product->ProductId());
-    KeepCountsInFile();
+    if (const ManufacturerPtr selected = lstMfg->SelectedItem())
+        return selected->id();
+    return std::nullopt;
 }
 
-void Manufacturers::KeepCountsInFile()
+void Manufacturers::CountSelected(const Product& product, int delta)
 {
-    // The next visit reads the list from the file, and the delete button
-    // trusts its counts.
-    try {
-        RefreshMfgCache();
-    } catch (const std::exception& e) {
-        ShowMessage(Platform::MessageOf(e));
-    }
-}
-
-void Manufacturers::ProductReset(const ProductPtr& rebuilt, qsizetype index)
-{
-    const ManufacturerPtr selected = lstMfg->SelectedItem();
-    if (!selected)
-        return;
-    const auto cached = dctMfg.constFind(selected->id());
-    if (cached == dctMfg.constEnd() || !cached.value())
-        return;
-    const ProductListPtr list = cached.value();
-    CatalogueCache::RemoveFromCache(dctMfg, selected->id(), rebuilt->ProductId());
-    list->insert(qBound(qsizetype(0), index, list->size()), rebuilt);
+    if (const ManufacturerPtr selected = lstMfg->SelectedItem())
+        CatalogueCache::AddCounts(*selected, product, delta);
 }
 
 }  // namespace ZOLT::Win10::Views

@@ -55,7 +55,8 @@ public:
     QPushButton* btnDelMfg;
 
     // The list from "manufacturers.json" or the back end; empty on failure.
-    static std::shared_ptr<ManufacturerList> GetAllManufacturers();
+    // A back office that sent none leaves the file's list, and told says so.
+    static std::shared_ptr<ManufacturerList> GetAllManufacturers(QString* told = nullptr);
     void RefreshMfgCache();
     ProductListPtr GetMfgProducts();
 
@@ -73,7 +74,6 @@ public:
 
 protected:
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
-    void OnNavigatedFrom(const Platform::NavigationEventArgs& e) override;
 
     ProductListPtr BuildShownList() override { return GetMfgProducts(); }
     void SearchCleared() override
@@ -83,14 +83,15 @@ protected:
     }
     void OnDragStarting() override;
     void OnDragCompleted() override;
-    void ProductDeleted(const ProductPtr& product) override;
-    void ProductReset(const ProductPtr& rebuilt, qsizetype index) override;
+    ProductCache& EntryProducts() override { return dctMfg; }
+    QString ProductCacheFile() const override { return CatalogueFiles::ManufacturerProducts; }
+    std::optional<int> SelectedEntryId() const override;
+    void CountSelected(const Product& product, int delta) override;
+    void WriteEntryList() override { RefreshMfgCache(); }
 
 private:
     void BuildLayout();
     ManufacturerPtr FindManufacturer(int id) const;
-    // Writes the list file after counts changed; a failure is shown.
-    void KeepCountsInFile();
     void Reorder(int from, int to);
 
     Core::Models::Subscription m_dtxSubscription;

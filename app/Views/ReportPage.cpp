@@ -4,7 +4,6 @@
 #include "platform/FingerScroll.h"
 #include "platform/Messages.h"
 #include "platform/Theme.h"
-#include "utilities/AppHelpers.Export.h"
 #include "utilities/Converters.h"
 
 #include <QCalendarWidget>
@@ -255,7 +254,7 @@ void ReportPage::ExportTable(const std::function<SqlTable(const QDateTime&, cons
     SqlTable table;
     if (!Guarded([&] { table = fetch(From(), To()); }))
         return;
-    Helpers::AppHelpers::ExportReport(window(), table, suggestedFileName);
+    ExportReport(window(), table, suggestedFileName);
 }
 
 void ReportPage::FitColumns(QTableView* view)

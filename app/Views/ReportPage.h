@@ -69,7 +69,7 @@ protected:
     bool Guarded(const std::function<void()>& step);
 
     // The export flow: the table first (a failure shows on the page), then
-    // the save picker.
+    // the save picker (ExportReport below).
     void ExportTable(const std::function<Core::Helpers::SqlTable(const QDateTime&, const QDateTime&)>& fetch,
                      const QString& suggestedFileName);
 
@@ -141,5 +141,13 @@ private:
     QList<Column> m_columns;
     QList<Record> m_rows;
 };
+
+// The export flow after the screen has fetched its table
+// (ReportPage.Export.cpp): a save picker in the Documents folder with the one
+// choice "Excel" (.xlsx) and the suggested name; cancel writes and shows
+// nothing; otherwise the file is replaced whole with the table's workbook,
+// and a failure shows its message under "Could Not save this file".
+// Returns the path written, or empty text.
+QString ExportReport(QWidget* parent, const Core::Helpers::SqlTable& table, const QString& suggestedFileName);
 
 }  // namespace ZOLT::Win10::Views

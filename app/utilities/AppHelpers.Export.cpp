@@ -1,8 +1,6 @@
 #include "utilities/AppHelpers.Export.h"
 
 #include "models/Decimal.h"
-#include "platform/FileSavePicker.h"
-#include "platform/MessageDialog.h"
 #include "platform/Messages.h"
 #include "utilities/AtomicFile.h"
 
@@ -683,25 +681,6 @@ QByteArray ExportDataTableToExcel(const ExportTable& dataTable, const QString& f
 void SaveWorkbook(const ExportTable& table, const QString& path)
 {
     AtomicFile::replaceWith(path, [&](QIODevice& out) { WriteWorkbook(table, out); });
-}
-
-QString ExportReport(QWidget* parent, const SqlTable& table, const QString& suggestedFileName)
-{
-    Platform::FileSavePicker picker;
-    picker.SuggestedStartLocation = Platform::PickerLocationId::DocumentsLibrary;
-    picker.FileTypeChoices.append(Platform::FileTypeChoice{QStringLiteral("Excel"), {QStringLiteral(".xlsx")}});
-    picker.SuggestedFileName = suggestedFileName;
-    const QString path = picker.PickSaveFile(parent);
-    if (path.isEmpty())
-        return {};
-    try {
-        SaveWorkbook(SqlExportTable(table), path);
-        return path;
-    } catch (const std::exception& e) {
-        Platform::MessageDialog failed(Platform::MessageOf(e), QStringLiteral("Could Not save this file"), parent);
-        failed.ShowAndWait();
-        return {};
-    }
 }
 
 }  // namespace ZOLT::Win10::Helpers::AppHelpers

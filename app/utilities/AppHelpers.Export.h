@@ -1,7 +1,7 @@
 #pragma once
 // The spreadsheet export of the reports: a result table written as an
-// Office Open XML workbook (one worksheet "Sheet1"), and the export flow that
-// both report screens run from their export button.
+// Office Open XML workbook (one worksheet "Sheet1"). Failures are thrown:
+// asking for the file and showing a failure belong to the report screens.
 //
 // The package holds only the workbook, one worksheet, a styles part and the
 // parts every package has (content types, relationships): no shared strings,
@@ -29,7 +29,6 @@
 #include <QVariant>
 
 class QIODevice;
-class QWidget;
 
 namespace ZOLT::Win10::Helpers::AppHelpers {
 
@@ -79,12 +78,5 @@ QByteArray ExportDataTableToExcel(const ExportTable& dataTable, const QString& f
 // renamed, so a failure (full disk, read-only folder) leaves the earlier file
 // as it was. Failures are FileError.
 void SaveWorkbook(const ExportTable& table, const QString& path);
-
-// The export flow after the screen has fetched its table: a save picker in
-// the Documents folder with the one choice "Excel" (.xlsx) and the suggested
-// name; cancel writes and shows nothing; otherwise the file is replaced whole,
-// and a failure shows its message under "Could Not save this file".
-// Returns the path written, or empty text.
-QString ExportReport(QWidget* parent, const Core::Helpers::SqlTable& table, const QString& suggestedFileName);
 
 }  // namespace ZOLT::Win10::Helpers::AppHelpers

@@ -145,8 +145,10 @@ private slots:
             << cached << 18 << true << false << fetched << 1 << fetched;
         QTest::newRow("online, no file: fetched and written")
             << QByteArray() << 0 << true << false << fetched << 1 << fetched;
-        QTest::newRow("online, fetch fails: empty, file kept")
-            << cached << 30 << true << true << QStringList{} << 1 << QStringList{"Cached"};
+        QTest::newRow("online, fetch fails: the old file, kept")
+            << cached << 30 << true << true << QStringList{"Cached"} << 1 << QStringList{"Cached"};
+        QTest::newRow("online, no file, fetch fails: empty")
+            << QByteArray() << 0 << true << true << QStringList{} << 1 << QStringList{};
         QTest::newRow("young file that is not JSON: empty")
             << QByteArray("[{\"id\":") << 1 << true << false << QStringList{} << 0 << QStringList{};
     }

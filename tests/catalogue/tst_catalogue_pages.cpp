@@ -532,7 +532,11 @@ private slots:
         QVERIFY(DragEnter(row(page, 3), *drag));
         reply("PUT", "/UpdateProductManufacturer/14/101", "down", 500);
         QVERIFY(Drop(row(page, 3), *drag));
-        QCOMPARE(page->InfoMsg->text(), QStringLiteral("Error updating Manufacturer"));
+        // The screen's words, then why.
+        QVERIFY2(page->InfoMsg->text().startsWith(QStringLiteral("Error updating Manufacturer: "))
+                     && page->InfoMsg->text().contains(QStringLiteral("500")),
+                 qPrintable(page->InfoMsg->text()));
+        Screenshot(page, QStringLiteral("manufacturers-drop-failed.png"));
         QCOMPARE(page->dtx->at(0)->TotalCount(), 3);
         QCOMPARE(page->dtx->at(3)->TotalCount(), 5);
         QCOMPARE(shownNames(page), (QStringList{"Apple juice", "Apple pie", "Pineapple"}));
@@ -932,6 +936,125 @@ private slots:
         QCOMPARE(page->dctMfg.value(11)->size(), 2);
     }
 
+    // The reset puts the copy back into the brand's cached list only where
+    // that list holds the product once: a list that holds it twice, or not
+    // at all, has no place that index means.
+    void editorResetReplacesOnlyAOneMatch_data()
+    {
+        QTest::addColumn<int>("copies");  // of the product in the cached list
+        QTest::newRow("once: replaced") << 1;
+        QTest::newRow("not at all: unchanged") << 0;
+        QTest::newRow("twice: unchanged") << 2;
+    }
+
+    void editorResetReplacesOnlyAOneMatch()
+    {
+        QFETCH(int, copies);
+        auto* page = openBrands(fourBrands);
+        reply("GET", "/ProductsForManufacturer/1.13/11", ProductsJson(acmeProducts()));
+        select(page, 0);
+        const auto pie = page->ShownProducts()->at(1);
+        // The cached list is no longer the grid's list (a later visit's, say).
+        CatalogueCache::ProductList::Items cachedItems{page->ShownProducts()->at(2)};
+        for (int i = 0; i < copies; ++i)
+            cachedItems.append(i == 0 ? pie : Product(102, "Apple pie again", "111"));
+        const auto cached = std::make_shared<CatalogueCache::ProductList>(cachedItems);
+        page->dctMfg.insert(11, cached);
+
+        ZoltTest::onNextModal([](QWidget* modal) {
+            auto* editor = qobject_cast<Controls::ProductDialog*>(modal);
+            QVERIFY(editor);
+            QTest::mouseClick(editor->SecondaryButton(), Qt::LeftButton);
+        });
+        page->PrdItemClicked(pie);
+        const auto rebuilt = page->ShownProducts()->at(1);
+        QVERIFY(rebuilt != pie);
+        if (copies == 1)
+            QCOMPARE(cached->items(), (CatalogueCache::ProductList::Items{cachedItems.at(0), rebuilt}));
+        else
+            QCOMPARE(cached->items(), cachedItems);
+    }
+
+    // A back office that sends no list (an empty one, or null) over a list
+    // file that is merely old: the screen keeps the file's list, says so,
+    // and the file stays as it was. Over no file, an empty list is simply a
+    // shop without any.
+    void noListReplacesTheOneHeld_data()
+    {
+        QTest::addColumn<bool>("categories");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("held");
+        QTest::addColumn<QString>("told");  // the bar's first words; empty: no bar
+        for (const bool categories : {false, true}) {
+            const char* screen = categories ? "categories" : "manufacturers";
+            const QString none = categories ? QStringLiteral("The back office sent no categories.")
+                                            : QStringLiteral("The back office sent no manufacturers.");
+            const QString failed = categories
+                ? QStringLiteral("The category list could not be fetched from the back office: ")
+                : QStringLiteral("The manufacturer list could not be fetched from the back office: ");
+            QTest::addRow("%s: [] over a list", screen) << categories << QStringLiteral("[]") << true << none;
+            QTest::addRow("%s: null over a list", screen) << categories << QStringLiteral("null") << true << failed;
+            QTest::addRow("%s: [] over none", screen) << categories << QStringLiteral("[]") << false << QString();
+        }
+    }
+
+    void noListReplacesTheOneHeld()
+    {
+        QFETCH(bool, categories);
+        QFETCH(QString, answer);
+        QFETCH(bool, held);
+        QFETCH(QString, told);
+        const QString fileName = categories ? CatalogueFiles::Categories : CatalogueFiles::Manufacturers;
+        const QString file = categories ? CategoriesJson({{1, "Drinks", 0, 2, 2}, {2, "Snacks", 0, 0, 0}})
+                                        : BrandsJson({{11, "Acme", 0, 3, 2}, {12, "Bolt", 1, 1, 1}});
+        QByteArray before;
+        if (held) {
+            // Written a day and a half ago: too old to be used while online.
+            QFile list(CatalogueCache::LocalPath(fileName));
+            QVERIFY(list.open(QIODevice::WriteOnly));
+            list.write(file.toUtf8());
+            QVERIFY(list.flush());
+            QVERIFY(
+                list.setFileTime(QDateTime::currentDateTime().addSecs(-36 * 3600), QFileDevice::FileModificationTime));
+            list.close();
+            before = ReadLocal(fileName);
+        }
+        reply("GET", categories ? "/Categories" : "/Manufacturers", answer);
+
+        CataloguePage* page = nullptr;
+        QStringList names;
+        if (categories) {
+            auto* c = open<CategoriesPage>();
+            QVERIFY(c);
+            page = c;
+            for (const auto& ctg : *c->allCategs)
+                names.append(ctg->Name());
+        } else {
+            auto* m = open<Manufacturers>();
+            QVERIFY(m);
+            page = m;
+            for (const auto& brand : *m->dtx)
+                names.append(brand->Name());
+        }
+        QCOMPARE(requestLines(), QStringList{categories ? "GET /Categories" : "GET /Manufacturers"});
+        if (!held) {
+            QVERIFY(names.isEmpty());
+            QVERIFY(!page->InfoBar->isVisible());
+            return;
+        }
+        QCOMPARE(names, categories ? (QStringList{"Drinks", "Snacks"}) : (QStringList{"Acme", "Bolt"}));
+        QVERIFY(page->InfoBar->isVisible());
+        QVERIFY2(page->InfoMsg->text().startsWith(told), qPrintable(page->InfoMsg->text()));
+        QVERIFY2(page->InfoMsg->text().contains(categories ? QStringLiteral("(2 categories)")
+                                                           : QStringLiteral("(2 manufacturers)")),
+                 qPrintable(page->InfoMsg->text()));
+        QCOMPARE(ReadLocal(fileName), before);
+        Screenshot(page,
+                   QStringLiteral("%1-nothing-sent-%2.png")
+                       .arg(categories ? QStringLiteral("categories") : QStringLiteral("manufacturers"),
+                            answer == QLatin1String("[]") ? QStringLiteral("empty") : answer));
+    }
+
     // ---- Categories ----
 
     void categoryTree_data()
@@ -1097,7 +1220,9 @@ private slots:
         reply("PUT", "/UpdateProductCategory/-1/103", "no", 500);
         const QPoint otherAt = page->tVCateg->visualItemRect(page->tVCateg->topLevelItem(2)).center();
         QVERIFY(Drop(viewport, *dragOf(page, 103), otherAt));
-        QCOMPARE(page->InfoMsg->text(), QStringLiteral("Error Updating Product Category"));
+        QVERIFY2(page->InfoMsg->text().startsWith(QStringLiteral("Error Updating Product Category: "))
+                     && page->InfoMsg->text().contains(QStringLiteral("500")),
+                 qPrintable(page->InfoMsg->text()));
         QCOMPARE(shownNames(page), (QStringList{"Apple pie", "Pineapple"}));
         QCOMPARE(page->allCategs->at(2)->TotalCount(), 0);
 

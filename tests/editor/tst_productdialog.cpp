@@ -5,6 +5,7 @@
 
 #include "App.h"
 #include "conversion/Json.h"
+#include "platform/MessageDialog.h"
 #include "platform/Theme.h"
 #include "services/APIService.h"
 #include "services/SqlServerDataService.h"
@@ -38,6 +39,7 @@ using Core::Models::TierPrice;
 using Core::Models::ZOLT_Product;
 using Core::Services::APIService;
 using Views::Controls::ProductDialog;
+using ZOLT::Platform::MessageDialog;
 
 namespace {
 
@@ -350,22 +352,49 @@ private slots:
         QCOMPARE(cache.readAll(), Core::Helpers::Json::StringifyUtf8(after));
     }
 
-    void offlineSaveMovesProductToTheEnd_data()
+    // Offline, the list stays and the product moves to its end. Online, the
+    // same when the reload after the stored change brings no products (an
+    // empty list, or null): the till keeps the list it sells from, writes no
+    // cache, and says so in the "Catalogue" notice.
+    void saveKeepingTheListMovesProductToTheEnd_data()
     {
         QTest::addColumn<bool>("held");
-        QTest::newRow("held by the list") << true;
-        QTest::newRow("not in the list") << false;
+        QTest::addColumn<QString>("answer");  // the reload's; empty: offline
+        QTest::addColumn<QString>("told");  // the notice's first words
+        QTest::newRow("offline, held by the list") << true << QString() << QString();
+        QTest::newRow("offline, not in the list") << false << QString() << QString();
+        QTest::newRow("online, reload []")
+            << true << QStringLiteral("[]") << QStringLiteral("The back office sent no products.");
+        QTest::newRow("online, reload null")
+            << true << QStringLiteral("null")
+            << QStringLiteral("The product list could not be fetched from the back office: ");
     }
 
-    void offlineSaveMovesProductToTheEnd()
+    void saveKeepingTheListMovesProductToTheEnd()
     {
         QFETCH(bool, held);
+        QFETCH(QString, answer);
+        QFETCH(QString, told);
         reply(QStringLiteral("PUT"), QStringLiteral("/Products/Update"), QString());
+        if (!answer.isEmpty()) {
+            online(true);
+            reply(QStringLiteral("GET"), QStringLiteral("/Products/1.13/False"), answer);
+        }
         auto prd = product(7);
         auto a = product(3);
         auto b = product(9);
         App::PosProducts()->reset(held ? App::ProductList::Items{a, product(7), b} : App::ProductList::Items{a, b});
         const auto list = App::PosProducts();
+        QString title, text;
+        if (!answer.isEmpty()) {
+            ZoltTest::onNextModal([&](QWidget* w) {
+                auto* notice = qobject_cast<MessageDialog*>(w);
+                QVERIFY(notice);
+                title = notice->windowTitle();
+                text = notice->Content();
+                notice->reject();
+            });
+        }
 
         OpenDialog d(prd);
         d.save();
@@ -374,6 +403,10 @@ private slots:
         QCOMPARE(App::PosProducts(), list);
         QCOMPARE(list->items(), (App::ProductList::Items{a, b, prd}));
         QVERIFY(!QFile::exists(Helpers::ApplicationData::localFile(QStringLiteral("posProducts.json"))));
+        if (!answer.isEmpty()) {
+            QCOMPARE(title, QStringLiteral("Catalogue"));
+            QVERIFY2(text.startsWith(told) && text.contains(QStringLiteral("(3 products)")), qPrintable(text));
+        }
     }
 
     void confirmedDeleteRemovesProductAndCartLine()

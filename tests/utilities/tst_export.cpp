@@ -3,6 +3,7 @@
 // read-only folder leaves the old file), a file an independent reader opens,
 // and the export flow's save picker, cancel and failure message.
 
+#include "Views/ReportPage.h"
 #include "utilities/AppHelpers.Export.h"
 
 #include "models/Decimal.h"
@@ -30,6 +31,7 @@
 using namespace ZOLT::Win10::Helpers::AppHelpers;
 using ZOLT::Platform::FileSavePicker;
 using ZOLT::Platform::MessageDialog;
+using ZOLT::Win10::Views::ExportReport;
 namespace Theme = ZOLT::Platform::Theme;
 using ZOLT::Win10::Core::Helpers::SqlDecimal;
 using ZOLT::Win10::Core::Helpers::SqlTable;

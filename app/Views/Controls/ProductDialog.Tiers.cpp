@@ -364,8 +364,8 @@ void ProductDialog::BtnUpdateTierPrice(const std::shared_ptr<TierPrice>& tp)
     if (!prd)
         return;
     try {
-        if (Helpers::AppHelpers::IsInternetAvailableAsync()) {
-            const auto list = ReloadCatalogue();
+        const auto list = Helpers::AppHelpers::IsInternetAvailableAsync() ? ReloadCatalogue() : nullptr;
+        if (list) {
             // The form follows the product as the back end holds it now.
             for (const auto& p : *list) {
                 if (p->ProductId() == prd->ProductId()) {

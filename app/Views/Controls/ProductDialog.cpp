@@ -15,10 +15,12 @@
 #include "platform/Theme.h"
 #include "services/APIService.h"
 #include "utilities/AppHelpers.h"
+#include "utilities/ApplicationData.h"
 #include "utilities/LocalSettings.h"
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,6 +36,7 @@ namespace ZOLT::Win10::Views::Controls {
 
 using Core::Models::ZoltError;
 using Core::Services::APIService;
+using Helpers::ApplicationData;
 using Helpers::LocalSettings;
 using Platform::ContentDialogButtonClickEventArgs;
 using Platform::MessageKind;
@@ -422,10 +425,29 @@ void ProductDialog::ClearMessage()
 
 std::shared_ptr<App::ProductList> ProductDialog::ReloadCatalogue()
 {
-    auto list = APIService::ProductList(1 + App::TaxRate(), false);
-    App::PosProducts() = list;
-    App::WriteProductCache();
-    return list;
+    QString failure;
+    std::shared_ptr<App::ProductList> list;
+    try {
+        list = APIService::ProductList(1 + App::TaxRate(), false);
+    } catch (const std::exception& e) {
+        failure = MessageOf(e);
+    }
+    if (failure.isEmpty() && list && !list->isEmpty()) {
+        App::PosProducts() = list;
+        App::WriteProductCache();
+        return list;
+    }
+    // The change is stored; the list the till sells from stays. An empty
+    // answer over an empty list is simply a shop without products.
+    const std::shared_ptr<App::ProductList>& kept = App::PosProducts();
+    if (failure.isEmpty() && kept->isEmpty())
+        return nullptr;
+    qWarning("The product list was not reloaded after a change: %s",
+             failure.isEmpty() ? "the back office sent no products" : qPrintable(failure));
+    App::TellNoCatalogue(failure, kept.get(),
+                         QFileInfo(ApplicationData::localFile(App::ProductCacheFile)).lastModified());
+    App::ShowPendingNotices(this);
+    return nullptr;
 }
 
 void ProductDialog::MoveToEndOfCatalogue(const std::shared_ptr<ZOLT_Product>& prd, bool appendWhenAbsent)
@@ -510,9 +532,7 @@ void ProductDialog::BtnSaveClick(ContentDialogButtonClickEventArgs& args)
             prd->NotifyChange(QStringLiteral("Sku"));
         }
 
-        if (Helpers::AppHelpers::IsInternetAvailableAsync())
-            ReloadCatalogue();
-        else
+        if (!Helpers::AppHelpers::IsInternetAvailableAsync() || !ReloadCatalogue())
             MoveToEndOfCatalogue(prd, true);
 
         IsSaved = true;

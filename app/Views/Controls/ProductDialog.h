@@ -105,7 +105,11 @@ private:
 
     // After a change stored by the back end, while online: App::PosProducts
     // becomes the freshly loaded list and "posProducts.json" is rewritten.
-    static std::shared_ptr<Core::Models::ObservableList<ZOLT_Product>> ReloadCatalogue();
+    // A load that brings no products (an empty or null answer, or a failure)
+    // replaces nothing: the till keeps its list, the cashier is told (the
+    // "Catalogue" notice, unless the till had no products either) and null
+    // is returned, so the caller updates the kept list as offline.
+    std::shared_ptr<Core::Models::ObservableList<ZOLT_Product>> ReloadCatalogue();
     // While offline: the entries with prd's id leave App::PosProducts and prd
     // goes to its end, where the sale screen's search finds it.
     static void MoveToEndOfCatalogue(const std::shared_ptr<ZOLT_Product>& prd, bool appendWhenAbsent);
