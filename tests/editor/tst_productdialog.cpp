@@ -385,18 +385,19 @@ private slots:
         auto b = product(9);
         App::PosProducts()->reset(held ? App::ProductList::Items{a, product(7), b} : App::ProductList::Items{a, b});
         const auto list = App::PosProducts();
-        QString title, text;
+        OpenDialog d(prd);
+        // The notice's title and text: told over the editor as it saves;
+        // what else is shown later is another test's.
+        const auto notice = std::make_shared<std::pair<QString, QString>>();
         if (!answer.isEmpty()) {
-            ZoltTest::onNextModal([&](QWidget* w) {
-                auto* notice = qobject_cast<MessageDialog*>(w);
-                QVERIFY(notice);
-                title = notice->windowTitle();
-                text = notice->Content();
-                notice->reject();
+            ZoltTest::onNextModal([notice](QWidget* w) {
+                if (auto* shown = qobject_cast<MessageDialog*>(w)) {
+                    *notice = {shown->windowTitle(), shown->Content()};
+                    shown->reject();
+                }
             });
         }
 
-        OpenDialog d(prd);
         d.save();
 
         QVERIFY2(d.dlg.IsSaved, qPrintable(d.message()));
@@ -404,8 +405,9 @@ private slots:
         QCOMPARE(list->items(), (App::ProductList::Items{a, b, prd}));
         QVERIFY(!QFile::exists(Helpers::ApplicationData::localFile(QStringLiteral("posProducts.json"))));
         if (!answer.isEmpty()) {
-            QCOMPARE(title, QStringLiteral("Catalogue"));
-            QVERIFY2(text.startsWith(told) && text.contains(QStringLiteral("(3 products)")), qPrintable(text));
+            QCOMPARE(notice->first, QStringLiteral("Catalogue"));
+            QVERIFY2(notice->second.startsWith(told) && notice->second.contains(QStringLiteral("(3 products)")),
+                     qPrintable(notice->second));
         }
     }
 
