@@ -66,6 +66,16 @@ QPushButton* CataloguePage::PageButton(const QString& text, const QString& name)
     return button;
 }
 
+QPushButton* CataloguePage::DeleteButton(const QString& text, const QString& name)
+{
+    QPushButton* button = PageButton(text, name);
+    button->hide();
+    QSizePolicy keepRoom = button->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    button->setSizePolicy(keepRoom);
+    return button;
+}
+
 QWidget* CataloguePage::BuildProductPane()
 {
     auto* pane = new QWidget;

@@ -76,6 +76,10 @@ protected:
     QVBoxLayout* BuildColumns(const QString& title);
     // A button of the entry column, large enough for a finger.
     static QPushButton* PageButton(const QString& text, const QString& name);
+    // The entry column's delete button, hidden until the selected entry may
+    // go. Its room is kept while it is hidden: its coming does not shrink the
+    // list under the finger or move the rows below it.
+    static QPushButton* DeleteButton(const QString& text, const QString& name);
 
     void ShowProducts(ProductListPtr list);
     // The grid shows BuildShownList(); a failure to fetch shows its message

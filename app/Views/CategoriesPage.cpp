@@ -54,13 +54,7 @@ void CategoriesPage::BuildLayout()
     addRow->addWidget(btnAddNew, 1);
     addRow->addWidget(btnAddSub, 1);
     left->addLayout(addRow);
-    BtnDelCtg = PageButton(tr("Delete category"), QStringLiteral("BtnDelCtg"));
-    BtnDelCtg->hide();
-    // Its room is kept while it is hidden: its coming does not shrink the
-    // tree under the finger.
-    QSizePolicy keepRoom = BtnDelCtg->sizePolicy();
-    keepRoom.setRetainSizeWhenHidden(true);
-    BtnDelCtg->setSizePolicy(keepRoom);
+    BtnDelCtg = DeleteButton(tr("Delete category"), QStringLiteral("BtnDelCtg"));
     left->addWidget(BtnDelCtg);
 
     connect(tVCateg, &CategoryTree::ItemInvoked, this, &CategoriesPage::tvSelect);

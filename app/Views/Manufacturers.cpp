@@ -84,13 +84,7 @@ void Manufacturers::BuildLayout()
     addRow->addWidget(btnAddNew);
     left->addLayout(addRow);
 
-    btnDelMfg = PageButton(tr("Delete manufacturer"), QStringLiteral("btnDelMfg"));
-    btnDelMfg->hide();
-    // Its room is kept while it is hidden: its coming does not shrink the
-    // list under the finger or move the add row.
-    QSizePolicy keepRoom = btnDelMfg->sizePolicy();
-    keepRoom.setRetainSizeWhenHidden(true);
-    btnDelMfg->setSizePolicy(keepRoom);
+    btnDelMfg = DeleteButton(tr("Delete manufacturer"), QStringLiteral("btnDelMfg"));
     left->addWidget(btnDelMfg);
 
     connect(btnYes, &QPushButton::clicked, this, &Manufacturers::YesButton_Click);
