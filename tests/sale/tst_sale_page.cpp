@@ -1660,6 +1660,11 @@ private slots:
             auto* editor = qobject_cast<ProductDialog*>(modal);
             QVERIFY(editor);
             QVERIFY(editor->IsNewProduct);
+            // The reload brings no products: the till keeps its list and says so.
+            ZoltTest::onNextModal([](QWidget* notice) {
+                QCOMPARE(notice->windowTitle(), QStringLiteral("Catalogue"));
+                notice->close();
+            });
             editor->PrimaryButton()->click();  // save
         });
         page->btnNewProduct->click();
