@@ -13,13 +13,13 @@
 #include "utilities/LocalSettings.h"
 
 #include "conversion/Json.h"
+#include "models/UiWait.h"
 #include "services/APIService.h"
 #include "services/Http/HttpClient.h"
 #include "services/SqlServerDataService.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -60,12 +60,14 @@ bool IsCacheFile(const QString& name)
 template<class T> T Await(QFuture<T> future)
 {
     if (!future.isFinished()) {
-        QEventLoop loop;
         QFutureWatcher<T> watcher;
-        QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(future);
-        if (!future.isFinished())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        Core::Models::UiWait::Run({}, Core::Models::UiWait::Stop::NotOffered,
+                                  [&](const Core::Models::UiWait::Done& done) {
+                                      QObject::connect(&watcher, &QFutureWatcher<T>::finished, &watcher, done);
+                                      watcher.setFuture(future);
+                                      if (future.isFinished())
+                                          done();
+                                  });
     }
     return future.result();
 }

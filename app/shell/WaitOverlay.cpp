@@ -1,6 +1,8 @@
 #include "shell/WaitOverlay.h"
 
 #include "models/BackEndWait.h"
+#include "models/UiWait.h"
+#include "platform/Theme.h"
 #include "platform/Window.h"
 
 #include <QApplication>
@@ -8,6 +10,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace ZOLT::Win10::Views {
@@ -15,6 +18,9 @@ namespace ZOLT::Win10::Views {
 namespace {
 
 constexpr int ShowAfterMs = 1000;
+// Long enough for a healthy back end to have answered, short enough that a
+// cashier with a queue does not wait out the 30 s bounds.
+constexpr int OfferStopAfterMs = 3000;
 
 // The one back-end wait the till is in (waits do not overlap on the UI thread;
 // a nested one keeps the outer one's start).
@@ -78,9 +84,16 @@ WaitOverlay::WaitOverlay(QWidget* window) : QFrame(window)
     QFont medium = m_wait->font();
     medium.setPointSizeF(medium.pointSizeF() * 1.1);
     m_wait->setFont(medium);
+    m_stop = new QPushButton(QStringLiteral("Stop waiting"), panel);
+    m_stop->setObjectName(QStringLiteral("StopWaiting"));
+    m_stop->setMinimumHeight(ZOLT::Platform::Theme::TouchTarget);
+    m_stop->setMinimumWidth(ZOLT::Platform::Theme::TouchTarget * 4);
+    m_stop->setFocusPolicy(Qt::NoFocus);
+    connect(m_stop, &QPushButton::clicked, this, [] { Core::Models::UiWait::StopWaiting(); });
     inner->addWidget(m_step);
     inner->addWidget(m_progress);
     inner->addWidget(m_wait);
+    inner->addWidget(m_stop, 0, Qt::AlignRight);
     outer->addStretch();
     outer->addWidget(panel, 0, Qt::AlignHCenter);
     outer->addStretch();
@@ -115,9 +128,10 @@ void WaitOverlay::SetStep(const QString& text, int done, int total)
     Refresh();
 }
 
-void WaitOverlay::SetWait(const QString& text)
+void WaitOverlay::SetWait(const QString& text, bool offerStop)
 {
     m_wait->setText(text);
+    m_stop->setProperty("offered", offerStop && !text.isEmpty());
     Refresh();
 }
 
@@ -129,6 +143,7 @@ void WaitOverlay::Refresh()
     if (m_step->text().isEmpty())
         m_progress->setRange(0, 0);
     m_wait->setVisible(!m_wait->text().isEmpty());
+    m_stop->setVisible(m_stop->property("offered").toBool());
     setVisible(busy);
     if (busy) {
         setGeometry(parentWidget()->rect());
@@ -171,7 +186,15 @@ void WaitOverlay::InstallBackEndWaitNotice()
         overlay->SetWait(
             s.task.isEmpty()
                 ? QStringLiteral("The till is waiting for %1 (%2 s).").arg(s.peer).arg(seconds)
-                : QStringLiteral("%1: the till is waiting for %2 (%3 s).").arg(s.task, s.peer).arg(seconds));
+                : QStringLiteral("%1: the till is waiting for %2 (%3 s).").arg(s.task, s.peer).arg(seconds),
+            s.clock.elapsed() >= OfferStopAfterMs - 500 && Core::Models::UiWait::CanStop());
+    });
+    // During a wait input reaches the stop button alone, and only once it is offered.
+    Core::Models::UiWait::SetInputGate([](QObject* receiver, QEvent*) {
+        auto* button = qobject_cast<QPushButton*>(receiver);
+        return button && button->objectName() == QLatin1String("StopWaiting")
+            && qobject_cast<WaitOverlay*>(button->parentWidget() ? button->parentWidget()->parentWidget() : nullptr)
+            && button->isVisible() && button->isEnabled();
     });
     Core::Models::BackEndWait::SetListener([](bool waiting, const QString& peer, const QString& task) {
         WaitState& s = State();

@@ -4,6 +4,9 @@
 // second ("Waiting for the service at ...: Sending the order (4 s)"). It
 // covers the window it belongs to, so nothing behind it looks usable, and it
 // repaints while the till waits (the waits keep the event loop turning).
+// A back-end wait that has lasted a few seconds gets a "Stop waiting" button,
+// the one control input reaches during a wait: pressing it ends the wait as
+// its time-out would (an order may have been stored; a read goes offline).
 
 #include <QElapsedTimer>
 #include <QFrame>
@@ -12,6 +15,7 @@
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace ZOLT::Win10::Views {
 
@@ -33,18 +37,21 @@ public:
 
     QString StepText() const;
     QString WaitText() const;
+    // The stop button, shown while the cashier may stop the wait.
+    QPushButton* StopButton() const { return m_stop; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     explicit WaitOverlay(QWidget* window);
-    void SetWait(const QString& text);
+    void SetWait(const QString& text, bool offerStop = false);
     void Refresh();
 
     QLabel* m_step;
     QLabel* m_wait;
     QProgressBar* m_progress;
+    QPushButton* m_stop;
 };
 
 }  // namespace ZOLT::Win10::Views

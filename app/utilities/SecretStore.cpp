@@ -2,8 +2,9 @@
 
 #include "utilities/AtomicFile.h"
 
+#include "models/UiWait.h"
+
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
@@ -27,18 +28,20 @@ template<class JobType> std::unique_ptr<JobType> runJob(JobType* job)
 {
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
-    QEventLoop loop;
     bool finished = false;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    Core::Models::UiWait::Run({}, Core::Models::UiWait::Stop::NotOffered, [&](const Core::Models::UiWait::Done& done) {
+        QObject::connect(job, &QKeychain::Job::finished, &giveUp, [&finished, done] {
+            finished = true;
+            done();
+        });
+        QObject::connect(&giveUp, &QTimer::timeout, &giveUp, done);
+        giveUp.start(KeychainWait);
+        job->start();
     });
-    QTimer::singleShot(KeychainWait, &loop, &QEventLoop::quit);
-    job->start();
-    if (!finished)
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!finished) {
-        QObject::disconnect(job, nullptr, &loop, nullptr);
+        QObject::disconnect(job, nullptr, &giveUp, nullptr);
         job->setAutoDelete(true);
         return nullptr;
     }

@@ -11,9 +11,12 @@ namespace {
 
 // The command on an open connection: a failure of the client's own (no
 // server error number) after the command went out leaves its effect unknown.
-template<class Work> void Execute(SqlConnection& connection, Work&& work)
+// A call given up while it connected sends nothing.
+template<class Work> void Execute(SqlConnection& connection, CallProgress& progress, Work&& work)
 {
     connection.open();
+    if (!progress.startSending())
+        return;
     try {
         work();
     } catch (SqlException& e) {
@@ -36,46 +39,57 @@ template<class Work> void Execute(SqlConnection& connection, Work&& work)
 
 }  // namespace
 
+void DbCall::run(std::function<void(Parts&)> work)
+{
+    // The whole call, connecting included, is bounded by the command
+    // time-out of silence, as the driver counts it for the command alone.
+    auto progress = std::make_shared<CallProgress>();
+    const int bound = m_parts->connection.settings().commandTimeout;
+    WaitFor(progress, bound, [parts = m_parts, progress, work = std::move(work)] {
+        Execute(parts->connection, *progress, [&] { work(*parts); });
+    });
+}
+
 void DbCall::nonQuery()
 {
-    WaitFor([this] { Execute(m_connection, [this] { m_command.executeNonQuery(); }); });
+    run([](Parts& p) { p.command.executeNonQuery(); });
 }
 
 std::optional<SqlValue> DbCall::scalar()
 {
-    std::optional<SqlValue> value;
-    WaitFor([&] { Execute(m_connection, [&] { value = m_command.executeScalar(); }); });
-    return value;
+    auto value = std::make_shared<std::optional<SqlValue>>();
+    run([value](Parts& p) { *value = p.command.executeScalar(); });
+    return *value;
 }
 
 QList<SqlTable> DbCall::fill()
 {
-    QList<SqlTable> tables;
-    WaitFor([&] { Execute(m_connection, [&] { tables = m_command.fill(); }); });
-    return tables;
+    auto tables = std::make_shared<QList<SqlTable>>();
+    run([tables](Parts& p) { *tables = p.command.fill(); });
+    return *tables;
 }
 
 void DbCall::read(const ResultConsumer& onResult)
 {
     // A mapping error is the reader's own and says nothing about what the
-    // server did: it is held back until the call has ended.
-    std::exception_ptr mapping;
-    WaitFor([&] {
-        Execute(m_connection, [&] {
-            m_command.executeReader([&](SqlRowReader& rows) {
-                if (mapping)
-                    return;
-                try {
-                    onResult(rows);
-                } catch (...) {
-                    if (rows.failed())
-                        throw;
-                    mapping = std::current_exception();
-                }
-            });
+    // server did: it is held back until the call has ended. The consumer is
+    // the worker's own copy; whatever it reaches must outlive a call given up.
+    auto mapping = std::make_shared<std::exception_ptr>();
+    run([mapping, onResult](Parts& p) {
+        p.command.executeReader([&](SqlRowReader& rows) {
+            if (*mapping)
+                return;
+            try {
+                onResult(rows);
+            } catch (...) {
+                if (rows.failed())
+                    throw;
+                *mapping = std::current_exception();
+            }
         });
     });
-    if (mapping)
-        std::rethrow_exception(mapping);
+    if (*mapping)
+        std::rethrow_exception(*mapping);
 }
+
 }  // namespace ZOLT::Win10::Core::Helpers::Dal

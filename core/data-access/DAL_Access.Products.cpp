@@ -371,24 +371,26 @@ Models::ObservableListPtr<ZOLT_Product> readProducts(DbCall& call, double taxval
 {
     // The records are made on a thread of their own while the driver reads
     // on; a mapping error waits for the call to end, and the server's wins.
+    // The pipe is shared with the call's worker, which may read on after a
+    // call given up has returned from here.
     ProductListBuilder list(taxvalue, withUnits);
-    RowPipe pipe;
+    auto pipe = std::make_shared<RowPipe>();
     std::exception_ptr mapping;
     std::thread mapper([&] {
         try {
-            pipe.consume([&list](RowPipe::Rows& rows, int index) { list.add(rows, index); });
+            pipe->consume([&list](RowPipe::Rows& rows, int index) { list.add(rows, index); });
         } catch (...) {
             mapping = std::current_exception();
         }
     });
     try {
-        call.read([&pipe](SqlRowReader& rows) { pipe.feed(rows); });
+        call.read([pipe](SqlRowReader& rows) { pipe->feed(rows); });
     } catch (...) {
-        pipe.close();
+        pipe->giveUp();
         mapper.join();
         throw;
     }
-    pipe.close();
+    pipe->close();
     mapper.join();
     if (mapping)
         std::rethrow_exception(mapping);

@@ -3,6 +3,7 @@
 // to the one that maps them. Used by the product lists (DAL_Access.Products.cpp)
 // only.
 
+#include "data-access/DAL_Access.Wait.h"
 #include "data-access/SqlClient/SqlRowReader.h"
 #include "data-access/SqlClient/SqlTable.h"
 
@@ -34,6 +35,7 @@ public:
                 recycle(std::move(block));
                 break;
             }
+            NoteProgress();
             if (!push({std::move(block), 0, {}}))
                 return;
         }
@@ -45,6 +47,13 @@ public:
         const std::lock_guard lock(m_mutex);
         m_closed = true;
         m_changed.notify_all();
+    }
+    // The call failed or was given up: the fetching side, which may read on
+    // for a while, stops feeding, and the mapping side ends.
+    void giveUp()
+    {
+        abandon();
+        close();
     }
 
     // Mapping side: calls map(rows, index) for each result set in turn.

@@ -26,13 +26,12 @@ void SetConnectionStringSource(ConnectionStringSource source)
 }
 
 DbCall::DbCall(const QString& commandText, SqlCommandType type)
-    : m_connection(CurrentConnectionString()),
-      m_command(commandText, &m_connection, type)
+    : m_parts(std::make_shared<Parts>(CurrentConnectionString(), commandText, type))
 {}
 
 DbCall& DbCall::add(const QString& name, const SqlValue& value)
 {
-    m_command.addWithValue(name, value);
+    m_parts->command.addWithValue(name, value);
     return *this;
 }
 

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -31,8 +32,10 @@ using ConnectionStringSource = QString (*)();
 void SetConnectionStringSource(ConnectionStringSource source);
 
 // One call: the connection and the command on it, made from the current
-// connection string. Members go in reverse order, so the command is released
-// before the connection, also when a step throws.
+// connection string. The command is released before the connection, also
+// when a step throws. Both are shared with the call's worker thread, which
+// keeps them while it runs: a call given up (see DAL_Access.Wait.h) ends on
+// its own, after its caller has gone.
 class DbCall
 {
 public:
@@ -44,8 +47,8 @@ public:
     // Parameters go to the server in the order they are added.
     DbCall& add(const QString& name, const SqlValue& value);
 
-    SqlCommand& command() { return m_command; }
-    SqlConnection& connection() { return m_connection; }
+    SqlCommand& command() { return m_parts->command; }
+    SqlConnection& connection() { return m_parts->connection; }
 
     // Open, execute, close.
     void nonQuery();
@@ -58,8 +61,20 @@ public:
     void read(const ResultConsumer& onResult);
 
 private:
-    SqlConnection m_connection;
-    SqlCommand m_command;
+    struct Parts
+    {
+        Parts(const QString& connectionString, const QString& commandText, SqlCommandType type)
+            : connection(connectionString),
+              command(commandText, &connection, type)
+        {}
+        // In this order: the command goes first.
+        SqlConnection connection;
+        SqlCommand command;
+    };
+    // Runs work on the open connection, waiting as DAL_Access.Wait.h says.
+    void run(std::function<void(Parts&)> work);
+
+    std::shared_ptr<Parts> m_parts;
 };
 
 // Read as text: a database null is an empty (not a null) text.

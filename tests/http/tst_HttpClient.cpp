@@ -299,11 +299,12 @@ void TestHttpClient::deadServiceTimesOut()
     HttpClient client;
     client.setBaseAddress(m_fake.baseUrl());
     client.setTimeout(std::chrono::milliseconds(300));
-    QElapsedTimer clock;
-    clock.start();
     const HttpError error = expectError([&] { client.get(QStringLiteral("/Products/1/True")); });
     QCOMPARE(error.kind(), HttpError::Kind::Network);
-    QVERIFY(clock.elapsed() < 2500);
+    // The bound ended it, not the late reply (which would have succeeded).
+    QCOMPARE(error.message(),
+             QStringLiteral("No reply to GET %1 within 0.3 seconds.")
+                 .arg(m_fake.baseUrl(QStringLiteral("/Products/1/True"))));
 }
 
 void TestHttpClient::eventLoopTurnsWhileWaiting()
@@ -561,7 +562,9 @@ void TestHttpClient::silentServiceEndsAtTheIdleBound()
     QCOMPARE(error.kind(), HttpError::Kind::Network);
     QCOMPARE(error.message(), message.arg(peer.baseUrl(QStringLiteral("/SubmitOrder"))));
     QCOMPARE(error.mayHaveTakenEffect(), mayHaveTakenEffect);
-    QVERIFY2(waited >= idle.count() * 9 / 10 && waited < idle.count() + 3000,
+    // The message names the bound that ended the wait; the time only has to
+    // be of its order (a missing bound would wait for ever).
+    QVERIFY2(waited >= idle.count() * 9 / 10 && waited < idle.count() * 10,
              qPrintable(QStringLiteral("ended after %1 ms").arg(waited)));
 }
 

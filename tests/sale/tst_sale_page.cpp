@@ -18,10 +18,12 @@
 #include "services/APIService.h"
 #include "services/Http/HttpClient.h"
 #include "services/LocalSettingsView.h"
+#include "services/SqlServerDataService.h"
 #include "shell/WaitOverlay.h"
 #include "support/CuttingProxy.h"
 #include "support/DialogDriver.h"
 #include "support/FakeService.h"
+#include "support/FakeSqlServer.h"
 #include "support/FakeWebService.h"
 #include "support/HostilePeer.h"
 #include "support/TestMain.h"
@@ -45,12 +47,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 using namespace ZOLT::Win10;
@@ -1151,6 +1155,45 @@ class TestSaleRoads : public QObject
                 message->CommandButtons().first()->click();
         });
     }
+    static int CallsOf(ZoltTest::FakeSqlServer& sql, const QString& procedure)
+    {
+        int n = 0;
+        for (const QJsonValue& call : sql.calls())
+            n += call.toObject().value(QStringLiteral("name")).toString() == procedure ? 1 : 0;
+        return n;
+    }
+    // The order summary of the sale init() makes (three at 10/3, cash 20),
+    // stored now as order id.
+    static QJsonObject SummaryOfOneOrder(int id)
+    {
+        const QJsonArray row{id,
+                             QStringLiteral("POS-%1").arg(id),
+                             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")),
+                             500,
+                             6,
+                             QStringLiteral("COCA COLA"),
+                             QString(),
+                             QString(),
+                             QStringLiteral("3.3333"),
+                             3,
+                             QStringLiteral("3.3333"),
+                             QStringLiteral("0.0000"),
+                             QStringLiteral("3.3333"),
+                             QStringLiteral("10.0000"),
+                             QStringLiteral("0.0000"),
+                             QStringLiteral("10.0000"),
+                             QStringLiteral("10.0000"),
+                             QStringLiteral("20.0000"),
+                             QStringLiteral("0.0000"),
+                             QStringLiteral("10.0000"),
+                             false,
+                             false,
+                             false,
+                             false,
+                             false,
+                             false};
+        return ZoltTest::FakeSqlServer::resultSet(ZoltTest::OrderSummaryColumns(), {row});
+    }
     QByteArrayList SentKeys()
     {
         QByteArrayList keys;
@@ -1519,6 +1562,96 @@ private slots:
                      qPrintable(content));
             QCOMPARE(silent.connections(), 1);
         }
+    }
+
+    // The cashier stops waiting for a back office that took the order and
+    // says nothing. The sale takes the road of a wait that timed out: the
+    // order may have been stored, the cart and the sale's key stay, nothing is
+    // stored offline; the next checkout goes with the same key or first looks
+    // for the order, so the customer is charged once. Per route.
+    void stopWaitingKeepsTheSaleForASafeRetry_data()
+    {
+        QTest::addColumn<bool>("web");
+        QTest::newRow("web route") << true;
+        QTest::newRow("database route") << false;
+    }
+    void stopWaitingKeepsTheSaleForASafeRetry()
+    {
+        QFETCH(bool, web);
+        Views::WaitOverlay::InstallBackEndWaitNotice();
+        ZoltTest::HostilePeer silent(ZoltTest::HostilePeer::Mode::Silent);
+        ZoltTest::FakeSqlServer sql;
+        const auto restore = qScopeGuard([this] {
+            Core::Services::APIService::UseAPI = true;
+            Core::Services::APIService::APIBaseUrl = data.baseUrl(QStringLiteral("/api/"));
+        });
+        if (web) {
+            Core::Services::APIService::APIBaseUrl = silent.baseUrl(QStringLiteral("/api/"));
+        } else {
+            QVERIFY2(sql.start(), qPrintable(sql.error()));
+            QVERIFY(sql.scriptProc(QStringLiteral("DRUFT.AddPOSOrder"),
+                                   {{QStringLiteral("stall"), QStringLiteral("dead")}}));
+            Core::Services::SqlServerDataService::AppConnectionString = sql.connectionString();
+            Core::Services::APIService::UseAPI = false;
+        }
+        // Presses the stop button once it is offered, as a cashier would.
+        QPointer<Views::WaitOverlay> pressedOn;
+        QTimer cashier;
+        connect(&cashier, &QTimer::timeout, this, [&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                for (auto* overlay : window->findChildren<Views::WaitOverlay*>())
+                    if (!pressedOn && overlay->isVisible() && overlay->StopButton()->isVisible()) {
+                        pressedOn = overlay;
+                        overlay->window()->grab().save(ZoltTest::testOutputDir()
+                                                       + QStringLiteral("/sale-stop-waiting-%1.png")
+                                                             .arg(web ? QStringLiteral("web") : QStringLiteral("db")));
+                        QTest::mouseClick(overlay->StopButton(), Qt::LeftButton);
+                    }
+        });
+        cashier.start(50);
+        const QStringList stopped = CheckOutNoting(QStringLiteral("No"));
+        cashier.stop();
+
+        QVERIFY2(pressedOn, "no stop button was offered");
+        QCOMPARE(stopped.size(), 1);
+        const QString expected = web
+            ? QStringLiteral("Error Occurred: The till stopped waiting for the reply to POST %1. "
+                             "The service may have carried it out.\n\n")
+                  .arg(silent.baseUrl(QStringLiteral("/SubmitOrder")))
+            : QStringLiteral("Error Occurred: The till stopped waiting for the database.\n\n");
+        QVERIFY2(stopped.first().startsWith(expected), qPrintable(stopped.first()));
+        QVERIFY2(stopped.first().contains(QStringLiteral("The order may have been stored. Checking out this cart "
+                                                         "again is safe")),
+                 qPrintable(stopped.first()));
+        QCOMPARE(App::Cart()->size(), 1);
+        QCOMPARE(App::Cart()->at(0)->Qty(), 3);
+        QVERIFY(OfflineOrderFiles().isEmpty());
+        QVERIFY(Helpers::CartSale::current().uncertain());
+        const QString key = Helpers::CartSale::current().uncertain()->order->IdempotencyKey();
+        if (web) {
+            QCOMPARE(silent.connections(), 1);
+        } else {
+            QCOMPARE(CallsOf(sql, QStringLiteral("DRUFT.AddPOSOrder")), 1);
+        }
+
+        // The retry, with the back office answering again.
+        if (web) {
+            Core::Services::APIService::APIBaseUrl = data.baseUrl(QStringLiteral("/api/"));
+            QVERIFY(data.script(
+                ScriptedReplyFor(QStringLiteral("POST"), QStringLiteral("/SubmitOrder"), 200, QStringLiteral("903"))));
+            const QStringList retried = CheckOutNoting(QStringLiteral("Yes"));
+            QCOMPARE(retried.size(), 1);
+            QVERIFY2(retried.first().startsWith(QStringLiteral("Clear Cart: ")), qPrintable(retried.first()));
+            QCOMPARE(SentKeys(), QByteArrayList{key.toLatin1()});
+        } else {
+            // The order summary shows the order the stopped call stored.
+            QVERIFY(sql.scriptResults(QStringLiteral("DRUFT.OrderSummary"), {SummaryOfOneOrder(77)}));
+            const QStringList retried = CheckOutNoting(QStringLiteral("Yes"));
+            QCOMPARE(retried.size(), 2);
+            QCOMPARE(retried.first(), QStringLiteral("Order Stored: This sale was already stored as order 77."));
+            QCOMPARE(CallsOf(sql, QStringLiteral("DRUFT.AddPOSOrder")), 1);
+        }
+        QVERIFY(App::Cart()->isEmpty());
     }
 
     void printFailureStillCompletes()

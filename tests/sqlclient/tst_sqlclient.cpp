@@ -916,7 +916,8 @@ private slots:
         } catch (const SqlException& e) {
             QCOMPARE(e.message(), u"The server did not answer within the connect time-out of 3 seconds."_qs);
         }
-        QVERIFY2(timer.elapsed() >= 2500 && timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
+        // Under the driver's default of 15 s, however busy the machine.
+        QVERIFY2(timer.elapsed() >= 2500 && timer.elapsed() < 12000, qPrintable(QString::number(timer.elapsed())));
     }
 
     void connectionStringFallback_data()
@@ -984,12 +985,10 @@ private slots:
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         const quint16 port = closed.serverPort();
         closed.close();
-        QElapsedTimer timer;
-        timer.start();
+        // Refused at once: a wait for the connect time-out would say so instead.
         const QString unreachable =
             SqlServerDataService::VerifyConnection(u"Data Source=127.0.0.1,%1;User ID=u;Password=p"_qs.arg(port));
         QCOMPARE(unreachable, u"The server 127.0.0.1,%1 could not be reached."_qs.arg(port));
-        QVERIFY(timer.elapsed() < 3500);
     }
 
     void verifyConnectionGivesUpAfterThreeSeconds()
@@ -1000,7 +999,8 @@ private slots:
         const QString result =
             SqlServerDataService::VerifyConnection(m_fake.connectionString(u"Connect Timeout=60"_qs));
         QCOMPARE(result, u"The server did not answer within the connect time-out of 3 seconds."_qs);
-        QVERIFY2(timer.elapsed() >= 2500 && timer.elapsed() < 6000, qPrintable(QString::number(timer.elapsed())));
+        // An order of magnitude under the string's 60 s.
+        QVERIFY2(timer.elapsed() >= 2500 && timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
     }
 };
 

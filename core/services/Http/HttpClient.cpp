@@ -1,14 +1,13 @@
 #include "services/Http/HttpClient.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QTimer>
 
-#include "models/BackEndWait.h"
+#include "models/UiWait.h"
 
 #include <algorithm>
 #include <atomic>
@@ -178,6 +177,8 @@ QString HttpClient::send(const QByteArray& verb, const QString& uri, const std::
     if (!QCoreApplication::instance())
         throw HttpError(HttpError::Kind::Network, QStringLiteral("The HTTP client needs a running application."));
 
+    // Nothing goes out unless its answer can be waited for.
+    Models::UiWait::RefuseIfWaiting();
     if (!m_manager)
         m_manager = std::make_unique<QNetworkAccessManager>();
 
@@ -258,41 +259,45 @@ QString HttpClient::send(const QByteArray& verb, const QString& uri, const std::
     // later, as the failure is told from inside a read).
     QObject::connect(reply.get(), &QNetworkReply::errorOccurred, reply.get(), stop, Qt::QueuedConnection);
 
+    bool stopped = false;  // the cashier stopped waiting
     if (!reply->isFinished()) {
-        const Models::BackEndWait::Scope waiting(
-            QStringLiteral("the service at %1")
-                .arg(url.port() > 0 ? QStringLiteral("%1:%2").arg(url.host()).arg(url.port()) : url.host()));
-        QEventLoop loop;
-        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        const auto expire = [&](std::chrono::milliseconds bound) {
-            if (timedOut || reply->isFinished())
-                return;
-            timedOut = bound;
-            stop();
-            loop.quit();
-        };
         QTimer idle;
-        idle.setSingleShot(true);
-        QObject::connect(&idle, &QTimer::timeout, &loop, [&] { expire(m_idleTimeout); });
-        // Any byte either way shows the service is still there.
-        const auto alive = [&] {
-            if (!timedOut && m_idleTimeout.count() > 0)
-                idle.start(m_idleTimeout);
-        };
-        QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &loop, [&](qint64 sent, qint64) {
-            bodyStarted = bodyStarted || sent > 0;
-            alive();
-        });
-        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &loop, alive);
-        QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, alive);
         QTimer total;
-        total.setSingleShot(true);
-        QObject::connect(&total, &QTimer::timeout, &loop, [&] { expire(m_timeout); });
-        alive();
-        if (m_timeout.count() > 0)
-            total.start(m_timeout);
-        // Repaints and network events go on; clicks and keys wait.
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        const auto end = Models::UiWait::Run(
+            QStringLiteral("the service at %1")
+                .arg(url.port() > 0 ? QStringLiteral("%1:%2").arg(url.host()).arg(url.port()) : url.host()),
+            Models::UiWait::Stop::Offered, [&](const Models::UiWait::Done& done) {
+                QObject::connect(reply.get(), &QNetworkReply::finished, reply.get(), done);
+                const auto expire = [&, done](std::chrono::milliseconds bound) {
+                    if (timedOut || reply->isFinished())
+                        return;
+                    timedOut = bound;
+                    stop();
+                    done();
+                };
+                idle.setSingleShot(true);
+                QObject::connect(&idle, &QTimer::timeout, &idle, [&, expire] { expire(m_idleTimeout); });
+                // Any byte either way shows the service is still there.
+                const auto alive = [&] {
+                    if (!timedOut && m_idleTimeout.count() > 0)
+                        idle.start(m_idleTimeout);
+                };
+                QObject::connect(reply.get(), &QNetworkReply::uploadProgress, &idle, [&, alive](qint64 sent, qint64) {
+                    bodyStarted = bodyStarted || sent > 0;
+                    alive();
+                });
+                QObject::connect(reply.get(), &QNetworkReply::downloadProgress, &idle, alive);
+                QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &idle, alive);
+                total.setSingleShot(true);
+                QObject::connect(&total, &QTimer::timeout, &total, [&, expire] { expire(m_timeout); });
+                alive();
+                if (m_timeout.count() > 0)
+                    total.start(m_timeout);
+            });
+        if (end == Models::UiWait::End::Stopped && !reply->isFinished()) {
+            stopped = true;
+            stop();
+        }
     }
     take();
 
@@ -306,6 +311,10 @@ QString HttpClient::send(const QByteArray& verb, const QString& uri, const std::
     const bool uncertain = once && !neverSent;
     const QString mayHave = uncertain ? QStringLiteral(" The service may have carried it out.") : QString();
 
+    if (stopped)
+        throw HttpError(HttpError::Kind::Network,
+                        QStringLiteral("The till stopped waiting for the reply to %1.%2").arg(what, mayHave), 0,
+                        uncertain);
     if (timedOut) {
         const qint64 ms = timedOut->count();
         const QString seconds = ms % 1000 == 0 ? QString::number(ms / 1000) : QString::number(double(ms) / 1000.0);
