@@ -1162,38 +1162,6 @@ class TestSaleRoads : public QObject
             n += call.toObject().value(QStringLiteral("name")).toString() == procedure ? 1 : 0;
         return n;
     }
-    // The order summary of the sale init() makes (three at 10/3, cash 20),
-    // stored now as order id.
-    static QJsonObject SummaryOfOneOrder(int id)
-    {
-        const QJsonArray row{id,
-                             QStringLiteral("POS-%1").arg(id),
-                             QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")),
-                             500,
-                             6,
-                             QStringLiteral("COCA COLA"),
-                             QString(),
-                             QString(),
-                             QStringLiteral("3.3333"),
-                             3,
-                             QStringLiteral("3.3333"),
-                             QStringLiteral("0.0000"),
-                             QStringLiteral("3.3333"),
-                             QStringLiteral("10.0000"),
-                             QStringLiteral("0.0000"),
-                             QStringLiteral("10.0000"),
-                             QStringLiteral("10.0000"),
-                             QStringLiteral("20.0000"),
-                             QStringLiteral("0.0000"),
-                             QStringLiteral("10.0000"),
-                             false,
-                             false,
-                             false,
-                             false,
-                             false,
-                             false};
-        return ZoltTest::FakeSqlServer::resultSet(ZoltTest::OrderSummaryColumns(), {row});
-    }
     QByteArrayList SentKeys()
     {
         QByteArrayList keys;
@@ -1644,12 +1612,20 @@ private slots:
             QVERIFY2(retried.first().startsWith(QStringLiteral("Clear Cart: ")), qPrintable(retried.first()));
             QCOMPARE(SentKeys(), QByteArrayList{key.toLatin1()});
         } else {
-            // The order summary shows the order the stopped call stored.
-            QVERIFY(sql.scriptResults(QStringLiteral("DRUFT.OrderSummary"), {SummaryOfOneOrder(77)}));
+            // The stopped call stored nothing: the next checkout looks in the
+            // order summary first and sends only when the order is not there.
+            QVERIFY(sql.scriptResults(QStringLiteral("DRUFT.OrderSummary"),
+                                      {ZoltTest::FakeSqlServer::resultSet(ZoltTest::OrderSummaryColumns(), {})}));
+            QVERIFY(sql.scriptProc(QStringLiteral("DRUFT.AddPOSOrder"), {{QStringLiteral("output"), 78}}));
             const QStringList retried = CheckOutNoting(QStringLiteral("Yes"));
-            QCOMPARE(retried.size(), 2);
-            QCOMPARE(retried.first(), QStringLiteral("Order Stored: This sale was already stored as order 77."));
-            QCOMPARE(CallsOf(sql, QStringLiteral("DRUFT.AddPOSOrder")), 1);
+            QCOMPARE(retried.size(), 1);
+            QVERIFY2(retried.first().startsWith(QStringLiteral("Clear Cart: ")), qPrintable(retried.first()));
+            QStringList names;
+            for (const QJsonValue& call : sql.calls())
+                names << call.toObject().value(QStringLiteral("name")).toString();
+            QCOMPARE(names,
+                     (QStringList{QStringLiteral("DRUFT.AddPOSOrder"), QStringLiteral("DRUFT.OrderSummary"),
+                                  QStringLiteral("DRUFT.AddPOSOrder")}));
         }
         QVERIFY(App::Cart()->isEmpty());
     }
