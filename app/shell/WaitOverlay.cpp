@@ -7,11 +7,15 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <deque>
+#include <memory>
 
 namespace ZOLT::Win10::Views {
 
@@ -58,6 +62,83 @@ QWidget* FrontWindow()
     }
     return nullptr;
 }
+
+// Keys typed during a wait (a scanner's burst may straddle its end) are held
+// in order and given once it is over, as the window system would give keys
+// it held: to what has the focus then, a dialog the wait ended with
+// included, through the app's own key filters. Until all are given, newer
+// keys queue behind them.
+class HeldKeys : public QObject
+{
+public:
+    static HeldKeys& Instance()
+    {
+        static auto* held = new HeldKeys(QCoreApplication::instance());
+        return *held;
+    }
+
+    static bool IsKey(const QEvent* event)
+    {
+        if (event->type() == QEvent::InputMethod)
+            return !static_cast<const QInputMethodEvent*>(event)->commitString().isEmpty();
+        return event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+    }
+
+    bool Take(const QEvent* event)
+    {
+        if (!IsKey(event))
+            return false;
+        // Installed now, so it sees keys before the app's own key filters.
+        if (m_queue.empty())
+            QCoreApplication::instance()->installEventFilter(this);
+        m_queue.emplace_back(event->clone());
+        if (!Core::Models::UiWait::Waiting())
+            GiveSoon();
+        return true;
+    }
+
+    void GiveSoon() { QMetaObject::invokeMethod(this, &HeldKeys::Give, Qt::QueuedConnection); }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (event == m_giving || receiver->isWindowType())
+            return false;
+        // A shortcut of a newer key would act before the keys held.
+        if (event->type() == QEvent::ShortcutOverride)
+            return true;
+        return Take(event);
+    }
+
+private:
+    using QObject::QObject;
+
+    void Give()
+    {
+        // A wait that began meanwhile holds them on and gives them at its end.
+        while (!m_queue.empty() && !Core::Models::UiWait::Waiting()) {
+            const std::unique_ptr<QEvent> event = std::move(m_queue.front());
+            m_queue.pop_front();
+            if (m_queue.empty())
+                QCoreApplication::instance()->removeEventFilter(this);
+            QObject* target = QGuiApplication::focusObject();
+            // A modal dialog not yet active gets them all the same.
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* widget = qobject_cast<QWidget*>(target);
+            if (modal && (!widget || (widget->window() != modal && !modal->isAncestorOf(widget))))
+                target = modal->focusWidget() ? modal->focusWidget() : modal;
+            if (!target)
+                continue;
+            QEvent* const outer = m_giving;
+            m_giving = event.get();
+            QCoreApplication::sendEvent(target, event.get());
+            m_giving = outer;
+        }
+    }
+
+    std::deque<std::unique_ptr<QEvent>> m_queue;
+    QEvent* m_giving = nullptr;
+};
 
 }  // namespace
 
@@ -196,6 +277,8 @@ void WaitOverlay::InstallBackEndWaitNotice()
             && qobject_cast<WaitOverlay*>(button->parentWidget() ? button->parentWidget()->parentWidget() : nullptr)
             && button->isVisible() && button->isEnabled();
     });
+    Core::Models::UiWait::SetInputHold([](QObject*, QEvent* event) { return HeldKeys::Instance().Take(event); },
+                                       [] { HeldKeys::Instance().GiveSoon(); });
     Core::Models::BackEndWait::SetListener([](bool waiting, const QString& peer, const QString& task) {
         WaitState& s = State();
         if (waiting) {

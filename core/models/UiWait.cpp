@@ -59,6 +59,18 @@ UiWait::InputGate& gate()
     return g;
 }
 
+struct Hold
+{
+    UiWait::InputHold hold;
+    std::function<void()> waitOver;
+};
+
+Hold& hold()
+{
+    static Hold h;
+    return h;
+}
+
 bool IsInput(QEvent::Type type)
 {
     switch (type) {
@@ -95,8 +107,9 @@ bool IsInput(QEvent::Type type)
     }
 }
 
-// Drops user input for the wait's length; dropped, not held back, so a tap
-// on a screen that looked busy never acts once the wait is over.
+// Keeps user input from the till for the wait's length. What the app does
+// not hold is dropped, so a tap on a screen that looked busy never acts once
+// the wait is over.
 class InputFilter : public QObject
 {
 protected:
@@ -109,7 +122,11 @@ protected:
         if (receiver->isWindowType() && event->type() != QEvent::Shortcut)
             return false;
         const UiWait::InputGate& pass = gate();
-        return !(current().stoppable && pass && pass(receiver, event));
+        if (current().stoppable && pass && pass(receiver, event))
+            return false;
+        if (hold().hold)
+            hold().hold(receiver, event);
+        return true;
     }
 };
 
@@ -143,6 +160,15 @@ UiWait::End UiWait::Run(const QString& peer, Stop stop, const std::function<void
     }
 
     RefuseIfWaiting();
+    // Said last, once the wait is over and its filter gone.
+    struct Over
+    {
+        ~Over()
+        {
+            if (hold().waitOver)
+                hold().waitOver();
+        }
+    } over;
     Current& ui = current();
     ui = {true, stop == Stop::Offered, false, nullptr};
     struct Leave
@@ -205,6 +231,11 @@ void UiWait::StopWaiting()
 void UiWait::SetInputGate(InputGate g)
 {
     gate() = std::move(g);
+}
+
+void UiWait::SetInputHold(InputHold h, std::function<void()> waitOver)
+{
+    hold() = {std::move(h), std::move(waitOver)};
 }
 
 }  // namespace ZOLT::Win10::Core::Models

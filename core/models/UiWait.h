@@ -3,7 +3,9 @@
 // call's worker, Qt's network thread, the thread pool, the keyring): the
 // event loop turns, so the window repaints and timers fire, while no user
 // input reaches the till; only a press on the wait panel's stop button may
-// pass, and only when the wait can be stopped.
+// pass, and only when the wait can be stopped. Keys are the app's to hold
+// and give after the wait (a scanner's burst may straddle its end); the rest
+// is dropped.
 //
 // One wait at a time on the UI thread. A timer or a queued call that runs
 // during a wait and starts another wait is refused with WaitRefused before
@@ -73,6 +75,12 @@ public:
     // button through. Without a gate nothing passes.
     using InputGate = std::function<bool(QObject* receiver, QEvent* event)>;
     static void SetInputGate(InputGate gate);
+
+    // Which input the app holds back to give once the wait is over: hold
+    // takes a copy and says true, or says false and the input is dropped.
+    // waitOver is said when each wait has ended.
+    using InputHold = std::function<bool(QObject* receiver, QEvent* event)>;
+    static void SetInputHold(InputHold hold, std::function<void()> waitOver);
 };
 
 }  // namespace ZOLT::Win10::Core::Models

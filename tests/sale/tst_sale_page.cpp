@@ -11,6 +11,7 @@
 #include "Views/Controls/ProductDialog.h"
 #include "Views/Controls/SearchResultItem.h"
 #include "Views/MainPage.h"
+#include "models/UiWait.h"
 #include "platform/ContentDialog.h"
 #include "platform/MessageDialog.h"
 #include "platform/ScannerInput.h"
@@ -787,6 +788,71 @@ private slots:
             QCOMPARE(Line(0)->Qty(), 1);
         }
         QVERIFY(!page->posPay);
+    }
+
+    // A scanner's burst straddles the end of a back-end wait: the digits typed
+    // during the wait are held and given after it, before the rest, to what
+    // has the focus then. In the box the code arrives whole and adds its
+    // product once; in the message the wait ended with, the whole code is
+    // refused. A tap during the wait on a result tile behind the panel never
+    // acts.
+    void scanAcrossTheEndOfAWaitArrivesWhole_data()
+    {
+        QTest::addColumn<bool>("message");
+        QTest::newRow("into the box") << false;
+        QTest::newRow("into the message the wait ended with") << true;
+    }
+
+    void scanAcrossTheEndOfAWaitArrivesWhole()
+    {
+        QFETCH(bool, message);
+        Views::WaitOverlay::InstallBackEndWaitNotice();
+        Scan(QStringLiteral("milk"));
+        QListView* grid = page->grdProducts;
+        QVERIFY(grid->isVisible());
+        const QPoint add =
+            SearchResultDelegate::addButtonRect(grid->visualRect(page->SearchResults()->index(0))).center();
+        const QString code = coca->Gtin();
+        const qsizetype half = code.size() / 2;
+        // The code's tail alone is a product too: a cut scan would add it.
+        App::PosProducts()->append(Product(7, QStringLiteral("Tail"), code.mid(half), 1.0));
+        QTest::qWait(ZOLT::Platform::ScannerInput::MaxGapMs + 10);
+        bool typed = false;
+        UiWait::Run(QStringLiteral("the service"), UiWait::Stop::NotOffered, [&](const UiWait::Done& done) {
+            QTimer::singleShot(0, page.get(), [&, done] {
+                QTest::keyClicks(QApplication::focusWidget(), code.left(half));
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, add);
+                typed = true;
+                done();
+            });
+        });
+        QVERIFY(typed);
+        QVERIFY(App::Cart()->isEmpty());
+        QTest::keyClicks(QApplication::focusWidget(), code.mid(half));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        if (message) {
+            bool refused = false;
+            ZoltTest::onNextModal([&](QWidget* modal) {
+                // The dialog's own sign, naming the whole code.
+                const auto sign = [modal] {
+                    return static_cast<QLabel*>(ZOLT::Platform::ScannerInput::RefusalSign(modal));
+                };
+                QTRY_VERIFY(sign() && sign()->isVisible());
+                QVERIFY2(sign()->text().contains(code), qPrintable(sign()->text()));
+                refused = true;
+                static_cast<MessageDialog*>(modal)->CommandButtons().first()->click();
+            });
+            MessageDialog(QStringLiteral("The service did not answer."), QStringLiteral("Error Occurred"))
+                .ShowAndWait();
+            QVERIFY(refused);
+            QVERIFY(App::Cart()->isEmpty());
+            return;
+        }
+        QTRY_COMPARE(App::Cart()->size(), 1);
+        QCOMPARE(Line(0)->PrdView(), coca);
+        QCOMPARE(Line(0)->Qty(), 1);
+        QCOMPARE(page->txtSearch->text(), QString());
+        QVERIFY(!page->ErrBorderBrush());
     }
 
     // Typing "12" and Tab in the price box of the editor opened from a cart

@@ -116,9 +116,10 @@ private slots:
                  UiWait::End::Done);
     }
 
-    // While the till waits, a tap or a key anywhere behind the notice does
-    // nothing, then or later; the stop button is the one control that takes
-    // a press, once it is offered, and it ends the wait as stopped.
+    // While the till waits, a tap anywhere behind the notice does nothing,
+    // then or later, and a key reaches nothing until the wait is over (then
+    // the box with the focus gets it); the stop button is the one control that
+    // takes a press, once it is offered, and it ends the wait as stopped.
     void onlyTheStopButtonTakesInputDuringAWait()
     {
         WaitOverlay::InstallBackEndWaitNotice();
@@ -158,10 +159,11 @@ private slots:
         QCOMPARE(end, UiWait::End::Stopped);
         QVERIFY(pressedBehind);
         QVERIFY2(offeredLate, "the stop button was offered before the wait had lasted a few seconds");
+        QCOMPARE(behind.box->text(), QString());
         QCoreApplication::processEvents();
         QCOMPARE(behind.clicks, 0);
         QCOMPARE(elsewhere.clicks, 0);
-        QCOMPARE(behind.box->text(), QString());
+        QCOMPARE(behind.box->text(), QStringLiteral("5449000000996"));
         QVERIFY(!behind.page.findChild<WaitOverlay*>()->isVisible());
         // Input works again once the wait is over.
         QTest::mouseClick(behind.button, Qt::LeftButton);
