@@ -35,6 +35,8 @@ struct Counter
     Counter()
     {
         auto* layout = new QVBoxLayout(&page);
+        // Takes no focus from a press: the box keeps the focus the held keys go to.
+        button->setFocusPolicy(Qt::TabFocus);
         layout->addWidget(button);
         layout->addWidget(box);
         QObject::connect(button, &QPushButton::clicked, [this] { ++clicks; });
