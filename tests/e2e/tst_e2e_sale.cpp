@@ -623,26 +623,35 @@ QList<TestEndToEndSale::Seen> TestEndToEndSale::CheckOutAgain(double cash, const
     return m_seen;
 }
 
+namespace {
+
+// The ways an order's answer is lost: the proxy lets the order through, then
+// drops the connection, cuts the reply after keep bytes, or holds it.
+struct LostAnswer
+{
+    const char* name;
+    MarkedFaultProxy::Fault fault;
+    int keep;
+    bool alsoAfterAKill;  // the killed till's rows take one of each kind
+};
+constexpr LostAnswer LostAnswers[] = {
+    {"dropped after the order went", MarkedFaultProxy::Fault::Drop, 0, true},
+    {"reply cut after 1 byte", MarkedFaultProxy::Fault::Cut, 1, false},
+    {"reply cut after 20 bytes", MarkedFaultProxy::Fault::Cut, 20, true},
+    {"reply cut after 120 bytes", MarkedFaultProxy::Fault::Cut, 120, false},
+    {"reply held, then the connection lost", MarkedFaultProxy::Fault::Hold, 0, true},
+};
+
+}  // namespace
+
 void TestEndToEndSale::retryAfterALostAnswer_data()
 {
     QTest::addColumn<bool>("useApi");
     QTest::addColumn<int>("fault");
     QTest::addColumn<int>("keep");
     QTest::addColumn<bool>("restart");
-    const struct
-    {
-        const char* name;
-        MarkedFaultProxy::Fault fault;
-        int keep;
-    } faults[] = {
-        {"dropped after the order went", MarkedFaultProxy::Fault::Drop, 0},
-        {"reply cut after 1 byte", MarkedFaultProxy::Fault::Cut, 1},
-        {"reply cut after 20 bytes", MarkedFaultProxy::Fault::Cut, 20},
-        {"reply cut after 120 bytes", MarkedFaultProxy::Fault::Cut, 120},
-        {"reply held, then the connection lost", MarkedFaultProxy::Fault::Hold, 0},
-    };
     for (const bool useApi : {true, false}) {
-        for (const auto& f : faults) {
+        for (const auto& f : LostAnswers) {
             for (const bool restart : {false, true}) {
                 QTest::addRow("%s, %s%s", useApi ? "web" : "database", f.name, restart ? ", till restarted" : "")
                     << useApi << int(f.fault) << f.keep << restart;
@@ -865,19 +874,12 @@ void TestEndToEndSale::retryAfterTheTillWasKilled_data()
     QTest::addColumn<bool>("useApi");
     QTest::addColumn<int>("fault");
     QTest::addColumn<int>("keep");
-    const struct
-    {
-        const char* name;
-        MarkedFaultProxy::Fault fault;
-        int keep;
-    } faults[] = {
-        {"dropped after the order went", MarkedFaultProxy::Fault::Drop, 0},
-        {"reply cut after 20 bytes", MarkedFaultProxy::Fault::Cut, 20},
-        {"reply held, then the connection lost", MarkedFaultProxy::Fault::Hold, 0},
-    };
     for (const bool useApi : {true, false}) {
-        for (const auto& f : faults)
+        for (const auto& f : LostAnswers) {
+            if (!f.alsoAfterAKill)
+                continue;
             QTest::addRow("%s, %s", useApi ? "web" : "database", f.name) << useApi << int(f.fault) << f.keep;
+        }
     }
 }
 
