@@ -51,6 +51,12 @@ public:
     static inline const QString UnsavedCartFile = QStringLiteral("cart.unsaved.json");
     static inline const QString CrashLogFile = QStringLiteral("logfile.txt");
 
+    // Starts reading "posProducts.json" on a worker, and building the sale
+    // screen's look-ups for its list, so that start-up finds them ready:
+    // main calls it before the window system is reached; start-up itself
+    // when main did not. Needs only the application's name.
+    static void StartReadingCatalogue();
+
     // Rewrites "posProducts.json" from App.PosProducts, whole or not at all.
     static void WriteProductCache();
 

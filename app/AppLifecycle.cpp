@@ -3,7 +3,10 @@
 
 #include "App.h"
 
+#include "Views/MainPage.Search.h"
+#include "Views/MainPage.h"
 #include "models/BackEndWait.h"
+#include "models/UiWait.h"
 #include "platform/MessageDialog.h"
 #include "platform/Messages.h"
 #include "platform/Theme.h"
@@ -25,10 +28,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <exception>
 #include <utility>
@@ -62,12 +67,13 @@ QByteArray ReadWhole(const QString& path)
     return file.readAll();
 }
 
-// The object held in a JSON file (null where the file holds null). The file
-// is read where it lies in the page cache when it can be mapped: copying the
-// catalogue's megabytes into a fresh buffer first made start-up pay for every
-// page of that buffer.
-template<class T> T ReadMapped(const QString& path)
+// The product list held in the cache file (null where the file holds null).
+// The file is read where it lies in the page cache when it can be mapped:
+// copying the catalogue's megabytes into a fresh buffer first made start-up
+// pay for every page of that buffer.
+std::shared_ptr<App::ProductList> ReadProductFile(const QString& path)
 {
+    const auto read = [](QByteArrayView text) { return Json::ToObjectUtf8<std::shared_ptr<App::ProductList>>(text); };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileError(
@@ -75,9 +81,9 @@ template<class T> T ReadMapped(const QString& path)
     const qint64 size = file.size();
     if (uchar* mapped = size > 0 ? file.map(0, size) : nullptr) {
         const auto unmap = qScopeGuard([&] { file.unmap(mapped); });
-        return Json::ToObjectUtf8<T>(QByteArrayView(reinterpret_cast<const char*>(mapped), qsizetype(size)));
+        return read(QByteArrayView(reinterpret_cast<const char*>(mapped), qsizetype(size)));
     }
-    return Json::ToObjectUtf8<T>(file.readAll());
+    return read(file.readAll());
 }
 
 // Keeps a file that cannot be read as "<name>.unreadable" (replacing an
@@ -102,22 +108,104 @@ void PushSettingsIntoBackEnd()
     APIService::UseAPI = settings.flag(SettingKeys::UseAPI, StartupDefaults::UseAPI);
 }
 
-// The cache's products; a cache that cannot be read, or holds null instead
-// of a list, is put aside (kept for whoever looks into it) and counts as
-// absent.
+// The cache's products as read on any thread: the list, or why there is none.
+// Asked for, the sale screen's look-ups are built for the list there too.
+struct CacheRead
+{
+    std::shared_ptr<App::ProductList> list;
+    QString failure;
+    std::shared_ptr<Views::ProductSearch> search;
+};
+
+CacheRead ReadCacheFile(const QString& path, bool withSearch)
+{
+    CacheRead read;
+    try {
+        read.list = ReadProductFile(path);
+        if (!read.list)
+            throw Core::Models::ZoltError(QStringLiteral("it holds no product list"));
+    } catch (const std::exception& e) {
+        read.list.reset();
+        read.failure = QString::fromUtf8(e.what());
+        return read;
+    }
+    if (withSearch) {
+        read.search = std::make_shared<Views::ProductSearch>();
+        read.search->Prepare(read.list);
+    }
+    return read;
+}
+
+// The list read; a cache that cannot be read, or holds null instead of a
+// list, is put aside (kept for whoever looks into it) and counts as absent.
+std::shared_ptr<App::ProductList> TakeCacheRead(const QString& path, const CacheRead& read)
+{
+    if (read.list)
+        return read.list;
+    const QString aside = PutAside(path);
+    qWarning("The product cache could not be read (%s); it was put aside as %s.", qUtf8Printable(read.failure),
+             qPrintable(QDir::toNativeSeparators(aside)));
+    return nullptr;
+}
+
+// The cache is read, and the sale screen's look-ups built for its list, on a
+// worker from the start of the process (before the window system is
+// reached), so that start-up finds them ready or nearly so. Nothing else
+// sees the list until the UI thread takes it. A read nobody takes is
+// dropped when it ends.
+class CacheReader
+{
+public:
+    static CacheReader& Instance()
+    {
+        static CacheReader reader;
+        return reader;
+    }
+
+    void Start()
+    {
+        if (m_read.isValid())
+            return;
+        m_path = ApplicationData::localFile(App::ProductCacheFile);
+        if (QFileInfo(m_path).isFile())
+            m_read = QtConcurrent::run([path = m_path] { return ReadCacheFile(path, true); });
+    }
+
+    // The read that was started for path, waited for without user input;
+    // else the file read now.
+    CacheRead Take(const QString& path)
+    {
+        if (!m_read.isValid() || path != m_path)
+            return ReadCacheFile(path, false);
+        if (!m_read.isFinished()) {
+            QFutureWatcher<CacheRead> watcher;
+            Core::Models::UiWait::Run(
+                QString(), Core::Models::UiWait::Stop::NotOffered, [&](const Core::Models::UiWait::Done& done) {
+                    QObject::connect(&watcher, &QFutureWatcherBase::finished, &watcher, [done] { done(); });
+                    watcher.setFuture(m_read);
+                });
+        }
+        CacheRead read = m_read.result();
+        m_read = {};
+        return read;
+    }
+
+    void Drop() { m_read = {}; }
+
+private:
+    QString m_path;
+    QFuture<CacheRead> m_read;
+};
+
+// The cache's list; one that cannot be read is put aside (see TakeCacheRead).
+// The look-ups built with it go to the sale screen with the list.
 std::shared_ptr<App::ProductList> ReadCache(const QString& path)
 {
-    try {
-        auto list = ReadMapped<std::shared_ptr<App::ProductList>>(path);
-        if (!list)
-            throw Core::Models::ZoltError(QStringLiteral("it holds no product list"));
-        return list;
-    } catch (const std::exception& e) {
-        const QString aside = PutAside(path);
-        qWarning("The product cache could not be read (%s); it was put aside as %s.", e.what(),
-                 qPrintable(QDir::toNativeSeparators(aside)));
-        return nullptr;
-    }
+    const CacheRead read = CacheReader::Instance().Take(path);
+    auto list = TakeCacheRead(path, read);
+    if (list && read.search)
+        Views::MainPage::TakeSearch(std::move(*read.search));
+    return list;
 }
 
 // The catalogue: a cache younger than CacheExpiry hours; else, online, the
@@ -288,6 +376,10 @@ private:
 
 App::App()
 {
+    // Read from here on unless main began it; what this start does not take
+    // goes with it.
+    CacheReader::Instance().Start();
+    const auto dropRead = qScopeGuard([] { CacheReader::Instance().Drop(); });
     InitializeComponent();
 
     connect(this, &Application::Resuming, this, &App::App_Resuming);
@@ -342,6 +434,11 @@ App::App()
         qWarning("Start-up ended early.");
     }
     step(QString());
+}
+
+void App::StartReadingCatalogue()
+{
+    CacheReader::Instance().Start();
 }
 
 void App::WriteProductCache()

@@ -40,6 +40,11 @@ ProductSearch& MainPage::Search()
     return search;
 }
 
+void MainPage::TakeSearch(ProductSearch&& search)
+{
+    Search() = std::move(search);
+}
+
 // ---------------------------------------------------------------- search
 
 void MainPage::SearchProduct(const QString& searchtext)

@@ -498,6 +498,12 @@ ProductSearch::~ProductSearch()
     m_state->textSubscription.reset();
 }
 
+ProductSearch& ProductSearch::operator=(ProductSearch&& other) noexcept
+{
+    std::swap(m_state, other.m_state);
+    return *this;
+}
+
 void ProductSearch::Detach()
 {
     State& s = *m_state;

@@ -11,6 +11,10 @@
 // next answer. Answers are always those of a plain scan of the list in list
 // order.
 //
+// The derived data may be built on another thread for a list that no other
+// thread sees yet (start-up builds it beside the cached catalogue) and then
+// moved into the search the screen uses.
+//
 // The derived data can also be built a part at a time (Prepare with a
 // deadline), so that the screen builds it between events while the till is
 // idle. A part built before a change of the list or of a searched text is
@@ -42,6 +46,9 @@ public:
     ~ProductSearch();
     ProductSearch(const ProductSearch&) = delete;
     ProductSearch& operator=(const ProductSearch&) = delete;
+    // Takes over what other has built and follows, whichever thread built
+    // it; other goes on with this one's, and drops it when it goes.
+    ProductSearch& operator=(ProductSearch&& other) noexcept;
 
     // Brings the GTIN map and then the lower-cased texts up to date for
     // products, so that the next scan or search does not pay for them (a new

@@ -107,6 +107,11 @@ public:
     static std::shared_ptr<Core::Models::POSPrintOrder> BuildPrintOrder(const PaymentPtr& payment);
     static std::shared_ptr<Core::Models::POSOrder> BuildOrder(const PaymentPtr& payment);
 
+    // Look-ups built elsewhere for the catalogue in use (start-up builds them
+    // beside the cached list, on a worker): the screen's own from now on, so
+    // the first scan and search find them ready.
+    static void TakeSearch(ProductSearch&& search);
+
 protected:
     void OnNavigatedTo(const Platform::NavigationEventArgs& e) override;
     void OnNavigatedFrom(const Platform::NavigationEventArgs& e) override;

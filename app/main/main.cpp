@@ -47,6 +47,8 @@ public:
         // Name and version as the build sets them (CMakeLists.txt).
         QGuiApplication::setApplicationDisplayName(QStringLiteral(ZOLT_APP_DISPLAY_NAME));
         QCoreApplication::setApplicationVersion(QStringLiteral(ZOLT_APP_VERSION));
+        // The catalogue is read while the window system is reached.
+        App::StartReadingCatalogue();
         return Platform::Application::Start(argc, argv, [] { new App(); });
     }
 };

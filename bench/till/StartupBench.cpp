@@ -253,6 +253,7 @@ int RunStartupChild(int argc, char** argv)
     const QString code = qEnvironmentVariable("TILL_BENCH_CODE");
     QCoreApplication::setOrganizationName(QStringLiteral("Shop"));
     QCoreApplication::setApplicationName(QStringLiteral("ShopPos"));
+    App::StartReadingCatalogue();  // as the till's main does
     return ZOLT::Platform::Application::Start(argc, argv, [&] {
         new App();
         new StartWatch(t0, products, code);  // lives until the process ends

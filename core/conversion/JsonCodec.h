@@ -310,9 +310,10 @@ template<class T> struct JsonCodec<std::shared_ptr<Models::ObservableList<T>>>
     {
         if (r.tryNull())
             return nullptr;
-        auto list = std::make_shared<List>();
-        fill(r, *list);
-        return list;
+        // A new list has no one to tell: its items go in at once, moved.
+        typename List::Items items;
+        ArrayCodec<List, Item>::readItems(r, [&](Item item) { items.append(std::move(item)); });
+        return std::make_shared<List>(std::move(items));
     }
 };
 

@@ -5,9 +5,11 @@
 // a till of its own ("--till <action>").
 
 #include "App.h"
+#include "Views/MainPage.h"
 #include "platform/Application.h"
 #include "platform/Frame.h"
 #include "platform/MessageDialog.h"
+#include "platform/ScannerInput.h"
 #include "platform/Screenshot.h"
 #include "platform/Window.h"
 #include "shell/ShellPage.h"
@@ -374,6 +376,8 @@ private slots:
     void leftoversOfAKilledTillDoNotBlockTheNext();
 
     void launchShowsTheShellOnTheSaleScreen();
+    void scansFindTheCachedCatalogueAsItChanges();
+    void aReadNoStartTookServesNoLaterStart();
 };
 
 void TestApp::initTestCase()
@@ -990,6 +994,75 @@ void TestApp::launchShowsTheShellOnTheSaleScreen()
     QCOMPARE(Window::Current()->Content(), shell);
     QCOMPARE(shell->shellFrame()->Content(), sale);
     QCOMPARE(App::Cart()->size(), 3);
+}
+
+// The cached list comes with the sale screen's look-ups, built beside it on
+// a worker: the screen takes them over, and they follow the list from then
+// on (a changed code, a new product) as look-ups built on the UI thread do.
+void TestApp::scansFindTheCachedCatalogueAsItChanges()
+{
+    auto products = Products({QStringLiteral("Tea"), QStringLiteral("Milk"), QStringLiteral("Bread")});
+    for (const auto& p : *products)
+        p->SetGtin(QStringLiteral("40000000000%1").arg(p->ProductId(), 2, 10, QLatin1Char('0')));
+    WriteFile(LocalPath(App::ProductCacheFile), Json::StringifyUtf8(products), 1);
+    SetOnline(false);
+
+    App app;
+    app.OnLaunched({QString(), ApplicationExecutionState::NotRunning, false});
+    auto* shell = qobject_cast<Views::ShellPage*>(Window::Current()->Content());
+    QVERIFY(shell);
+    QTRY_VERIFY(qobject_cast<Views::MainPage*>(shell->shellFrame()->Content()));
+    QTRY_VERIFY(QApplication::focusWidget());
+    const auto scan = [](const QString& code) {
+        // A pause first: a scanner's burst starts afresh.
+        QTest::qWait(ScannerInput::MaxGapMs + 10);
+        QTest::keyClicks(QApplication::focusWidget(), code);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    const auto cartIds = [] {
+        QList<int> ids;
+        for (const auto& line : *App::Cart())
+            ids << line->ProductId();
+        return ids;
+    };
+
+    scan(QStringLiteral("4000000000002"));
+    QCOMPARE(cartIds(), QList<int>{2});
+
+    App::PosProducts()->at(2)->SetGtin(QStringLiteral("4000000000099"));
+    scan(QStringLiteral("4000000000003"));  // Bread's old code
+    QCOMPARE(cartIds(), QList<int>{2});
+    scan(QStringLiteral("4000000000099"));
+    QCOMPARE(cartIds(), (QList<int>{3, 2}));
+
+    auto jam = std::make_shared<ZOLT_Product>();
+    jam->SetProductId(7);
+    jam->SetName(QStringLiteral("Jam"));
+    jam->SetGtin(QStringLiteral("4000000000007"));
+    App::PosProducts()->append(jam);
+    scan(QStringLiteral("4000000000007"));
+    QCOMPARE(cartIds(), (QList<int>{7, 3, 2}));
+}
+
+// The cache is read ahead from the start of the process; a read that start-up
+// does not take (a stale cache while the back office answers) is dropped with
+// that start, and the next start reads the file as it is then.
+void TestApp::aReadNoStartTookServesNoLaterStart()
+{
+    WriteFile(LocalPath(App::ProductCacheFile), Json::StringifyUtf8(Products({QStringLiteral("Old tea")})), 19);
+    ScriptProducts(200, {QStringLiteral("Bread"), QStringLiteral("Butter")});
+    SetOnline(true);
+    App::StartReadingCatalogue();  // as the till's main does
+    {
+        App first;
+        QCOMPARE(NamesOf(App::PosProducts()), (QStringList{QStringLiteral("Bread"), QStringLiteral("Butter")}));
+    }
+
+    // Offline now: the cache the first start wrote is the catalogue.
+    SetOnline(false);
+    App::PosProducts() = std::make_shared<App::ProductList>();
+    App second;
+    QCOMPARE(NamesOf(App::PosProducts()), (QStringList{QStringLiteral("Bread"), QStringLiteral("Butter")}));
 }
 
 int main(int argc, char** argv)
