@@ -59,7 +59,11 @@ class StartWatch : public QObject
 public:
     StartWatch(qint64 t0, int products, QString code) : m_t0(t0), m_products(products), m_code(std::move(code))
     {
-        m_poll.setInterval(0);
+        // Looked at every millisecond, not at every turn of the event loop:
+        // a watch that spins would take a core from the till's own threads
+        // and the X server, which a two-core till does not have to spare.
+        m_poll.setTimerType(Qt::PreciseTimer);
+        m_poll.setInterval(1);
         connect(&m_poll, &QTimer::timeout, this, &StartWatch::Poll);
         m_poll.start();
     }
