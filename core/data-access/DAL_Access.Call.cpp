@@ -45,6 +45,9 @@ void DbCall::run(std::function<void(Parts&)> work)
     // time-out of silence, as the driver counts it for the command alone.
     auto progress = std::make_shared<CallProgress>();
     const int bound = m_parts->connection.settings().commandTimeout;
+    // A big order is staged in several batches: each answer is a sign of
+    // life, so a slow but steady call is not taken for a silent server.
+    m_parts->command.setBatchAnswered(NoteProgress);
     WaitFor(progress, bound, [parts = m_parts, progress, work = std::move(work)] {
         Execute(parts->connection, *progress, [&] { work(*parts); });
     });

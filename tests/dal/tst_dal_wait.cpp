@@ -49,6 +49,27 @@ protected:
     }
 };
 
+// An order of many lines: its lines are staged in several batches before
+// the call.
+void SubmitBigOrder(int lines)
+{
+    POSOrder sale;
+    auto items = std::make_shared<RecordList<POSOrderItems>>();
+    for (int i = 0; i < lines; ++i) {
+        auto item = std::make_shared<POSOrderItems>();
+        item->SetId(5);
+        item->SetQty(1 + i % 3);
+        item->SetPrice(2.5);
+        items->append(item);
+    }
+    sale.SetOrderItems(items);
+    auto pay = std::make_shared<POSPayment>();
+    pay->SetTotal(2.5 * lines);
+    pay->SetCash(2.5 * lines);
+    sale.SetPayment(pay);
+    DAL_POS::SubmitOrder(sale);
+}
+
 void SubmitOneOrder()
 {
     POSOrder sale;
@@ -211,6 +232,32 @@ private slots:
         QVERIFY(!failure->mayHaveTakenEffect());
         QVERIFY2(Dal::CallsLeftRunning() >= 1, "the call waited for the connect time-out");
         QVERIFY2(waited >= 1900 && waited < 20000, qPrintable(QStringLiteral("ended after %1 ms").arg(waited)));
+    }
+
+    // Silence is what the bound counts: a server that answers each batch of a
+    // big order within the bound, but takes longer than the bound for all of
+    // them, stores the order and is not given up on.
+    void slowButSteadyBigOrderIsNotCut()
+    {
+        QVERIFY(m_fake.clear());
+        QVERIFY(m_fake.scriptProc(QStringLiteral("DRUFT.AddPOSOrder"), {{QStringLiteral("output"), 41}}));
+        QVERIFY(m_fake.setSlow(1.2));
+        const auto quick = qScopeGuard([this] { m_fake.setSlow(0); });
+        SqlServerDataService::AppConnectionString = m_fake.connectionString(QStringLiteral(";Command Timeout=2"));
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            SubmitBigOrder(750);  // 2,250 values: staged in two batches, then the call
+        } catch (const std::exception& e) {
+            QFAIL(qPrintable(QStringLiteral("a steady server was given up on after %1 ms: %2")
+                                 .arg(clock.elapsed())
+                                 .arg(QString::fromUtf8(e.what()))));
+        }
+        QVERIFY2(clock.elapsed() > 3000, "the server answered at once, so this shows nothing");
+        int procs = 0;
+        for (const QJsonValue& call : m_fake.calls())
+            procs += call.toObject().value(QStringLiteral("name")).toString() == QLatin1String("DRUFT.AddPOSOrder");
+        QCOMPARE(procs, 1);
     }
 
     // A timer that fires while the till waits for the database and sends a

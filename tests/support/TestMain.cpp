@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <exception>
 
 namespace ZoltTest {
 
@@ -127,6 +128,13 @@ int runTests(const std::function<std::unique_ptr<QObject>()>& make, int argc, ch
             test.reset();
             return qMin(127, failures + failed);
         } catch (...) {
+            // QTest logs no more than "Caught unhandled exception": the
+            // message, where there is one, says which.
+            try {
+                throw;
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "The exception: %s\n", e.what());
+            } catch (...) {}
             test.reset();
             const Interrupted log = tracked ? readLog(logPath) : Interrupted{};
             failures += qMax(1, log.failures);

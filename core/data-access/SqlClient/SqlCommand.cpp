@@ -412,8 +412,11 @@ SqlCommand::Outcome SqlCommand::run(const ResultConsumer* onResult)
     Outcome out;
     qint64 stagingRows = -1;
     const ResultConsumer ignore = [](SqlRowReader&) {};
-    for (qsizetype i = 0; i + 1 < batches.size(); ++i)
+    for (qsizetype i = 0; i + 1 < batches.size(); ++i) {
         runBatch(batches[i], &stagingRows, ignore);
+        if (m_batchAnswered)
+            m_batchAnswered();
+    }
     if (onResult) {
         runBatch(batches.last(), &out.rowsAffected, *onResult);
         return out;

@@ -67,6 +67,11 @@ public:
     // closed and closes it again afterwards (also when the fill fails).
     QList<SqlTable> fill();
 
+    // Said on the executing thread each time the server has answered a batch
+    // that stages a big table, before the next is sent: a sign that the
+    // server is alive while a long call goes on.
+    void setBatchAnswered(std::function<void()> answered) { m_batchAnswered = std::move(answered); }
+
     // The SQL text of the call (with '?' markers for the values).
     QString batchText() const { return plan().last().text; }
 
@@ -93,6 +98,7 @@ private:
     SqlCommandType m_type;
     int m_timeout = 30;
     QList<SqlParameter> m_parameters;
+    std::function<void()> m_batchAnswered;
 };
 
 }  // namespace ZOLT::Win10::Core::Helpers
