@@ -236,14 +236,18 @@ private slots:
 
     // Silence is what the bound counts: a server that answers each batch of a
     // big order within the bound, but takes longer than the bound for all of
-    // them, stores the order and is not given up on.
+    // them, stores the order and is not given up on. Each answer comes 2.5 s
+    // after its batch, so the three batches take 7.5 s at least, over the 6 s
+    // bound whatever the load; the 3.5 s left of the bound per batch are for
+    // the till and the fake to do their part on a busy machine (a sanitizer
+    // build on two loaded cores took up to 2 s).
     void slowButSteadyBigOrderIsNotCut()
     {
         QVERIFY(m_fake.clear());
         QVERIFY(m_fake.scriptProc(QStringLiteral("DRUFT.AddPOSOrder"), {{QStringLiteral("output"), 41}}));
-        QVERIFY(m_fake.setSlow(1.2));
+        QVERIFY(m_fake.setSlow(2.5));
         const auto quick = qScopeGuard([this] { m_fake.setSlow(0); });
-        SqlServerDataService::AppConnectionString = m_fake.connectionString(QStringLiteral(";Command Timeout=2"));
+        SqlServerDataService::AppConnectionString = m_fake.connectionString(QStringLiteral(";Command Timeout=6"));
         QElapsedTimer clock;
         clock.start();
         try {
@@ -253,7 +257,7 @@ private slots:
                                  .arg(clock.elapsed())
                                  .arg(QString::fromUtf8(e.what()))));
         }
-        QVERIFY2(clock.elapsed() > 3000, "the server answered at once, so this shows nothing");
+        QVERIFY2(clock.elapsed() > 6000, "the whole call took less than the bound, so this shows nothing");
         int procs = 0;
         for (const QJsonValue& call : m_fake.calls())
             procs += call.toObject().value(QStringLiteral("name")).toString() == QLatin1String("DRUFT.AddPOSOrder");
