@@ -236,28 +236,29 @@ private slots:
 
     // Silence is what the bound counts: a server that answers each batch of a
     // big order within the bound, but takes longer than the bound for all of
-    // them, stores the order and is not given up on. Each answer comes 2.5 s
-    // after its batch, so the three batches take 7.5 s at least, over the 6 s
-    // bound whatever the load; the 3.5 s left of the bound per batch are for
-    // the till and the fake to do their part on a busy machine (a sanitizer
-    // build on two loaded cores took up to 2 s).
+    // them, stores the order and is not given up on. 3,000 lines are staged
+    // in six batches (a table, then inserts of 699 rows), then the call: with
+    // each answered 2 s after its batch came, the seven outlast the 10 s
+    // bound whatever the load, and each batch keeps 8 s of the bound for the
+    // till and the fake to do their part (the fake took up to 4 s for a batch
+    // of a sanitizer build on two loaded cores).
     void slowButSteadyBigOrderIsNotCut()
     {
         QVERIFY(m_fake.clear());
         QVERIFY(m_fake.scriptProc(QStringLiteral("DRUFT.AddPOSOrder"), {{QStringLiteral("output"), 41}}));
-        QVERIFY(m_fake.setSlow(2.5));
+        QVERIFY(m_fake.setSlow(2));
         const auto quick = qScopeGuard([this] { m_fake.setSlow(0); });
-        SqlServerDataService::AppConnectionString = m_fake.connectionString(QStringLiteral(";Command Timeout=6"));
+        SqlServerDataService::AppConnectionString = m_fake.connectionString(QStringLiteral(";Command Timeout=10"));
         QElapsedTimer clock;
         clock.start();
         try {
-            SubmitBigOrder(750);  // 2,250 values: staged in two batches, then the call
+            SubmitBigOrder(3000);
         } catch (const std::exception& e) {
             QFAIL(qPrintable(QStringLiteral("a steady server was given up on after %1 ms: %2")
                                  .arg(clock.elapsed())
                                  .arg(QString::fromUtf8(e.what()))));
         }
-        QVERIFY2(clock.elapsed() > 6000, "the whole call took less than the bound, so this shows nothing");
+        QVERIFY2(clock.elapsed() > 10000, "the whole call took less than the bound, so this shows nothing");
         int procs = 0;
         for (const QJsonValue& call : m_fake.calls())
             procs += call.toObject().value(QStringLiteral("name")).toString() == QLatin1String("DRUFT.AddPOSOrder");
