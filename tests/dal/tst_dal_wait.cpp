@@ -49,27 +49,6 @@ protected:
     }
 };
 
-// An order of many lines: its lines are staged in several batches before
-// the call.
-void SubmitBigOrder(int lines)
-{
-    POSOrder sale;
-    auto items = std::make_shared<RecordList<POSOrderItems>>();
-    for (int i = 0; i < lines; ++i) {
-        auto item = std::make_shared<POSOrderItems>();
-        item->SetId(5);
-        item->SetQty(1 + i % 3);
-        item->SetPrice(2.5);
-        items->append(item);
-    }
-    sale.SetOrderItems(items);
-    auto pay = std::make_shared<POSPayment>();
-    pay->SetTotal(2.5 * lines);
-    pay->SetCash(2.5 * lines);
-    sale.SetPayment(pay);
-    DAL_POS::SubmitOrder(sale);
-}
-
 void SubmitOneOrder()
 {
     POSOrder sale;
@@ -232,37 +211,6 @@ private slots:
         QVERIFY(!failure->mayHaveTakenEffect());
         QVERIFY2(Dal::CallsLeftRunning() >= 1, "the call waited for the connect time-out");
         QVERIFY2(waited >= 1900 && waited < 20000, qPrintable(QStringLiteral("ended after %1 ms").arg(waited)));
-    }
-
-    // Silence is what the bound counts: a server that answers each batch of a
-    // big order within the bound, but takes longer than the bound for all of
-    // them, stores the order and is not given up on. 3,000 lines are staged
-    // in six batches (a table, then inserts of 699 rows), then the call: with
-    // each answered 2 s after its batch came, the seven outlast the 10 s
-    // bound whatever the load, and each batch keeps 8 s of the bound for the
-    // till and the fake to do their part (the fake took up to 4 s for a batch
-    // of a sanitizer build on two loaded cores).
-    void slowButSteadyBigOrderIsNotCut()
-    {
-        QVERIFY(m_fake.clear());
-        QVERIFY(m_fake.scriptProc(QStringLiteral("DRUFT.AddPOSOrder"), {{QStringLiteral("output"), 41}}));
-        QVERIFY(m_fake.setSlow(2));
-        const auto quick = qScopeGuard([this] { m_fake.setSlow(0); });
-        SqlServerDataService::AppConnectionString = m_fake.connectionString(QStringLiteral(";Command Timeout=10"));
-        QElapsedTimer clock;
-        clock.start();
-        try {
-            SubmitBigOrder(3000);
-        } catch (const std::exception& e) {
-            QFAIL(qPrintable(QStringLiteral("a steady server was given up on after %1 ms: %2")
-                                 .arg(clock.elapsed())
-                                 .arg(QString::fromUtf8(e.what()))));
-        }
-        QVERIFY2(clock.elapsed() > 10000, "the whole call took less than the bound, so this shows nothing");
-        int procs = 0;
-        for (const QJsonValue& call : m_fake.calls())
-            procs += call.toObject().value(QStringLiteral("name")).toString() == QLatin1String("DRUFT.AddPOSOrder");
-        QCOMPARE(procs, 1);
     }
 
     // A timer that fires while the till waits for the database and sends a

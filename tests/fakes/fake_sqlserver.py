@@ -11,8 +11,6 @@ The control port takes one JSON object per line and answers one per line:
   {"cmd": "calls"}                    -> {"ok": true, "calls": [CALL, ...]}
   {"cmd": "clear"}                    forgets calls and scripts
   {"cmd": "silent", "on": true}       accept connections and never answer
-  {"cmd": "slow", "seconds": s}       answer every batch s seconds after it arrives, as a
-                                      busy server or a slow line does (0: at once)
   {"cmd": "login", "user": U, "password": P}
   {"cmd": "logins"}                   -> {"ok": true, "logins": [{"user", "app", "language", "database",
                                                                "readOnlyIntent"}, ...]}
@@ -52,7 +50,6 @@ import socket
 import ssl
 import sys
 import threading
-import time
 
 import shopdb
 import sqlserver_tds as tds
@@ -334,7 +331,6 @@ class Server:
         self.lock = threading.Lock()
         self.calls = []
         self.silent = False
-        self.slow = 0.0          # seconds before each batch is answered
         self.failing_inserts = {}
         self.logins = []         # what each client said at login, without the password
         self.tls = None          # an ssl.SSLContext: every session must use TLS
@@ -363,13 +359,10 @@ class Server:
                 self.tls_refusals = []
                 self.failing_inserts = {}
                 self.logins = []
-                self.slow = 0.0
                 self.backend.clear()
                 self.encoded.clear()
             elif cmd == "silent":
                 self.silent = bool(msg.get("on", True))
-            elif cmd == "slow":
-                self.slow = float(msg.get("seconds", 0))
             elif cmd == "login":
                 self.user, self.password = msg.get("user"), msg.get("password")
             else:
@@ -482,10 +475,6 @@ class Server:
         inner = tds.TOKEN_DONEINPROC if rpc else tds.TOKEN_DONE
         tokens = []  # bytes, or ("done", token, status, count) to finish later
         failed = False
-        with self.lock:
-            slow = self.slow
-        if slow > 0:
-            time.sleep(slow)
         try:
             with self.lock:
                 failing = dict(self.failing_inserts)

@@ -631,8 +631,16 @@ private slots:
             if (twoTables)
                 command.addTable(u"@more"_qs, u"DRUFT.OrderItems"_qs, lines);
             command.addOutput(u"@OrdId"_qs, SqlType::Int);
+            // Each staging batch answered is told (a sign of life for the
+            // database wait's bound of silence); a call sent whole tells none.
+            int answered = 0;
+            command.setBatchAnswered([&answered] { ++answered; });
             command.executeNonQuery();
             QCOMPARE(command.parameter(u"OrdId"_qs).value.toInt(), 9);
+            if (rows * columns * (twoTables ? 2 : 1) > 2098)
+                QVERIFY2(answered >= 2, qPrintable(QString::number(answered)));
+            else
+                QCOMPARE(answered, 0);
 
             const QJsonArray calls = m_fake.calls();
             QCOMPARE(calls.size(), 1);

@@ -89,13 +89,6 @@ bool FakeSqlServer::setSilent(bool silent)
         .toBool();
 }
 
-bool FakeSqlServer::setSlow(double seconds)
-{
-    return request({{QStringLiteral("cmd"), QStringLiteral("slow")}, {QStringLiteral("seconds"), seconds}})
-        .value(QStringLiteral("ok"))
-        .toBool();
-}
-
 bool FakeSqlServer::failInserts(const QString& tableTypeName, int number, const QString& message)
 {
     return request({{QStringLiteral("cmd"), QStringLiteral("failInsert")},

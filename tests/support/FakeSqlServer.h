@@ -82,8 +82,6 @@ public:
     bool scriptResults(const QString& procedure, const QList<QJsonObject>& resultSets);
     bool scriptError(const QString& procedure, int number, const QString& message);
     bool setSilent(bool silent);
-    // Every batch is answered this long after it arrives (0: at once).
-    bool setSlow(double seconds);
     // Every INSERT into a table of this type fails with a run-time error that,
     // as on the server, ends only its statement unless the batch set XACT_ABORT ON.
     bool failInserts(const QString& tableTypeName, int number, const QString& message);
