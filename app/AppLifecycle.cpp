@@ -28,7 +28,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -177,15 +176,7 @@ public:
     {
         if (!m_read.isValid() || path != m_path)
             return ReadCacheFile(path, false);
-        if (!m_read.isFinished()) {
-            QFutureWatcher<CacheRead> watcher;
-            Core::Models::UiWait::Run(
-                QString(), Core::Models::UiWait::Stop::NotOffered, [&](const Core::Models::UiWait::Done& done) {
-                    QObject::connect(&watcher, &QFutureWatcherBase::finished, &watcher, [done] { done(); });
-                    watcher.setFuture(m_read);
-                });
-        }
-        CacheRead read = m_read.result();
+        CacheRead read = Core::Models::UiWait::Await(m_read);
         m_read = {};
         return read;
     }

@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QLineEdit>
 #include <QUrl>
 
@@ -53,23 +52,6 @@ bool IsCacheFile(const QString& name)
         CatalogueFiles::Manufacturers, CatalogueFiles::ManufacturerProducts,
     };
     return caches.contains(name);
-}
-
-// The result of work on a pool thread, waited for here: repaints go on,
-// user input waits, and a failure is rethrown as itself.
-template<class T> T Await(QFuture<T> future)
-{
-    if (!future.isFinished()) {
-        QFutureWatcher<T> watcher;
-        Core::Models::UiWait::Run({}, Core::Models::UiWait::Stop::NotOffered,
-                                  [&](const Core::Models::UiWait::Done& done) {
-                                      QObject::connect(&watcher, &QFutureWatcher<T>::finished, &watcher, done);
-                                      watcher.setFuture(future);
-                                      if (future.isFinished())
-                                          done();
-                                  });
-    }
-    return future.result();
 }
 
 // The wait cursor while the screen is held.
@@ -131,7 +113,7 @@ void SettingsPage::TestAddress(QLineEdit* box, const QString& formatMessage, con
             WaitCursor wait;
             reply = HttpClient().get(address);
         }
-        content = Await(Json::ToObjectAsync<QString>(reply));
+        content = Core::Models::UiWait::Await(Json::ToObjectAsync<QString>(reply));
     } catch (...) {
         content = MessageOf(std::current_exception());
     }

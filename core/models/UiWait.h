@@ -19,6 +19,8 @@
 
 #include "models/Errors.h"
 
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QString>
 
 #include <functional>
@@ -59,6 +61,22 @@ public:
     // On the UI thread a wait inside a wait throws WaitRefused before start
     // runs. Off the UI thread it is a plain local event loop.
     static End Run(const QString& peer, Stop stop, const std::function<void(const Done&)>& start);
+
+    // The result of work on a pool thread, waited for as Run waits (no stop
+    // offered, nothing announced); a failure is rethrown as itself.
+    template<class T> static T Await(QFuture<T> future)
+    {
+        if (!future.isFinished()) {
+            QFutureWatcher<T> watcher;
+            Run({}, Stop::NotOffered, [&](const Done& done) {
+                QObject::connect(&watcher, &QFutureWatcher<T>::finished, &watcher, done);
+                watcher.setFuture(future);
+                if (future.isFinished())
+                    done();
+            });
+        }
+        return future.result();
+    }
 
     // Throws WaitRefused when a wait could not start now: for work that must
     // not even begin unless its wait can follow (a request sent before it is
